@@ -1,0 +1,10 @@
+// Builds without a dialog: the tariff can only be changed in the settings file.
+#include "paramdlg/edit_params.h"
+
+namespace zp {
+
+EditOutcome EditParams(TTariffParams&) { return EditOutcome::kUnavailable; }
+
+void ShowSaveError(const std::string&) {}
+
+}  // namespace zp

@@ -1,0 +1,53 @@
+// What differs between the operating systems the plug-in is built for.
+// Exactly one implementation file is compiled in: platform_posix.cc or
+// platform_win32.cc. Nothing else in the tree asks which system it runs on.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <system_error>
+
+namespace zp::platform {
+
+// The one character that separates folders in a path ('/' on POSIX, '\\' on
+// Windows). Only this character counts as a trailing delimiter of a folder.
+char PathDelimiter();
+
+// The decimal separator of the user's locale, fixed when the library is
+// loaded. It is always a single byte; a locale whose separator is longer, or
+// a locale that cannot be determined, gives '.'. Never changes or reads the
+// process's global locale. Safe to call from any thread.
+char DecimalSeparator();
+
+// Line terminator for lines added to a settings file that has none yet.
+std::string_view NewLine();
+
+enum class ReadStatus {
+  kOk,          // `text` holds the whole file
+  kMissing,     // no file of that name (or the folder is missing)
+  kUnreadable,  // exists but is not a regular file, cannot be read, or is too large
+};
+
+struct ReadResult {
+  ReadStatus status = ReadStatus::kMissing;
+  std::string text;
+};
+
+// Files larger than this are not read: the settings file is a few hundred
+// bytes, and a load must finish quickly whatever sits at the path.
+inline constexpr std::size_t kMaxSettingsFileBytes = 256u << 20;
+
+// Reads the whole file. Never blocks on a FIFO or device: anything that is
+// not a regular file is kUnreadable.
+ReadResult ReadWholeFile(const std::string& path);
+
+// Makes `path` hold exactly `contents`, all at once: the new text goes into a
+// temporary file in the same folder which, once flushed, replaces the old
+// file, so a failure or a crash at any moment leaves either the old file or
+// the new one, never a mix. The replacement keeps the old file's permissions.
+// A file the user may not write is never replaced. When the folder admits no
+// new file but the file itself is writable, the file is rewritten in place
+// with a single write instead. Returns an empty error_code on success.
+std::error_code ReplaceFileContents(const std::string& path, std::string_view contents);
+
+}  // namespace zp::platform
