@@ -1,0 +1,59 @@
+// The tariff in force, shared by every thread that calls into the plug-in.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+
+#include "tariff/tariff_params.h"
+
+namespace zp {
+
+// A sequence-locked copy of one TTariffParams. Pricing threads read it
+// without taking a lock and without writing to shared memory, so they never
+// slow each other down; a writer replaces the whole record at once, so every
+// reader sees either the tariff before or the tariff after, never a mix.
+// Zero-filled at construction, which is constant: a namespace-scope store
+// holds the all-zero tariff before any code runs.
+class TariffStore {
+ public:
+  constexpr TariffStore() = default;
+  TariffStore(const TariffStore&) = delete;
+  TariffStore& operator=(const TariffStore&) = delete;
+
+  // A consistent copy of the whole record. Any thread. Retries only while a
+  // writer is in the middle of its copy, which takes a few hundred stores.
+  TTariffParams Read() const;
+
+  // Like Read(), but leaves the titles empty: all that pricing needs, at a
+  // fraction of the copying.
+  TTariffParams ReadForPricing() const;
+
+  // Replaces the record. Any thread; writers are serialised.
+  void Publish(const TTariffParams& params);
+
+  // Applies `change` to the current record and publishes the result, with no
+  // other writer in between.
+  template <typename Change>
+  void Update(Change change) {
+    std::lock_guard<std::mutex> lock(writer_);
+    TTariffParams params = Read();
+    change(params);
+    PublishLocked(params);
+  }
+
+ private:
+  static constexpr std::size_t kWords = (sizeof(TTariffParams) + 3) / 4;
+  static constexpr std::size_t kNumbersFirstWord = offsetof(TTariffParams, TimeBoundary1) / 4;
+
+  void ReadWords(std::uint32_t* out, std::size_t first) const;
+  void PublishLocked(const TTariffParams& params);
+
+  std::atomic<std::uint32_t> sequence_{0};  // odd while a writer is copying
+  std::atomic<std::uint32_t> words_[kWords] = {};
+  std::mutex writer_;
+};
+
+static_assert(offsetof(TTariffParams, TimeBoundary1) % 4 == 0);
+
+}  // namespace zp

@@ -1,0 +1,129 @@
+// The three exports. Each one unpacks what the host passed, calls C++ that
+// returns values, and writes the result back; nothing thrown inside ever
+// reaches the host.
+#include "plugin/export.h"
+
+#include <cstring>
+#include <mutex>
+#include <string>
+
+#include "paramdlg/edit_params.h"
+#include "platform/platform.h"
+#include "plugin/call_record.h"
+#include "plugin/settings_path.h"
+#include "plugin/tariff_store.h"
+#include "settings/tariff_file.h"
+#include "tariff/calc_call_price.h"
+
+namespace zp {
+namespace {
+
+// Module state, zero-filled when the library is loaded.
+char ParamsFileName[kMaxSettingsPathBytes + 1];  // empty until Init names a usable path
+std::string ParamsFileProblem;                   // why ParamsFileName is empty, for the save error
+std::mutex ParamsFileMutex;                      // guards the two above
+TariffStore Params;
+
+struct SavePath {
+  std::string path;     // empty when there is nowhere to save
+  std::string problem;  // then: what to tell the operator instead of a path
+};
+
+SavePath CurrentSavePath() {
+  std::lock_guard<std::mutex> lock(ParamsFileMutex);
+  if (ParamsFileName[0] != '\0') return {ParamsFileName, {}};
+  if (!ParamsFileProblem.empty()) return {{}, ParamsFileProblem};
+  return {{}, std::string(kSettingsFileName) + " (no settings folder: Init has not been called)"};
+}
+
+void RememberSavePath(const std::string& path, const std::string& problem) {
+  std::lock_guard<std::mutex> lock(ParamsFileMutex);
+  std::memset(ParamsFileName, 0, sizeof ParamsFileName);
+  std::memcpy(ParamsFileName, path.data(), path.size());
+  ParamsFileProblem = problem;
+}
+
+void InitFrom(const char* folder) {
+  const std::string path = SettingsFilePath(folder ? folder : "", platform::PathDelimiter());
+  TTariffParams loaded{};
+  if (path.size() <= kMaxSettingsPathBytes) {
+    LoadParams(path, loaded);
+    RememberSavePath(path, {});
+  } else {
+    // Cutting the path to fit would name some other file; keep none, so a
+    // later save fails instead of writing elsewhere.
+    LoadParams(std::string(), loaded);
+    RememberSavePath({}, path + " (the path is longer than " +
+                             std::to_string(kMaxSettingsPathBytes) + " bytes)");
+  }
+  Params.Publish(loaded);
+}
+
+constexpr std::int32_t kSetParamsDone = 0;
+constexpr std::int32_t kSetParamsNoDialog = 1;
+constexpr std::int32_t kSetParamsSaveFailed = 2;
+
+std::int32_t EditAndSave() {
+  TTariffParams edited = Params.Read();
+  switch (EditParams(edited)) {
+    case EditOutcome::kUnavailable:
+      return kSetParamsNoDialog;
+    case EditOutcome::kCancelled:
+      return kSetParamsDone;
+    case EditOutcome::kConfirmed:
+      break;
+  }
+  // Only the column values are the dialog's; the rest may have been reloaded
+  // by an Init while the dialog was open.
+  TTariffParams confirmed{};
+  Params.Update([&](TTariffParams& params) {
+    for (int column = 0; column < kColumnCount; ++column) params.Area[column] = edited.Area[column];
+    confirmed = params;
+  });
+  const SavePath target = CurrentSavePath();
+  const SaveResult saved = target.path.empty()
+                               ? SaveResult{false, UnableToWriteMessage(target.problem)}
+                               : SaveParams(target.path, confirmed);
+  if (saved.ok) return kSetParamsDone;
+  ShowSaveError(saved.message);
+  return kSetParamsSaveFailed;
+}
+
+}  // namespace
+}  // namespace zp
+
+extern "C" {
+
+ZP_EXPORT std::int32_t ZP_STDCALL CalcPrice(void* Call, const double* ZoneMark) {
+  if (Call == nullptr) return 0;
+  auto* record = static_cast<unsigned char*>(Call);
+  double zone_mark = 0.0;
+  if (ZoneMark != nullptr) std::memcpy(&zone_mark, ZoneMark, sizeof zone_mark);
+  const zp::TTariffParams params = zp::Params.ReadForPricing();
+  const double cost = zp::CalcCallPrice(
+      zp::ReadInt32LE(record + zp::TCallRecord::kCallStartTime),
+      zp::ReadInt32LE(record + zp::TCallRecord::kCallDuration), params,
+      static_cast<double>(zp::ReadInt32LE(record + zp::TCallRecord::kCallDay)), zone_mark);
+  zp::WriteDoubleLE(record + zp::TCallRecord::kCallCost, cost);
+  return 0;
+}
+
+ZP_EXPORT std::int32_t ZP_STDCALL SetParams(std::int32_t /*Reserved*/) {
+  try {
+    return zp::EditAndSave();
+  } catch (...) {
+    // Out of memory is all that can get here; the tariff in force is whole.
+    return zp::kSetParamsSaveFailed;
+  }
+}
+
+ZP_EXPORT std::int32_t ZP_STDCALL Init(const char* Folder, std::int32_t /*Reserved*/) {
+  try {
+    zp::InitFrom(Folder);
+  } catch (...) {
+    // Out of memory while loading: the previous tariff stays in force.
+  }
+  return 0;
+}
+
+}  // extern "C"

@@ -1,0 +1,43 @@
+// The price of one call under a tariff.
+#pragma once
+
+#include <cstdint>
+
+#include "tariff/tariff_params.h"
+
+namespace zp {
+
+// The charging step used when a tariff's own `RoundPeriod` is 0 or negative.
+inline constexpr std::int32_t kDefaultRoundPeriod = 60;
+
+// Cost of one call, in currency units: a whole number of hundredths, or 0 when
+// the tariff does not price the call.
+//
+// StartTime: seconds since midnight. Duration: seconds. Day: whole days since
+// 30 December 1899 (day 0 is a Saturday); a fraction is ignored, as in a
+// date-time's date part. ZoneMark: the host's price of the call's zone, used
+// only to pick the column whose `MarkPrice` equals it exactly (column 2 when
+// both do).
+//
+// The call is charged at one rate, fixed by its date (Saturday and Sunday take
+// `PriceWE`) or else by the day period its start time falls in, for its duration
+// rounded up to whole steps of `RoundPeriod` seconds; the cost is rounded to
+// hundredths with ties to even.
+//
+// No input is an error. Integer arithmetic on the tariff's hours, the duration
+// and the step wraps modulo 2^32. A zone mark of 0, one that matches no column,
+// or a NaN costs 0. A `RoundPeriod` of 0 or less charges steps of
+// `kDefaultRoundPeriod` seconds. A NaN or infinite day counts as a weekday.
+// Finite inputs never give a NaN; a cost too large for 64-bit hundredths is
+// returned unrounded (infinity when beyond a double), and a non-finite rate
+// gives infinity or NaN.
+//
+// The result is the same bit for bit on every build and whatever the state of
+// the floating-point unit (precision control, rounding mode): no floating-point
+// rounding is left to the hardware. Pure: reads only its arguments, allocates
+// nothing, keeps no state; any thread may call it. `Params` is the caller's own
+// copy and is only read.
+double CalcCallPrice(std::int32_t StartTime, std::int32_t Duration, const TTariffParams& Params,
+                     double Day, double ZoneMark);
+
+}  // namespace zp

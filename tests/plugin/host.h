@@ -1,0 +1,120 @@
+// A minimal host for end-to-end tests: loads the built plug-in with dlopen
+// and calls its exports through a host-sized call record.
+#pragma once
+
+#include <dlfcn.h>
+#include <unistd.h>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "plugin/call_record.h"
+
+namespace zp::test {
+
+class Host {
+ public:
+  using CalcPriceFn = std::int32_t (*)(void*, const double*);
+  using SetParamsFn = std::int32_t (*)(std::int32_t);
+  using InitFn = std::int32_t (*)(const char*, std::int32_t);
+
+  Host() {
+    handle_ = dlopen(ZP_PLUGIN_PATH, RTLD_NOW | RTLD_LOCAL);
+    if (handle_ == nullptr) ADD_FAILURE() << dlerror();
+    CalcPrice = reinterpret_cast<CalcPriceFn>(dlsym(handle_, "CalcPrice"));
+    SetParams = reinterpret_cast<SetParamsFn>(dlsym(handle_, "SetParams"));
+    Init = reinterpret_cast<InitFn>(dlsym(handle_, "Init"));
+  }
+  ~Host() {
+    if (handle_ != nullptr) dlclose(handle_);
+  }
+
+  static constexpr std::size_t kRecordBytes = 160;
+  static constexpr unsigned char kFill = 0xA5;
+
+  struct Record {
+    unsigned char bytes[kRecordBytes];
+  };
+
+  static Record MakeRecord(std::int32_t day, std::int32_t start, std::int32_t duration) {
+    Record r;
+    std::memset(r.bytes, kFill, sizeof r.bytes);
+    WriteInt32LE(r.bytes + TCallRecord::kCallDay, day);
+    WriteInt32LE(r.bytes + TCallRecord::kCallStartTime, start);
+    WriteInt32LE(r.bytes + TCallRecord::kCallDuration, duration);
+    return r;
+  }
+
+  double Price(std::int32_t day, std::int32_t start, std::int32_t duration, double zone) const {
+    Record r = MakeRecord(day, start, duration);
+    EXPECT_EQ(CalcPrice(r.bytes, &zone), 0);
+    return ReadDoubleLE(r.bytes + TCallRecord::kCallCost);
+  }
+
+  CalcPriceFn CalcPrice = nullptr;
+  SetParamsFn SetParams = nullptr;
+  InitFn Init = nullptr;
+
+ private:
+  void* handle_ = nullptr;
+};
+
+// A fresh folder under the test's temporary directory, removed afterwards.
+class TempFolder {
+ public:
+  explicit TempFolder(const std::string& name) {
+    path_ = std::filesystem::temp_directory_path() /
+            ("zp-" + name + "-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(path_);
+    std::filesystem::create_directories(path_);
+  }
+  ~TempFolder() {
+    std::error_code ec;
+    std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add, ec);
+    std::filesystem::remove_all(path_, ec);
+  }
+  std::string path() const { return path_.string(); }
+  std::string File(const std::string& name) const { return (path_ / name).string(); }
+  void Write(const std::string& name, const std::string& text) const {
+    std::ofstream(path_ / name, std::ios::binary) << text;
+  }
+
+ private:
+  std::filesystem::path path_;
+};
+
+inline std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The example tariff: boundaries 8, 20, 23; 60-second steps; column 1 for
+// zone 1.5 and column 2 for zone 2.5.
+inline constexpr char kExampleTariff[] =
+    "[Parameters]\n"
+    "Col1label=Local\n"
+    "Col2label=Long distance\n"
+    "TimeBoundary1=8\n"
+    "TimeBoundary2=20\n"
+    "TimeBoundary3=23\n"
+    "RoundPeriod=60\n"
+    "[Area1]\n"
+    "MarkPrice=1.5\n"
+    "PriceWE=0.5\n"
+    "Price1=1\n"
+    "Price2=0.8\n"
+    "Price3=0.6\n"
+    "[Area2]\n"
+    "MarkPrice=2.5\n"
+    "PriceWE=1.2\n"
+    "Price1=2.4\n"
+    "Price2=1.9\n"
+    "Price3=1.5\n";
+
+}  // namespace zp::test

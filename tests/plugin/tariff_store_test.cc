@@ -1,0 +1,88 @@
+#include "plugin/tariff_store.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+namespace zp {
+namespace {
+
+// Every byte of the record set to one value, so a record stitched together
+// from two versions shows at once.
+TTariffParams Filled(unsigned char value) {
+  TTariffParams params;
+  std::memset(&params, value, sizeof params);
+  return params;
+}
+
+bool IsUniform(const TTariffParams& params, unsigned char& value) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(&params);
+  value = bytes[0];
+  for (std::size_t i = 1; i < sizeof params; ++i) {
+    if (bytes[i] != value) return false;
+  }
+  return true;
+}
+
+TEST(TariffStore, StartsAllZero) {
+  static TariffStore store;  // as the module holds it
+  const TTariffParams params = store.Read();
+  unsigned char value = 1;
+  EXPECT_TRUE(IsUniform(params, value));
+  EXPECT_EQ(value, 0);
+}
+
+TEST(TariffStore, PricingCopyLeavesTheTitlesOut) {
+  TariffStore store;
+  store.Publish(Filled(7));
+  const TTariffParams params = store.ReadForPricing();
+  EXPECT_EQ(params.Col1label[0], 0);
+  EXPECT_EQ(params.Col2label[kTitleMaxBytes], 0);
+  unsigned char value = 0;
+  TTariffParams numbers = params;
+  std::memset(numbers.Col1label, 7, sizeof numbers.Col1label);
+  std::memset(numbers.Col2label, 7, sizeof numbers.Col2label);
+  EXPECT_TRUE(IsUniform(numbers, value));
+  EXPECT_EQ(value, 7);
+}
+
+TEST(TariffStore, UpdateChangesOnlyWhatItIsGiven) {
+  TariffStore store;
+  store.Publish(Filled(1));
+  store.Update([](TTariffParams& p) { p.RoundPeriod = 30; });
+  const TTariffParams after = store.Read();
+  EXPECT_EQ(after.RoundPeriod, 30);
+  EXPECT_EQ(after.Col1label[0], 1);
+}
+
+// Readers must always see one whole version while a writer keeps replacing it.
+TEST(TariffStoreConcurrency, ReadersNeverSeeAMixOfTwoRecords) {
+  TariffStore store;
+  store.Publish(Filled(1));
+  std::atomic<bool> stop{false};
+  std::atomic<long> torn{0};
+  std::atomic<long> reads{0};
+  std::vector<std::thread> readers;
+  for (int t = 0; t < 4; ++t) {
+    readers.emplace_back([&] {
+      while (!stop.load(std::memory_order_relaxed)) {
+        unsigned char value;
+        if (!IsUniform(store.Read(), value)) torn.fetch_add(1);
+        reads.fetch_add(1, std::memory_order_relaxed);
+      }
+    });
+  }
+  for (int version = 0; version < 20000; ++version) {
+    store.Publish(Filled(static_cast<unsigned char>(version % 2 ? 0x55 : 0xAA)));
+  }
+  stop = true;
+  for (auto& t : readers) t.join();
+  EXPECT_EQ(torn.load(), 0);
+  EXPECT_GT(reads.load(), 0);
+}
+
+}  // namespace
+}  // namespace zp

@@ -1,0 +1,45 @@
+// The host tool's call files: CSV with the header date,start,duration,zone.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zp::tool {
+
+struct CallFields {
+  std::int32_t day = 0;         // days since 1899-12-30
+  std::int32_t start = 0;       // seconds after midnight
+  std::int32_t duration = 0;    // seconds
+  double zone = 0.0;            // the host's zone price, the zone mark
+};
+
+// Where each of the four columns is in a row, found from the header line.
+struct CallColumns {
+  std::size_t date = 0, start = 0, duration = 0, zone = 0;
+  std::size_t count = 0;  // columns in the header
+};
+
+// The header must name date, start, duration and zone (any order, any case,
+// blanks around names allowed); other columns are carried along. Returns
+// nullopt and sets `error` otherwise.
+std::optional<CallColumns> ParseHeader(std::string_view line, std::string& error);
+
+// One row. Dates are YYYY-MM-DD or a day number; start times HH:MM:SS or
+// seconds after midnight; durations whole seconds; zone prices decimals with
+// a point. Returns nullopt and sets `error` (naming the field) otherwise.
+std::optional<CallFields> ParseRow(std::string_view line, const CallColumns& columns,
+                                   std::string& error);
+
+// Field parsers, also used for the one-call command's options.
+std::optional<std::int32_t> ParseDate(std::string_view text);
+std::optional<std::int32_t> ParseStartTime(std::string_view text);
+std::optional<std::int32_t> ParseWholeNumber(std::string_view text);
+std::optional<double> ParseZonePrice(std::string_view text);
+
+// A cost with exactly two decimals and a point, as written to the output.
+std::string FormatCost(double cost);
+
+}  // namespace zp::tool

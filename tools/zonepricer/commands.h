@@ -1,0 +1,31 @@
+// The host tool's subcommands. Each returns the process's exit status.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace zp::tool {
+
+struct PluginOptions {
+  std::string settings_folder;  // passed to Init as it is
+  std::string plugin_path;      // empty: the plug-in next to this program
+};
+
+// Prices a CSV call file (or standard input when `input` is empty or "-")
+// and writes it to standard output with a cost column added. Bad rows are
+// reported on standard error with their line numbers and skipped. Exit 0
+// when every row was priced, 1 when a row was skipped, 2 when nothing could
+// be priced at all (no plug-in, unreadable input, bad header).
+int RunPrice(const PluginOptions& options, const std::string& input);
+
+struct OneCall {
+  std::string date, start, duration, zone;
+};
+
+// Prices one call and prints its cost.
+int RunCall(const PluginOptions& options, const OneCall& call);
+
+// Init, then SetParams: opens the parameters dialog; reports the outcome.
+int RunEdit(const PluginOptions& options);
+
+}  // namespace zp::tool

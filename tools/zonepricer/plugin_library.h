@@ -1,0 +1,38 @@
+// Loads the plug-in the way a host does: by file, resolving the three
+// exports by name.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "plugin/export.h"
+
+namespace zp::tool {
+
+using CalcPriceFn = std::int32_t(ZP_STDCALL*)(void*, const double*);
+using SetParamsFn = std::int32_t(ZP_STDCALL*)(std::int32_t);
+using InitFn = std::int32_t(ZP_STDCALL*)(const char*, std::int32_t);
+
+class PluginLibrary {
+ public:
+  // Loads the library at `path`. Returns null and sets `error` when it cannot
+  // be loaded or lacks one of the exports.
+  static std::unique_ptr<PluginLibrary> Load(const std::string& path, std::string& error);
+  ~PluginLibrary();
+  PluginLibrary(const PluginLibrary&) = delete;
+  PluginLibrary& operator=(const PluginLibrary&) = delete;
+
+  CalcPriceFn CalcPrice = nullptr;
+  SetParamsFn SetParams = nullptr;
+  InitFn Init = nullptr;
+
+ private:
+  PluginLibrary() = default;
+  void* handle_ = nullptr;
+};
+
+// The plug-in installed next to this program.
+std::string DefaultPluginPath();
+
+}  // namespace zp::tool

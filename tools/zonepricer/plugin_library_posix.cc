@@ -1,0 +1,42 @@
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <climits>
+
+#include "tools/zonepricer/plugin_library.h"
+
+namespace zp::tool {
+
+std::unique_ptr<PluginLibrary> PluginLibrary::Load(const std::string& path, std::string& error) {
+  // A path without a slash would make dlopen search the library path instead.
+  const std::string file = path.find('/') == std::string::npos ? "./" + path : path;
+  void* handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (handle == nullptr) {
+    error = "cannot load the plug-in " + path + ": " + dlerror();
+    return nullptr;
+  }
+  std::unique_ptr<PluginLibrary> library(new PluginLibrary);
+  library->handle_ = handle;
+  library->CalcPrice = reinterpret_cast<CalcPriceFn>(dlsym(handle, "CalcPrice"));
+  library->SetParams = reinterpret_cast<SetParamsFn>(dlsym(handle, "SetParams"));
+  library->Init = reinterpret_cast<InitFn>(dlsym(handle, "Init"));
+  if (!library->CalcPrice || !library->SetParams || !library->Init) {
+    error = "the plug-in " + path + " does not export CalcPrice, SetParams and Init";
+    return nullptr;
+  }
+  return library;
+}
+
+PluginLibrary::~PluginLibrary() {
+  if (handle_ != nullptr) dlclose(handle_);
+}
+
+std::string DefaultPluginPath() {
+  char self[PATH_MAX];
+  const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (n <= 0) return "ZonePricer.so";
+  std::string path(self, static_cast<std::size_t>(n));
+  return path.substr(0, path.rfind('/') + 1) + "ZonePricer.so";
+}
+
+}  // namespace zp::tool
