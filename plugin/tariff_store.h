@@ -17,7 +17,7 @@ namespace zp {
 // holds the all-zero tariff before any code runs.
 class TariffStore {
  public:
-  constexpr TariffStore() = default;
+  TariffStore() = default;
   TariffStore(const TariffStore&) = delete;
   TariffStore& operator=(const TariffStore&) = delete;
 

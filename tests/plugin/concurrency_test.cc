@@ -63,7 +63,7 @@ TEST(PluginConcurrency, EveryCostComesFromOneWholeTariff) {
       }
     });
   }
-  for (int reload = 0; reload < 400; ++reload) {
+  for (int reload = 0; reload < 2000; ++reload) {
     host.Init((reload % 2 ? a : b).path().c_str(), 0);
   }
   stop = true;

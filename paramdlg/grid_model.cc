@@ -1,0 +1,330 @@
+#include "paramdlg/grid_model.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+
+#include "settings/decimal_digits.h"
+
+namespace zp {
+namespace {
+
+// Values at or above this magnitude do not fit the fixed two-decimal form
+// with at most 18 significant digits before the separator.
+constexpr int kFirstExponentFormPower = 18;
+constexpr int kCellDecimals = 2;
+
+bool InGrid(int column, int row) {
+  return column >= 0 && column < kGridColumns && row >= 0 && row < kGridRows;
+}
+
+std::string_view LabelBytes(const char (&label)[kTitleMaxBytes + 1]) {
+  return std::string_view(label, strnlen(label, sizeof label));
+}
+
+std::string PeriodTitle(std::int32_t from_hour, std::int32_t to_hour) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "Цена %d:00-%d:00", static_cast<int>(from_hour),
+                static_cast<int>(to_hour));
+  return buf;
+}
+
+// The digit standing for 10^power in `d`, '0' outside its digits.
+char DigitAt(const DecimalDigits& d, int power) {
+  const int index = d.exponent - power;
+  if (index < 0 || index >= static_cast<int>(d.digits.size())) return '0';
+  return d.digits[index];
+}
+
+std::string ExponentForm(const DecimalDigits& d, char decimal_separator) {
+  std::string text = d.negative ? "-" : "";
+  text += d.digits[0];
+  if (d.digits.size() > 1) {
+    text += decimal_separator;
+    text.append(d.digits, 1);
+  }
+  text += 'E';
+  text += std::to_string(d.exponent);
+  return text;
+}
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Where the exponent of a huge or tiny literal saturates: far beyond any
+// double, small enough that adding a mantissa's length cannot overflow.
+constexpr std::int64_t kExponentClamp = std::int64_t{1} << 40;
+
+std::int64_t SaturatedExponent(std::string_view digits, bool negative) {
+  std::int64_t value = 0;
+  for (char c : digits) {
+    value = value * 10 + (c - '0');
+    if (value > kExponentClamp) {
+      value = kExponentClamp;
+      break;
+    }
+  }
+  return negative ? -value : value;
+}
+
+// Decimal order of magnitude (the power of ten of the first significant
+// digit) of int_digits.frac_digits x 10^exponent; the mantissa is not zero.
+std::int64_t OrderOfMagnitude(std::string_view int_digits, std::string_view frac_digits,
+                              std::int64_t exponent) {
+  const auto int_first = int_digits.find_first_not_of('0');
+  if (int_first != std::string_view::npos) {
+    return static_cast<std::int64_t>(int_digits.size() - int_first) - 1 + exponent;
+  }
+  const auto frac_first = frac_digits.find_first_not_of('0');
+  return -static_cast<std::int64_t>(frac_first) - 1 + exponent;
+}
+
+std::string_view WithoutTrailingBlanks(std::string_view text) {
+  const auto last = text.find_last_not_of(" \t\n\v\f\r");
+  return text.substr(0, last == std::string_view::npos ? 0 : last + 1);
+}
+
+void ReadCell(const std::string& text, double& field) {
+  std::optional<double> value = CellToFloat(text);
+  if (!value) value = CellToFloat(WithoutTrailingBlanks(text));
+  if (value) field = *value;
+}
+
+// Appends the UTF-8 form of `code_point` (below U+10000 here).
+void AppendUtf8(std::string& out, char16_t code_point) {
+  if (code_point < 0x80) {
+    out += static_cast<char>(code_point);
+  } else if (code_point < 0x800) {
+    out += static_cast<char>(0xC0 | (code_point >> 6));
+    out += static_cast<char>(0x80 | (code_point & 0x3F));
+  } else {
+    out += static_cast<char>(0xE0 | (code_point >> 12));
+    out += static_cast<char>(0x80 | ((code_point >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (code_point & 0x3F));
+  }
+}
+
+// Windows-1251 bytes 0x80..0xBF; 0xC0..0xFF are U+0410..U+044F in order.
+// 0x98, unassigned, maps to U+0098 as browsers decode it.
+constexpr char16_t kCp1251High[64] = {
+    0x0402, 0x0403, 0x201A, 0x0453, 0x201E, 0x2026, 0x2020, 0x2021,  // 80
+    0x20AC, 0x2030, 0x0409, 0x2039, 0x040A, 0x040C, 0x040B, 0x040F,  // 88
+    0x0452, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,  // 90
+    0x0098, 0x2122, 0x0459, 0x203A, 0x045A, 0x045C, 0x045B, 0x045F,  // 98
+    0x00A0, 0x040E, 0x045E, 0x0408, 0x00A4, 0x0490, 0x00A6, 0x00A7,  // A0
+    0x0401, 0x00A9, 0x0404, 0x00AB, 0x00AC, 0x00AD, 0x00AE, 0x0407,  // A8
+    0x00B0, 0x00B1, 0x0406, 0x0456, 0x0491, 0x00B5, 0x00B6, 0x00B7,  // B0
+    0x0451, 0x2116, 0x0454, 0x00BB, 0x0458, 0x0405, 0x0455, 0x0457,  // B8
+};
+
+std::string Cp1251ToUtf8(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size() * 2);
+  for (unsigned char b : bytes) {
+    if (b < 0x80) {
+      out += static_cast<char>(b);
+    } else if (b < 0xC0) {
+      AppendUtf8(out, kCp1251High[b - 0x80]);
+    } else {
+      AppendUtf8(out, static_cast<char16_t>(0x0410 + (b - 0xC0)));
+    }
+  }
+  return out;
+}
+
+enum class Utf8Check { kValid, kInvalid, kCutShortAtEnd };
+
+// Checks `bytes` as well-formed UTF-8 (no overlong forms, no surrogates,
+// nothing above U+10FFFF). On kCutShortAtEnd, `valid_length` is where the
+// unfinished last sequence starts.
+Utf8Check CheckUtf8(std::string_view bytes, std::size_t& valid_length) {
+  const std::size_t n = bytes.size();
+  std::size_t i = 0;
+  while (i < n) {
+    const auto lead = static_cast<unsigned char>(bytes[i]);
+    int length = 0;
+    unsigned char second_min = 0x80, second_max = 0xBF;
+    if (lead < 0x80) {
+      length = 1;
+    } else if (lead >= 0xC2 && lead <= 0xDF) {
+      length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      length = 3;
+      if (lead == 0xE0) second_min = 0xA0;  // overlong
+      if (lead == 0xED) second_max = 0x9F;  // surrogates
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      length = 4;
+      if (lead == 0xF0) second_min = 0x90;  // overlong
+      if (lead == 0xF4) second_max = 0x8F;  // above U+10FFFF
+    } else {
+      return Utf8Check::kInvalid;
+    }
+    for (int k = 1; k < length; ++k) {
+      if (i + k >= n) {
+        valid_length = i;
+        return Utf8Check::kCutShortAtEnd;
+      }
+      const auto c = static_cast<unsigned char>(bytes[i + k]);
+      const unsigned char min = k == 1 ? second_min : 0x80;
+      const unsigned char max = k == 1 ? second_max : 0xBF;
+      if (c < min || c > max) return Utf8Check::kInvalid;
+    }
+    i += length;
+  }
+  valid_length = n;
+  return Utf8Check::kValid;
+}
+
+}  // namespace
+
+bool IsValueCell(int column, int row) { return InGrid(column, row) && column >= 1 && row >= 1; }
+
+const std::string& TParamGrid::Cell(int column, int row) const {
+  static const std::string kNoCell;
+  return InGrid(column, row) ? cells_[column][row] : kNoCell;
+}
+
+void TParamGrid::SetCell(int column, int row, std::string_view text) {
+  if (InGrid(column, row)) cells_[column][row] = text;
+}
+
+bool TParamGrid::IsEdited(int column, int row) const {
+  if (!IsValueCell(column, row)) return false;
+  const std::optional<std::string>& filled = filled_[column][row];
+  return !filled || *filled != cells_[column][row];
+}
+
+void FillGridTitles(TParamGrid& grid, TTariffParams params) {
+  grid.SetCell(0, 0, "");
+  grid.SetCell(1, 0, TitleToUtf8(LabelBytes(params.Col1label)));
+  grid.SetCell(2, 0, TitleToUtf8(LabelBytes(params.Col2label)));
+  grid.SetCell(0, kMarkRow, "Метка зоны");
+  grid.SetCell(0, kFirstPriceRow, PeriodTitle(params.TimeBoundary1, params.TimeBoundary2));
+  grid.SetCell(0, kFirstPriceRow + 1, PeriodTitle(params.TimeBoundary2, params.TimeBoundary3));
+  grid.SetCell(0, kFirstPriceRow + 2, PeriodTitle(params.TimeBoundary3, params.TimeBoundary1));
+  grid.SetCell(0, kWeekendRow, "Выходные");
+}
+
+void FillGridValues(TParamGrid& grid, TTariffParams params, char decimal_separator) {
+  for (int column = 1; column <= kColumnCount; ++column) {
+    const TAreaTariff& area = params.Area[column - 1];
+    const auto fill = [&](int row, double value) {
+      grid.SetCell(column, row, FormatCellValue(value, decimal_separator));
+      grid.filled_[column][row] = grid.Cell(column, row);
+    };
+    fill(kMarkRow, area.MarkPrice);
+    for (int period = 0; period < kPeriodCount; ++period) {
+      fill(kFirstPriceRow + period, area.Price[period]);
+    }
+    fill(kWeekendRow, area.PriceWE);
+  }
+}
+
+void ReadGridValues(const TParamGrid& grid, TTariffParams& params) {
+  for (int column = 1; column <= kColumnCount; ++column) {
+    TAreaTariff& area = params.Area[column - 1];
+    if (grid.IsEdited(column, kMarkRow)) ReadCell(grid.Cell(column, kMarkRow), area.MarkPrice);
+    for (int period = 0; period < kPeriodCount; ++period) {
+      ReadCell(grid.Cell(column, kFirstPriceRow + period), area.Price[period]);
+    }
+    ReadCell(grid.Cell(column, kWeekendRow), area.PriceWE);
+  }
+}
+
+std::string FormatCellValue(double value, char decimal_separator) {
+  if (std::isnan(value)) return "NAN";
+  if (std::isinf(value)) return value < 0 ? "-INF" : "INF";
+  DecimalDigits d = ToDecimal18(value);
+  if (!d.IsZero() && d.exponent >= kFirstExponentFormPower) {
+    return ExponentForm(d, decimal_separator);
+  }
+  d = RoundHalfAway(d, d.exponent + 1 + kCellDecimals);
+  std::string text = d.negative ? "-" : "";
+  for (int power = d.exponent > 0 ? d.exponent : 0; power >= 0; --power) {
+    text += DigitAt(d, power);
+  }
+  text += decimal_separator;
+  for (int power = -1; power >= -kCellDecimals; --power) text += DigitAt(d, power);
+  return text;
+}
+
+std::optional<double> CellToFloat(std::string_view cell) {
+  std::string text(cell);
+  if (const auto comma = text.find(','); comma != std::string::npos) text[comma] = '.';
+
+  const std::size_t n = text.size();
+  std::size_t i = 0;
+  while (i < n && text[i] == ' ') ++i;
+  if (i == n) return 0.0;
+
+  bool negative = false;
+  if (text[i] == '+' || text[i] == '-') negative = text[i++] == '-';
+  const std::size_t int_begin = i;
+  while (i < n && IsDigit(text[i])) ++i;
+  const std::string_view int_digits = std::string_view(text).substr(int_begin, i - int_begin);
+  bool has_point = false;
+  std::string_view frac_digits;
+  if (i < n && text[i] == '.') {
+    has_point = true;
+    const std::size_t frac_begin = ++i;
+    while (i < n && IsDigit(text[i])) ++i;
+    frac_digits = std::string_view(text).substr(frac_begin, i - frac_begin);
+  }
+  if (int_digits.empty() && !has_point) return std::nullopt;
+  bool exponent_negative = false;
+  std::string_view exponent_digits;
+  if (i < n && (text[i] == 'e' || text[i] == 'E')) {
+    ++i;
+    if (i < n && (text[i] == '+' || text[i] == '-')) exponent_negative = text[i++] == '-';
+    const std::size_t exp_begin = i;
+    while (i < n && IsDigit(text[i])) ++i;
+    exponent_digits = std::string_view(text).substr(exp_begin, i - exp_begin);
+    if (exponent_digits.empty()) return std::nullopt;
+  }
+  if (i != n) return std::nullopt;
+
+  const double zero = negative ? -0.0 : 0.0;
+  const bool mantissa_zero = int_digits.find_first_not_of('0') == std::string_view::npos &&
+                             frac_digits.find_first_not_of('0') == std::string_view::npos;
+  if (mantissa_zero) return zero;
+
+  // from_chars wants at least one digit before the point and no plus sign.
+  std::string literal(int_digits.empty() ? std::string_view("0") : int_digits);
+  literal += '.';
+  literal += frac_digits;
+  if (!exponent_digits.empty()) {
+    literal += exponent_negative ? "e-" : "e";
+    literal += exponent_digits;
+  }
+  double magnitude = 0.0;
+  const auto [end, ec] = std::from_chars(literal.data(), literal.data() + literal.size(), magnitude,
+                                         std::chars_format::general);
+  if (ec == std::errc::result_out_of_range) {
+    const std::int64_t order = OrderOfMagnitude(
+        int_digits, frac_digits, SaturatedExponent(exponent_digits, exponent_negative));
+    if (order >= 0) return std::nullopt;
+    return zero;
+  }
+  if (ec != std::errc{} || end != literal.data() + literal.size()) return std::nullopt;
+  return negative ? -magnitude : magnitude;
+}
+
+std::string TitleToUtf8(std::string_view bytes) {
+  std::size_t valid_length = 0;
+  switch (CheckUtf8(bytes, valid_length)) {
+    case Utf8Check::kValid:
+      return std::string(bytes);
+    case Utf8Check::kCutShortAtEnd:
+      if (bytes.size() >= static_cast<std::size_t>(kTitleMaxBytes)) {
+        return std::string(bytes.substr(0, valid_length));
+      }
+      break;
+    case Utf8Check::kInvalid:
+      break;
+  }
+  return Cp1251ToUtf8(bytes);
+}
+
+}  // namespace zp

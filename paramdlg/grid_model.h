@@ -1,0 +1,104 @@
+// The parameters grid without a toolkit: the cell texts the dialog shows and
+// the rules that turn the tariff into those texts and back. Every view (Qt on
+// Linux, Win32 on Windows) only copies these texts into its widgets and back,
+// so all number and title rules are here and are tested without a display.
+//
+// Texts are UTF-8. Nothing here reads the locale, the environment or any
+// global state: the decimal separator is always passed in. All functions are
+// safe to call from any thread on distinct objects.
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "tariff/tariff_params.h"
+
+namespace zp {
+
+// The grid is addressed (column, row), both from 0, as the dialog numbers it.
+// Row 0 and column 0 hold titles; columns 1..2 are the two tariff columns and
+// rows 1..5 their zone mark, the three period prices and the weekend price.
+inline constexpr int kGridColumns = 3;
+inline constexpr int kGridRows = 6;
+inline constexpr int kMarkRow = 1;
+inline constexpr int kFirstPriceRow = 2;  // rows 2..4 hold Price[0..2]
+inline constexpr int kWeekendRow = 5;
+
+// True for the ten cells the operator may edit: columns 1..2, rows 1..5.
+bool IsValueCell(int column, int row);
+
+// A 3 x 6 table of cell texts, plus, for each value cell, the text
+// FillGridValues last put there, so that ReadGridValues can tell which cells
+// the operator changed.
+class TParamGrid {
+ public:
+  // The cell's text; an empty text for a cell outside the grid.
+  const std::string& Cell(int column, int row) const;
+
+  // Replaces the cell's text. A cell outside the grid is ignored.
+  void SetCell(int column, int row, std::string_view text);
+
+  // True unless the cell still holds exactly the text FillGridValues wrote
+  // into it. Every value cell counts as edited before FillGridValues; title
+  // cells and cells outside the grid never do.
+  bool IsEdited(int column, int row) const;
+
+ private:
+  friend void FillGridValues(TParamGrid& grid, TTariffParams params, char decimal_separator);
+
+  std::array<std::array<std::string, kGridRows>, kGridColumns> cells_;
+  std::array<std::array<std::optional<std::string>, kGridRows>, kGridColumns> filled_;
+};
+
+// Writes row 0 (cell (0,0) empty, then the two column titles decoded by
+// TitleToUtf8) and column 0 ("Метка зоны", the three "Цена %d:00-%d:00"
+// period titles from the boundary hours, "Выходные"). Value cells are left
+// as they are.
+void FillGridTitles(TParamGrid& grid, TTariffParams params);
+
+// Writes the ten value cells with FormatCellValue and remembers each text as
+// the cell's unedited text. Title cells are left as they are.
+// `decimal_separator` is the user's decimal separator, an ASCII character.
+void FillGridValues(TParamGrid& grid, TTariffParams params, char decimal_separator);
+
+// Reads the ten value cells into `params`, column 1 then column 2; titles,
+// boundaries and RoundPeriod are not touched. Each cell is read with
+// CellToFloat and, when that finds no number, once more with its trailing
+// blanks dropped; when neither gives a number (letters, a number beyond the
+// range of a double) the field keeps the value it had. A zone-mark cell the
+// operator did not edit keeps the mark's exact value: a mark must equal the
+// host's zone price to the last bit, and its two-decimal text is not it.
+// Prices are always taken from their cells, that is as shown.
+void ReadGridValues(const TParamGrid& grid, TTariffParams& params);
+
+// The text of one value cell: fixed notation with exactly two decimals after
+// `decimal_separator`, rounded first to 18 significant digits (ties to even)
+// and then at the second decimal with halves away from zero (0.125 gives
+// 0.13, 2.675 gives 2.67); a value that rounds to zero has no minus sign; no
+// thousands separators. Magnitudes from 1E18 on are written as one digit, the
+// separator and the remaining digits (at most 18 in all) if any, "E" and the
+// exponent (1E20, 1.5E19). Not-a-number and infinities, which no cell text
+// reads back as a number, show as "NAN", "INF" and "-INF".
+std::string FormatCellValue(double value, char decimal_separator);
+
+// Converts one cell's text. The first "," is read as "."; then, with a point
+// as the separator whatever the locale: optional leading spaces (the space
+// character only), an optional sign, digits with an optional point (either
+// side of it may be empty, a lone point reads as 0), an optional exponent
+// ("E" or "e", an optional sign, at least one digit), and nothing after it,
+// not even a space. An empty text or one of spaces only gives 0. Returns no
+// value for any other text and for a number too large for a double; a
+// number too small for one gives 0 or the nearest subnormal, with its sign.
+std::optional<double> CellToFloat(std::string_view text);
+
+// A column title as the settings file holds it, as UTF-8 for display: the
+// bytes as they are when they are valid UTF-8, otherwise decoded as
+// Windows-1251 (the code page a settings file written on Windows uses for
+// Russian). A title of kTitleMaxBytes bytes whose only fault is a UTF-8
+// sequence cut short at its end, as the length limit cuts it, is shown
+// without that partial character. Never fails; an empty text gives "".
+std::string TitleToUtf8(std::string_view bytes);
+
+}  // namespace zp

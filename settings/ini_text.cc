@@ -1,0 +1,341 @@
+#include "settings/ini_text.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <tuple>
+
+namespace zp {
+namespace {
+
+constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\x1A'; }
+
+char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool SameName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
+  }
+  return true;
+}
+
+std::string_view UpToNul(std::string_view s) { return s.substr(0, s.find('\0')); }
+
+std::string_view TrimBlanks(std::string_view s) {
+  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+// A name as the private-profile functions compare it: blanks trimmed, then
+// cut at a NUL because they compare C strings.
+std::string_view CanonicalName(std::string_view s) { return UpToNul(TrimBlanks(s)); }
+
+std::size_t BomLength(std::string_view text) {
+  return text.substr(0, kUtf8Bom.size()) == kUtf8Bom ? kUtf8Bom.size() : 0;
+}
+
+enum class LineKind { kBlank, kHeader, kKey };
+
+// One line of the text. Offsets index the whole text.
+struct Line {
+  std::size_t begin = 0;  // first byte
+  std::size_t end = 0;    // end of the content, where the terminator starts
+  std::size_t next = 0;   // start of the next line; == end only at the end of the text
+  LineKind kind = LineKind::kBlank;
+  std::string_view name;        // canonical section or key name
+  bool has_value = false;       // key lines: an '=' was found
+  std::size_t name_end = 0;     // key lines: end of the trimmed name
+  std::size_t value_begin = 0;  // key lines with '=': first byte of the trimmed value
+  std::size_t value_end = 0;    // key lines with '=': end of the trimmed value
+};
+
+// Splits the text into lines and classifies each, one line at a time, so
+// that no table of lines is ever built.
+class LineScanner {
+ public:
+  explicit LineScanner(std::string_view text) : text_(text), pos_(BomLength(text)) {}
+
+  bool Next(Line& line) {
+    if (pos_ >= text_.size()) return false;
+    line = Line{};
+    line.begin = pos_;
+    std::size_t i = pos_;
+    while (i < text_.size() && text_[i] != '\r' && text_[i] != '\n') ++i;
+    line.end = i;
+    if (i < text_.size()) i += (text_[i] == '\r' && i + 1 < text_.size() && text_[i + 1] == '\n') ? 2 : 1;
+    line.next = pos_ = i;
+    Classify(line);
+    return true;
+  }
+
+ private:
+  void Classify(Line& line) const {
+    std::size_t b = line.begin;
+    std::size_t e = line.end;
+    while (b < e && IsBlank(text_[b])) ++b;
+    while (e > b && IsBlank(text_[e - 1])) --e;
+    if (b == e) return;
+    const std::string_view content = text_.substr(b, e - b);
+    if (content.front() == '[') {
+      const std::size_t close = content.rfind(']');
+      if (close != std::string_view::npos) {
+        line.kind = LineKind::kHeader;
+        line.name = CanonicalName(content.substr(1, close - 1));
+        return;
+      }
+    }
+    line.kind = LineKind::kKey;
+    const std::size_t eq = content.find('=');
+    if (eq == std::string_view::npos) {
+      line.name = UpToNul(content);
+      line.name_end = e;
+      return;
+    }
+    std::size_t name_end = b + eq;
+    while (name_end > b && IsBlank(text_[name_end - 1])) --name_end;
+    std::size_t value_begin = b + eq + 1;
+    while (value_begin < e && IsBlank(text_[value_begin])) ++value_begin;
+    line.name = UpToNul(text_.substr(b, name_end - b));
+    line.has_value = true;
+    line.name_end = name_end;
+    line.value_begin = value_begin;
+    line.value_end = e;
+  }
+
+  std::string_view text_;
+  std::size_t pos_;
+};
+
+std::string ValueText(std::string_view text, const Line& line) {
+  std::string_view v = UpToNul(text.substr(line.value_begin, line.value_end - line.value_begin));
+  if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front()) {
+    v = v.substr(1, v.size() - 2);
+  }
+  return std::string(v);
+}
+
+// Follows which section the scanner is in, counting only the first copy of
+// each section of interest. The callers want a handful of sections, so a
+// linear search per header is cheaper than any map.
+class SectionTracker {
+ public:
+  // `names` are canonical and distinct (by SameName).
+  explicit SectionTracker(std::vector<std::string_view> names)
+      : names_(std::move(names)), seen_(names_.size(), false) {
+    // The opening part of the text is the first copy of the section "",
+    // whether or not it holds any lines.
+    Enter(Find(""));
+  }
+
+  // Returns the section the header starts, or kNone when it is of no
+  // interest or a later copy.
+  std::size_t OnHeader(std::string_view name) {
+    current_ = kNone;
+    const std::size_t index = Find(name);
+    if (index != kNone && !seen_[index]) Enter(index);
+    return current_;
+  }
+
+  std::size_t current() const { return current_; }
+  // True once no later line can belong to a section of interest.
+  bool Finished() const { return current_ == kNone && unseen_ == 0; }
+
+ private:
+  std::size_t Find(std::string_view name) const {
+    for (std::size_t i = 0; i < names_.size(); ++i) {
+      if (SameName(names_[i], name)) return i;
+    }
+    return kNone;
+  }
+
+  void Enter(std::size_t index) {
+    current_ = index;
+    if (index != kNone) {
+      seen_[index] = true;
+      --unseen_;
+    }
+  }
+
+  std::vector<std::string_view> names_;
+  std::vector<bool> seen_;
+  std::size_t unseen_ = names_.size();
+  std::size_t current_ = kNone;
+};
+
+// Returns the index of `name` in `names`, appending it when absent.
+std::size_t Intern(std::vector<std::string_view>& names, std::string_view name) {
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (SameName(names[i], name)) return i;
+  }
+  names.push_back(name);
+  return names.size() - 1;
+}
+
+std::string_view FirstLineEnd(std::string_view text, std::string_view fallback) {
+  const std::size_t i = text.find_first_of("\r\n");
+  if (i == std::string_view::npos) return fallback;
+  if (text[i] == '\n') return "\n";
+  return (i + 1 < text.size() && text[i + 1] == '\n') ? std::string_view("\r\n") : "\r";
+}
+
+}  // namespace
+
+std::vector<std::optional<std::string>> ReadIniValues(std::string_view text,
+                                                      std::span<const IniKey> keys) {
+  std::vector<std::optional<std::string>> values(keys.size());
+  std::vector<std::string_view> sections;
+  std::vector<std::vector<std::size_t>> pending;  // per section: keys still unanswered
+  for (std::size_t k = 0; k < keys.size(); ++k) {
+    const std::size_t s = Intern(sections, CanonicalName(keys[k].section));
+    if (s == pending.size()) pending.emplace_back();
+    pending[s].push_back(k);
+  }
+  std::size_t unanswered = keys.size();
+  SectionTracker tracker(sections);
+  LineScanner scanner(text);
+  Line line;
+  while (unanswered > 0 && !tracker.Finished() && scanner.Next(line)) {
+    if (line.kind == LineKind::kHeader) {
+      tracker.OnHeader(line.name);
+      continue;
+    }
+    if (line.kind != LineKind::kKey || tracker.current() == kNone) continue;
+    auto& waiting = pending[tracker.current()];
+    for (std::size_t i = 0; i < waiting.size();) {
+      const std::size_t k = waiting[i];
+      if (SameName(CanonicalName(keys[k].key), line.name)) {
+        if (line.has_value) values[k] = ValueText(text, line);
+        waiting[i] = waiting.back();
+        waiting.pop_back();
+        --unanswered;
+      } else {
+        ++i;
+      }
+    }
+  }
+  return values;
+}
+
+std::string WriteIniValues(std::string_view text, std::span<const IniAssignment> values,
+                           std::string_view new_line) {
+  struct KeyWrite {
+    std::string_view key;  // canonical
+    std::string_view spelling;
+    std::string_view value;
+    bool placed = false;
+  };
+  struct SectionWrite {
+    std::string_view spelling;
+    std::vector<KeyWrite> keys;  // distinct, in order of first write
+    bool found = false;
+    std::size_t insert_at = 0;
+  };
+  std::vector<std::string_view> names;
+  std::vector<SectionWrite> sections;
+  for (const IniAssignment& a : values) {
+    const std::size_t s = Intern(names, CanonicalName(a.section));
+    if (s == sections.size()) sections.push_back({TrimBlanks(a.section), {}, false, 0});
+    auto& keys = sections[s].keys;
+    const std::string_view key = CanonicalName(a.key);
+    auto it = std::find_if(keys.begin(), keys.end(),
+                           [&](const KeyWrite& w) { return SameName(w.key, key); });
+    if (it == keys.end()) {
+      keys.push_back({key, TrimBlanks(a.key), a.value});
+    } else {
+      it->value = a.value;
+    }
+  }
+
+  // An edit replaces text[begin, end) with `insert`; kinds order edits that
+  // start at the same offset.
+  enum Kind { kReplace, kInsertLines };
+  struct Edit {
+    std::size_t begin, end;
+    Kind kind;
+    std::size_t section;  // kInsertLines: which section's new keys
+    std::string insert;
+  };
+  std::vector<Edit> edits;
+  SectionTracker tracker(names);
+  if (tracker.current() != kNone) {
+    sections[tracker.current()].found = true;
+    sections[tracker.current()].insert_at = BomLength(text);
+  }
+  LineScanner scanner(text);
+  Line line;
+  while (!tracker.Finished() && scanner.Next(line)) {
+    if (line.kind == LineKind::kHeader) {
+      const std::size_t s = tracker.OnHeader(line.name);
+      if (s != kNone) {
+        sections[s].found = true;
+        sections[s].insert_at = line.next;
+      }
+      continue;
+    }
+    if (line.kind != LineKind::kKey || tracker.current() == kNone) continue;
+    SectionWrite& section = sections[tracker.current()];
+    section.insert_at = line.next;
+    for (KeyWrite& w : section.keys) {
+      if (w.placed || !SameName(w.key, line.name)) continue;
+      w.placed = true;
+      if (line.has_value) {
+        edits.push_back({line.value_begin, line.end, kReplace, 0, std::string(w.value)});
+      } else {
+        edits.push_back({line.name_end, line.end, kReplace, 0, "=" + std::string(w.value)});
+      }
+    }
+  }
+
+  const std::string_view nl = FirstLineEnd(text, new_line);
+  auto key_lines = [&](const SectionWrite& section) {
+    std::string lines;
+    for (const KeyWrite& w : section.keys) {
+      if (w.placed) continue;
+      lines.append(w.spelling).append("=").append(w.value).append(nl);
+    }
+    return lines;
+  };
+  for (std::size_t s = 0; s < sections.size(); ++s) {
+    if (!sections[s].found) continue;
+    std::string lines = key_lines(sections[s]);
+    if (!lines.empty()) {
+      edits.push_back({sections[s].insert_at, sections[s].insert_at, kInsertLines, s,
+                       std::move(lines)});
+    }
+  }
+  std::string appended;
+  for (const SectionWrite& section : sections) {
+    if (section.found) continue;
+    appended.append("[").append(section.spelling).append("]").append(nl);
+    appended.append(key_lines(section));
+  }
+  if (!appended.empty()) {
+    edits.push_back({text.size(), text.size(), kInsertLines, sections.size(), std::move(appended)});
+  }
+
+  std::sort(edits.begin(), edits.end(), [](const Edit& a, const Edit& b) {
+    return std::tie(a.begin, a.kind, a.section) < std::tie(b.begin, b.kind, b.section);
+  });
+  const std::size_t bom = BomLength(text);
+  std::size_t extra = 0;
+  for (const Edit& e : edits) extra += e.insert.size() + nl.size();
+  std::string out;
+  out.reserve(text.size() + extra);
+  std::size_t copied = 0;
+  for (const Edit& e : edits) {
+    out.append(text.substr(copied, e.begin - copied));
+    if (e.kind == kInsertLines && out.size() > bom && out.back() != '\n' && out.back() != '\r') {
+      out.append(nl);
+    }
+    out.append(e.insert);
+    copied = e.end;
+  }
+  out.append(text.substr(copied));
+  return out;
+}
+
+}  // namespace zp

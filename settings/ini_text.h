@@ -1,0 +1,82 @@
+// INI text, read and written the way the Windows private-profile functions
+// read it, without any file access: the caller brings the text and takes the
+// result. Each call makes one pass over the text; cost and memory grow with
+// the text's length, never with its number of lines times the number of keys.
+//
+// Reading rules (all bytes, no code-page conversion):
+// - Lines end at CR, LF or CRLF, freely mixed; the last line needs no end.
+//   A UTF-8 byte-order mark at the very start is skipped.
+// - Blanks are space, tab, vertical tab, form feed and SUB (0x1A). They are
+//   removed around section names, key names and values, never inside them.
+// - A header is a line whose first non-blank byte is '[' and which holds a
+//   ']'; the name runs to the line's last ']'. A '[' line without ']' is no
+//   header: it is an ordinary line of the section before it.
+// - Every other non-blank line is a key line: the name runs to the first '=',
+//   the value follows it. A line without '=' is a key without a value: asking
+//   for it gives "missing", and it hides any later line with the same name.
+// - ';' and '#' start no comment: ";k=1" is a key named ";k", and "k=1 ; x"
+//   has the value "1 ; x".
+// - Names match without regard to ASCII case. Only the first copy of a
+//   section is searched, and within it the first line with the key counts.
+//   Lines before the first header belong to the section named "", whose
+//   first copy is always that opening part of the text.
+// - A NUL byte ends a name or a value (after the blanks have been removed
+//   from the whole line, so blanks just before the NUL stay). Then one pair
+//   of matching quotes, '"' or '\'', around the whole value is removed.
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zp {
+
+// One key to look up. Names are matched as described above; blanks around
+// them are ignored.
+struct IniKey {
+  std::string_view section;
+  std::string_view key;
+};
+
+// One key to write. The value is stored as given.
+struct IniAssignment {
+  std::string_view section;
+  std::string_view key;
+  std::string_view value;
+};
+
+// Returns, for each of `keys` in order, the value the private-profile
+// functions would return for it, or nullopt when the key is missing (no such
+// section or key, or a key line without '='). Asking for the same key twice
+// gives the same answer twice. Never fails: any bytes are acceptable text.
+// Pure; safe to call from any thread.
+std::vector<std::optional<std::string>> ReadIniValues(std::string_view text,
+                                                      std::span<const IniKey> keys);
+
+// Returns `text` with every assignment of `values` applied, as a sequence of
+// single-key writes in that order would leave it:
+// - A key that exists (the line ReadIniValues would take, in the first copy
+//   of its section) gets the new value in place: the line keeps the key's
+//   spelling and everything before the value; the old value and whatever
+//   followed it on the line are replaced. A key line without '=' gains one.
+// - A new key goes right after the last key line of the first copy of its
+//   section, or right after its header when it has none; several new keys of
+//   one section keep their order.
+// - A missing section is added at the end of the text, header first, then
+//   its keys in order.
+// - Writing the same key twice leaves the last value.
+// Each added line ends with the text's first line terminator, or with
+// `new_line` when the text has none; a line that an added line follows gets
+// that terminator first if it had none. Every other byte stays as it was,
+// including a byte-order mark, blank lines and all other line ends. An empty
+// `text` gives only the written sections and keys.
+// Names and values must not contain CR, LF or NUL; a name must not contain
+// '=' (keys) or ']' (sections), and a value must not begin or end with a
+// blank or be wrapped in quotes if it is to be read back as written.
+// Pure; safe to call from any thread.
+std::string WriteIniValues(std::string_view text, std::span<const IniAssignment> values,
+                           std::string_view new_line);
+
+}  // namespace zp

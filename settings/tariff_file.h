@@ -1,0 +1,92 @@
+// The tariff settings file: which keys hold which fields of `TTariffParams`,
+// how each is read with its default, and how the column values are written
+// back. The text-level functions do the work; the file-level ones only add
+// the platform's file access and decimal separator.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "platform/platform.h"
+#include "tariff/tariff_params.h"
+
+namespace zp {
+
+// What became of one key during a load.
+enum class KeyOutcome {
+  kRead,        // the value was used as written (a title may have been cut to its first 255 bytes)
+  kMissing,     // no such key (or section, or file): the default was used
+  kUnreadable,  // present, but not in the key's notation: the default was used
+  kReplaced,    // readable, but not acceptable (a `RoundPeriod` of 0 or less): the default was used
+};
+
+// The value a field received: text for titles, an integer for boundaries and
+// `RoundPeriod`, a double for marks and prices.
+using KeyValue = std::variant<std::string, std::int32_t, double>;
+
+struct KeyReading {
+  std::string_view section;           // e.g. "Area1"; refers to static storage
+  std::string_view key;               // e.g. "MarkPrice"; refers to static storage
+  std::optional<std::string> found;   // the value's text as the INI reader delivers it
+  KeyOutcome outcome = KeyOutcome::kMissing;
+  KeyValue used;                      // exactly what was stored into the field
+};
+
+// The keys a load reads, one reading per key, in the order they are read:
+// Col1label, Col2label, TimeBoundary1..3 ([Parameters]); MarkPrice, PriceWE,
+// Price1..3 of [Area1], then of [Area2]; RoundPeriod ([Parameters]).
+inline constexpr std::size_t kLoadedKeyCount = 16;
+using KeyReadings = std::array<KeyReading, kLoadedKeyCount>;
+
+struct LoadReport {
+  platform::ReadStatus file = platform::ReadStatus::kMissing;  // kUnreadable loads as an empty file
+  KeyReadings keys;
+};
+
+// Assigns every field of `Params` from settings text, decimals read with
+// `separator`; never fails. Missing and unreadable keys give their defaults:
+// titles "?", boundaries 0, marks and prices 0, `RoundPeriod` 60 (and 60 for
+// a value of 0 or less). A title keeps its first 255 bytes; a title present
+// with an empty value loads as "". A decimal too large for a double loads as
+// 0, as unreadable. Returns what became of each key. Pure; any thread.
+KeyReadings LoadParamsFromText(std::string_view text, char separator, TTariffParams& Params);
+
+// Reads the file through the platform and loads it as LoadParamsFromText
+// does with the platform's decimal separator; a missing or unreadable file
+// loads as empty text. Never throws: should memory run out, `Params` gets
+// every default and the report says the file was unreadable. Call it from one
+// thread at a time per `Params`.
+LoadReport LoadParamsWithReport(const std::string& FileName, TTariffParams& Params);
+
+// LoadParamsWithReport without the report.
+void LoadParams(const std::string& FileName, TTariffParams& Params);
+
+// Returns `text` with the ten column values of `Params` written into
+// [Area1] and [Area2] (MarkPrice, PriceWE, Price1, Price2, Price3 of column
+// 1, then of column 2), decimals written with `separator`. All other lines
+// stay as they are; see WriteIniValues for where new keys and sections go and
+// for `new_line`. Pure; any thread.
+std::string SaveParamsToText(std::string_view text, const TTariffParams& Params, char separator,
+                             std::string_view new_line);
+
+struct SaveResult {
+  bool ok = true;
+  std::string message;  // when !ok: UnableToWriteMessage(FileName)
+};
+
+// Writes the ten column values into the file, creating it when it does not
+// exist, and replaces the file in one step: the file holds either its old
+// text or the new one. Fails, leaving the file as it was, when the file
+// exists but cannot be read (never overwrite what could not be read), cannot
+// be written or replaced, or memory runs out. Never throws.
+SaveResult SaveParams(const std::string& FileName, const TTariffParams& Params);
+
+// "Unable to write to <file_name>".
+std::string UnableToWriteMessage(std::string_view file_name);
+
+}  // namespace zp

@@ -1,0 +1,132 @@
+// Hosts leave the floating-point unit as they please (many Windows hosts run
+// the x87 at 53-bit precision); costs must not move with it.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cfenv>
+#include <cstdint>
+#include <vector>
+
+#include "tariff/calc_call_price.h"
+#include "tests/tariff/hardware_reference.h"
+
+namespace zp {
+namespace {
+
+using tariff_test::TRandomValues;
+
+#if defined(__i386__) || defined(__x86_64__)
+constexpr bool kHasX87 = true;
+
+std::uint16_t ReadX87Control() {
+  std::uint16_t control;
+  asm volatile("fnstcw %0" : "=m"(control));
+  return control;
+}
+
+void WriteX87Control(std::uint16_t control) { asm volatile("fldcw %0" : : "m"(control)); }
+#else
+constexpr bool kHasX87 = false;
+std::uint16_t ReadX87Control() { return 0; }
+void WriteX87Control(std::uint16_t) {}
+#endif
+
+// Precision control, bits 8 and 9 of the x87 control word: 10 is 53 bits.
+constexpr std::uint16_t kPrecisionMask = 0x0300;
+constexpr std::uint16_t kPrecision53 = 0x0200;
+
+struct TFpuState {
+  const char* Name;
+  int RoundingMode;
+  bool Precision53;
+};
+
+const TFpuState kFpuStates[] = {
+    {"x87 at 53-bit precision", FE_TONEAREST, true},
+    {"rounding upward", FE_UPWARD, false},
+    {"rounding downward", FE_DOWNWARD, false},
+    {"rounding toward zero", FE_TOWARDZERO, false},
+    {"x87 at 53-bit precision, rounding upward", FE_UPWARD, true},
+    {"x87 at 53-bit precision, rounding downward", FE_DOWNWARD, true},
+    {"x87 at 53-bit precision, rounding toward zero", FE_TOWARDZERO, true},
+};
+
+// Puts the unit into a state for one scope and back to what it was afterwards.
+class TFpuStateScope {
+ public:
+  explicit TFpuStateScope(const TFpuState& state) : control_(ReadX87Control()) {
+    std::fegetenv(&environment_);
+    if (state.Precision53) {
+      WriteX87Control(static_cast<std::uint16_t>((control_ & ~kPrecisionMask) | kPrecision53));
+    }
+    std::fesetround(state.RoundingMode);
+  }
+  ~TFpuStateScope() {
+    std::fesetenv(&environment_);
+    WriteX87Control(control_);
+  }
+  TFpuStateScope(const TFpuStateScope&) = delete;
+  TFpuStateScope& operator=(const TFpuStateScope&) = delete;
+
+ private:
+  std::fenv_t environment_;
+  std::uint16_t control_;
+};
+
+std::vector<TRandomValues::TCall> Sample() {
+  TRandomValues random(99);
+  std::vector<TRandomValues::TCall> calls(300000);
+  for (TRandomValues::TCall& call : calls) call = random.Call();
+  return calls;
+}
+
+template <typename TPrice>
+std::vector<std::uint64_t> Costs(const std::vector<TRandomValues::TCall>& calls, TPrice price) {
+  std::vector<std::uint64_t> costs;
+  costs.reserve(calls.size());
+  for (const TRandomValues::TCall& call : calls) {
+    costs.push_back(std::bit_cast<std::uint64_t>(
+        price(call.StartTime, call.Duration, call.Params, call.Day, call.ZoneMark)));
+  }
+  return costs;
+}
+
+class CalcCallPriceUnderFpuState : public ::testing::Test {
+ protected:
+  const std::vector<TRandomValues::TCall> calls_ = Sample();
+};
+
+TEST_F(CalcCallPriceUnderFpuState, CostsAreTheSameBitForBit) {
+  const std::vector<std::uint64_t> expected = Costs(calls_, CalcCallPrice);
+  for (const TFpuState& state : kFpuStates) {
+    SCOPED_TRACE(state.Name);
+    if (state.Precision53 && !kHasX87) continue;
+    std::vector<std::uint64_t> actual;
+    {
+      const TFpuStateScope scope(state);
+      actual = Costs(calls_, CalcCallPrice);
+    }
+    for (std::size_t i = 0; i < calls_.size(); ++i) {
+      ASSERT_EQ(actual[i], expected[i]) << "call " << i;
+    }
+  }
+}
+
+// Shows that the sample would catch pricing left to the hardware: the plain
+// long double code gives other costs in every one of these states.
+TEST_F(CalcCallPriceUnderFpuState, SampleCatchesHardwareArithmetic) {
+  if (!tariff_test::kHardwareExtended) GTEST_SKIP() << "long double is not the x87 80-bit format";
+  const std::vector<std::uint64_t> expected = Costs(calls_, tariff_test::HardwareCalcCallPrice);
+  for (const TFpuState& state : kFpuStates) {
+    SCOPED_TRACE(state.Name);
+    std::vector<std::uint64_t> actual;
+    {
+      const TFpuStateScope scope(state);
+      actual = Costs(calls_, tariff_test::HardwareCalcCallPrice);
+    }
+    EXPECT_NE(actual, expected);
+  }
+}
+
+}  // namespace
+}  // namespace zp

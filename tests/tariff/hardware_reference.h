@@ -1,0 +1,265 @@
+// The pricing arithmetic done the plain way, on this machine's 80-bit long
+// double, to check the integer emulation against; and random calls to feed both.
+#pragma once
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
+#include <limits>
+#include <random>
+
+#include "tariff/extended.h"
+#include "tariff/tariff_params.h"
+
+namespace zp::tariff_test {
+
+// Where long double is not the x87 format there is nothing to compare with.
+inline constexpr bool kHardwareExtended = std::numeric_limits<long double>::digits == 64 &&
+                                          std::numeric_limits<long double>::max_exponent == 16384;
+
+// The ten bytes of an 80-bit value, little-endian: mantissa, then sign and exponent.
+struct TBits80 {
+  std::uint64_t Mantissa = 0;
+  std::uint16_t SignExponent = 0;
+  friend bool operator==(const TBits80&, const TBits80&) = default;
+};
+
+inline TBits80 BitsOf(long double value) {
+  static_assert(!kHardwareExtended || sizeof(long double) >= 10);
+  TBits80 bits;
+  if constexpr (kHardwareExtended) {
+    std::memcpy(&bits.Mantissa, &value, 8);
+    std::memcpy(&bits.SignExponent, reinterpret_cast<const char*>(&value) + 8, 2);
+  }
+  return bits;
+}
+
+inline long double FromBits(TBits80 bits) {
+  long double value = 0;
+  if constexpr (kHardwareExtended) {
+    std::memcpy(&value, &bits.Mantissa, 8);
+    std::memcpy(reinterpret_cast<char*>(&value) + 8, &bits.SignExponent, 2);
+  }
+  return value;
+}
+
+// The 80-bit encoding of an emulated value; it must lie in the format's range.
+inline TBits80 BitsOf(const TExtended& value) {
+  using TKind = TExtended::TKind;
+  const std::uint16_t sign = value.Negative ? 0x8000 : 0;
+  switch (value.Kind) {
+    case TKind::kZero:
+      return {0, sign};
+    case TKind::kInfinity:
+      return {std::uint64_t{1} << 63, static_cast<std::uint16_t>(sign | 0x7FFF)};
+    case TKind::kNaN:
+      return {value.Mantissa, static_cast<std::uint16_t>(sign | 0x7FFF)};
+    case TKind::kFinite:
+      break;
+  }
+  return {value.Mantissa, static_cast<std::uint16_t>(sign | (value.Exponent + 63 + 16383))};
+}
+
+// The emulated value of a normal, zero, infinite or NaN 80-bit value.
+inline TExtended ExtendedOf(long double hardware) {
+  using TKind = TExtended::TKind;
+  const TBits80 bits = BitsOf(hardware);
+  const bool negative = (bits.SignExponent & 0x8000) != 0;
+  const int exponent = bits.SignExponent & 0x7FFF;
+  if (exponent == 0x7FFF) {
+    if (bits.Mantissa == std::uint64_t{1} << 63) return {TKind::kInfinity, negative, 0, 0};
+    return {TKind::kNaN, negative, 0, bits.Mantissa};
+  }
+  if (bits.Mantissa == 0) return {TKind::kZero, negative, 0, 0};
+  return {TKind::kFinite, negative, exponent - 16383 - 63, bits.Mantissa};
+}
+
+inline std::uint64_t DoubleBits(double value) { return std::bit_cast<std::uint64_t>(value); }
+
+// The whole calculation as the obvious code on an x87 would do it, with the
+// range check that keeps the integer conversion defined.
+inline double HardwareCalcCallPrice(std::int32_t start_time, std::int32_t duration,
+                                    const TTariffParams& params, double day, double zone_mark) {
+  const auto wrap = [](std::int64_t value) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(value & 0xFFFFFFFF));
+  };
+  const std::int32_t s1 = wrap(std::int64_t{params.TimeBoundary1} * 3600);
+  const std::int32_t s2 = wrap(std::int64_t{params.TimeBoundary2} * 3600);
+  const std::int32_t s3 = wrap(std::int64_t{params.TimeBoundary3} * 3600);
+  if (zone_mark == 0) return 0;
+  double remainder = std::fmod(std::trunc(day), 7.0);
+  if (remainder < 0) remainder += 7;
+  const bool weekend = remainder == 0 || remainder == 1;
+  int column = 0;
+  if (zone_mark == params.Area[0].MarkPrice) column = 1;
+  if (zone_mark == params.Area[1].MarkPrice) column = 2;
+  int period = 3;
+  if (s1 <= start_time && start_time < s2) {
+    period = 1;
+  } else if (s2 <= start_time && start_time < s3) {
+    period = 2;
+  }
+  if (column == 0) return 0;
+  const TAreaTariff& area = params.Area[column - 1];
+  const double rate = weekend ? area.PriceWE : area.Price[period - 1];
+  const std::int32_t step = params.RoundPeriod > 0 ? params.RoundPeriod : 60;
+  const std::int32_t units = wrap(std::int64_t{duration} + step - 1) / step;
+  const std::int32_t seconds = wrap(std::int64_t{units} * step);
+
+  const double minutes = static_cast<double>(static_cast<long double>(seconds) / 60.0L);
+  const long double hundredths = static_cast<long double>(minutes) * rate * 100.0L;
+  const long double whole = std::nearbyint(hundredths);
+  if (whole >= -0x1p63L && whole < 0x1p63L) {
+    return static_cast<double>(static_cast<long double>(std::llrint(hundredths)) / 100.0L);
+  }
+  return static_cast<double>(hundredths / 100.0L);
+}
+
+// Random doubles, weighted towards what pricing meets and what breaks it.
+class TRandomValues {
+ public:
+  explicit TRandomValues(std::uint64_t seed) : engine_(seed) {}
+
+  std::uint64_t Bits() { return engine_(); }
+  std::int64_t Between(std::int64_t low, std::int64_t high) {
+    return std::uniform_int_distribution<std::int64_t>(low, high)(engine_);
+  }
+  std::int32_t AnyInt32() { return static_cast<std::int32_t>(static_cast<std::uint32_t>(Bits())); }
+  bool OneIn(int n) { return Between(0, n - 1) == 0; }
+
+  // Any bit pattern: every exponent, subnormals, infinities and NaNs.
+  double AnyDouble() { return std::bit_cast<double>(Bits()); }
+
+  // A finite double of random mantissa, 2^low <= |value| < 2^(high + 1), with
+  // -1074 <= low <= high <= 1023.
+  double Finite(int low, int high) {
+    const auto exponent = static_cast<int>(Between(low, high));
+    const std::uint64_t sign = Bits() & (std::uint64_t{1} << 63);
+    const std::uint64_t fraction = Bits() >> 12;
+    if (exponent < -1022) {
+      const std::uint64_t leading = std::uint64_t{1} << 51;
+      return std::bit_cast<double>(sign | ((fraction | leading) >> (-1023 - exponent)));
+    }
+    const auto biased = static_cast<std::uint64_t>(exponent + 1023);
+    return std::bit_cast<double>(sign | (biased << 52) | fraction);
+  }
+
+  double Special() {
+    static constexpr std::uint64_t kSpecials[] = {
+        0x0000000000000000, 0x8000000000000000,  // zeros
+        0x7FF0000000000000, 0xFFF0000000000000,  // infinities
+        0x7FF8000000000000, 0xFFF8000000000000, 0x7FF80000DEADBEEF,  // quiet NaNs
+        0x7FF0000000000001, 0xFFF4000000000000,  // signalling NaNs
+        0x7FEFFFFFFFFFFFFF, 0x0010000000000000,  // largest and smallest normal
+        0x0000000000000001, 0x000FFFFFFFFFFFFF,  // subnormals
+    };
+    return std::bit_cast<double>(kSpecials[Between(0, std::size(kSpecials) - 1)]);
+  }
+
+  // A rate for a call charged `seconds` seconds.
+  double Rate(std::int32_t seconds) {
+    switch (Between(0, 7)) {
+      case 0:  // a price as people type it
+        return static_cast<double>(Between(-100000, 100000)) / (OneIn(2) ? 100 : 1000);
+      case 1:  // odd eighths: whole minutes then end on exactly half a hundredth
+        return static_cast<double>(2 * Between(-5000, 5000) + 1) / 8;
+      case 2:  // few bits, so that the product with the minutes is a tie in extended
+        return std::ldexp(static_cast<double>(2 * Between(1024, 2047) + 1), Between(-30, 5));
+      case 3:
+        return Finite(-20, 20);
+      case 4: {  // hundredths close to the end of the signed 64-bit range
+        const double minutes = seconds == 0 ? 1 : std::fabs(seconds / 60.0);
+        return std::ldexp(1.0, 63) / (100 * minutes) * (1 + 1e-15 * Between(-10, 10)) *
+               (OneIn(2) ? 1 : -1);
+      }
+      case 5:
+        return Finite(-1074, 1023);
+      case 6:
+        return Special();
+      default:
+        return AnyDouble();
+    }
+  }
+
+  struct TCall {
+    std::int32_t StartTime;
+    std::int32_t Duration;
+    TTariffParams Params;
+    double Day;
+    double ZoneMark;
+  };
+
+  TCall Call() {
+    TCall call{};
+    TTariffParams& params = call.Params;
+    params.TimeBoundary1 = OneIn(8) ? AnyInt32() : static_cast<std::int32_t>(Between(-2, 26));
+    params.TimeBoundary2 = OneIn(8) ? AnyInt32() : static_cast<std::int32_t>(Between(-2, 26));
+    params.TimeBoundary3 = OneIn(8) ? AnyInt32() : static_cast<std::int32_t>(Between(-2, 26));
+    switch (Between(0, 5)) {
+      case 0:
+        params.RoundPeriod = 60;
+        break;
+      case 1:
+        params.RoundPeriod = static_cast<std::int32_t>(Between(1, 3600));
+        break;
+      case 2:
+        params.RoundPeriod = static_cast<std::int32_t>(Between(-2, 2));
+        break;
+      default:
+        params.RoundPeriod = OneIn(2) ? AnyInt32() : static_cast<std::int32_t>(Between(1, 60));
+        break;
+    }
+    switch (Between(0, 3)) {
+      case 0:
+        call.Duration = AnyInt32();
+        break;
+      case 1:  // around the wrap of the rounded-up sum
+        call.Duration = static_cast<std::int32_t>(Between(0x7FFFFFFF - 4000, 0x7FFFFFFF));
+        break;
+      default:
+        call.Duration = static_cast<std::int32_t>(Between(-100, 100000));
+        break;
+    }
+    call.StartTime = OneIn(8) ? AnyInt32() : static_cast<std::int32_t>(Between(-3600, 90000));
+    switch (Between(0, 5)) {
+      case 0:
+        call.Day = AnyDouble();
+        break;
+      case 1:
+        call.Day = static_cast<double>(Between(-100000, 100000)) + Between(0, 3) / 4.0;
+        break;
+      default:
+        call.Day = static_cast<double>(Between(-1000000, 1000000));
+        break;
+    }
+    const std::int32_t step = params.RoundPeriod > 0 ? params.RoundPeriod : 60;
+    const std::int32_t rough_seconds =
+        static_cast<std::int32_t>(std::min<std::int64_t>(std::abs(std::int64_t{call.Duration}), 0x7FFFFFFF));
+    for (TAreaTariff& area : params.Area) {
+      area.MarkPrice = OneIn(16) ? Special() : static_cast<double>(Between(0, 4)) / 2;
+      area.PriceWE = Rate(rough_seconds);
+      for (double& price : area.Price) price = Rate(rough_seconds + step);
+    }
+    switch (Between(0, 7)) {
+      case 0:
+        call.ZoneMark = Special();
+        break;
+      case 1:
+        call.ZoneMark = static_cast<double>(Between(0, 4)) / 2;
+        break;
+      default:
+        call.ZoneMark = params.Area[Between(0, 1)].MarkPrice;
+        break;
+    }
+    return call;
+  }
+
+ private:
+  std::mt19937_64 engine_;
+};
+
+}  // namespace zp::tariff_test

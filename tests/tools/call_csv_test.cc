@@ -1,0 +1,87 @@
+#include "tools/zonepricer/call_csv.h"
+
+#include <gtest/gtest.h>
+
+namespace zp::tool {
+namespace {
+
+TEST(CallCsv, ParsesTheFieldForms) {
+  EXPECT_EQ(ParseDate("2023-03-15"), 45000);
+  EXPECT_EQ(ParseDate("1899-12-30"), 0);
+  EXPECT_EQ(ParseDate("1899-12-29"), -1);
+  EXPECT_EQ(ParseDate("2024-02-29"), 45351);
+  EXPECT_EQ(ParseDate("45003"), 45003);
+  EXPECT_EQ(ParseDate("-7"), -7);
+  EXPECT_EQ(ParseStartTime("08:00:00"), 28800);
+  EXPECT_EQ(ParseStartTime("23:59:59"), 86399);
+  EXPECT_EQ(ParseStartTime("28799"), 28799);
+  EXPECT_EQ(ParseZonePrice("1.5"), 1.5);
+  EXPECT_EQ(ParseZonePrice("2.50"), 2.5);
+  EXPECT_EQ(ParseZonePrice("-1"), -1.0);
+  EXPECT_EQ(ParseWholeNumber("61"), 61);
+}
+
+TEST(CallCsv, RejectsWhatIsNotAField) {
+  struct Case {
+    const char* name;
+    std::optional<std::int32_t> (*parse)(std::string_view);
+    const char* text;
+  };
+  static const Case kCases[] = {
+      {"day that does not exist", ParseDate, "2023-02-29"},
+      {"month 13", ParseDate, "2023-13-01"},
+      {"date with slashes", ParseDate, "2023/03/15"},
+      {"day number with junk", ParseDate, "45000x"},
+      {"empty date", ParseDate, ""},
+      {"hour 24", ParseStartTime, "24:00:00"},
+      {"minute 60", ParseStartTime, "08:60:00"},
+      {"short time", ParseStartTime, "8:00:00"},
+      {"fractional duration", ParseWholeNumber, "61.5"},
+      {"duration beyond 32 bits", ParseWholeNumber, "2147483648"},
+      {"empty duration", ParseWholeNumber, ""},
+  };
+  for (const Case& c : kCases) EXPECT_FALSE(c.parse(c.text).has_value()) << c.name;
+  for (const char* zone : {"", "1,5", "nan", "inf", "1.5x", "1e5", "abc"}) {
+    EXPECT_FALSE(ParseZonePrice(zone).has_value()) << "zone \"" << zone << "\"";
+  }
+}
+
+TEST(CallCsv, HeaderMayOrderColumnsAndCarryOthers) {
+  std::string error;
+  const auto columns = ParseHeader(" Zone ,id,DATE,duration,start\r", error);
+  ASSERT_TRUE(columns.has_value()) << error;
+  EXPECT_EQ(columns->zone, 0u);
+  EXPECT_EQ(columns->date, 2u);
+  EXPECT_EQ(columns->duration, 3u);
+  EXPECT_EQ(columns->start, 4u);
+  const auto row = ParseRow("2.5,call-17,2023-03-18,61,08:00:00", *columns, error);
+  ASSERT_TRUE(row.has_value()) << error;
+  EXPECT_EQ(row->day, 45003);
+  EXPECT_EQ(row->start, 28800);
+  EXPECT_EQ(row->duration, 61);
+  EXPECT_EQ(row->zone, 2.5);
+
+  EXPECT_FALSE(ParseHeader("date,start,zone", error).has_value());
+  EXPECT_NE(error.find("duration"), std::string::npos);
+}
+
+TEST(CallCsv, BadRowsNameTheField) {
+  std::string error;
+  const auto columns = ParseHeader("date,start,duration,zone", error);
+  ASSERT_TRUE(columns.has_value());
+  EXPECT_FALSE(ParseRow("2023-03-15,08:00:00,61", *columns, error).has_value());
+  EXPECT_NE(error.find("expected 4 fields"), std::string::npos) << error;
+  EXPECT_FALSE(ParseRow("2023-03-15,8am,61,1.5", *columns, error).has_value());
+  EXPECT_EQ(error, "bad start \"8am\"");
+}
+
+TEST(CallCsv, CostsHaveTwoDecimalsAndNoNegativeZero) {
+  EXPECT_EQ(FormatCost(2.0), "2.00");
+  EXPECT_EQ(FormatCost(0.12), "0.12");
+  EXPECT_EQ(FormatCost(-0.0), "0.00");
+  EXPECT_EQ(FormatCost(-1.5), "-1.50");
+  EXPECT_EQ(FormatCost(1234567.89), "1234567.89");
+}
+
+}  // namespace
+}  // namespace zp::tool

@@ -1,0 +1,35 @@
+#!/bin/sh
+# The host tool end to end: the shipped example priced through the built
+# plug-in, bad rows, one call, a missing plug-in.
+# Usage: price_command_test.sh ZONEPRICER SOURCE_DIR
+set -u
+tool="$1"
+src="$2"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+export LC_ALL=C
+failures=0
+fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+
+"$tool" price --settings "$src/examples" "$src/examples/calls.csv" >"$work/out.csv" 2>"$work/err.txt"
+[ $? -eq 0 ] || fail "price of the example exited non-zero: $(cat "$work/err.txt")"
+cmp -s "$work/out.csv" "$src/tests/tools/calls.expected.csv" ||
+  fail "price output differs: $(diff "$work/out.csv" "$src/tests/tools/calls.expected.csv" | head)"
+grep -q "^38 calls priced, 3 matched no column$" "$work/err.txt" || fail "summary: $(cat "$work/err.txt")"
+grep -q "^column 1 (.*zone mark 1.50): 21 calls" "$work/err.txt" || fail "column 1 summary: $(cat "$work/err.txt")"
+
+printf 'date,start,duration,zone\r\n2023-03-15,08:00:00,61,1.5\r\n2023-03-15,8am,61,1.5\r\n\r\n45003,28800,61,2.5\r\n' |
+  "$tool" price --settings "$src/examples" >"$work/out.csv" 2>"$work/err.txt"
+[ $? -eq 1 ] || fail "a bad row must give exit status 1"
+grep -q 'line 3: bad start "8am"' "$work/err.txt" || fail "bad row message: $(cat "$work/err.txt")"
+[ "$(sed -n 3p "$work/out.csv")" = "45003,28800,61,2.5,2.40" ] || fail "rows after a bad one: $(cat "$work/out.csv")"
+
+out=$("$tool" call --settings "$src/examples" --date 2023-03-15 --start 08:00:00 --duration 61 --zone 1.5)
+[ "$out" = "2.00" ] || fail "call printed '$out'"
+
+"$tool" call --settings "$src/examples" --plugin "$work/missing.so" --date 45000 --start 0 \
+  --duration 1 --zone 1.5 >/dev/null 2>&1
+[ $? -eq 2 ] || fail "a missing plug-in must give exit status 2"
+
+[ $failures -eq 0 ] && echo "price command: all checks passed"
+exit $failures
