@@ -35,7 +35,8 @@ char SeparatorFromEnvironment() {
   const locale_t locale = newlocale(LC_NUMERIC_MASK, name, static_cast<locale_t>(0));
   if (locale == static_cast<locale_t>(0)) return '.';
   const char* radix = nl_langinfo_l(RADIXCHAR, locale);
-  const char separator = (radix != nullptr && radix[0] != '\0' && radix[1] == '\0') ? radix[0] : '.';
+  const char separator =
+      (radix != nullptr && radix[0] != '\0' && radix[1] == '\0') ? radix[0] : '.';
   freelocale(locale);
   return separator;
 }
@@ -83,10 +84,10 @@ int WriteAll(int fd, std::string_view data) {
 // the caller tries another.
 std::string TemporaryName(const std::string& folder, const std::string& base) {
   static std::atomic<std::uint64_t> counter{0};
-  std::uint64_t x = static_cast<std::uint64_t>(::getpid()) * 0x9E3779B97F4A7C15u ^
-                    static_cast<std::uint64_t>(
-                        std::chrono::steady_clock::now().time_since_epoch().count()) ^
-                    (counter.fetch_add(1) << 48);
+  std::uint64_t x =
+      static_cast<std::uint64_t>(::getpid()) * 0x9E3779B97F4A7C15u ^
+      static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+      (counter.fetch_add(1) << 48);
   x ^= x >> 31;
   x *= 0xBF58476D1CE4E5B9u;
   x ^= x >> 29;
@@ -146,8 +147,8 @@ ReadResult ReadWholeFile(const std::string& path) {
   // O_NONBLOCK: opening a FIFO for reading must not wait for a writer.
   Fd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
   if (fd.get() < 0) {
-    result.status = (errno == ENOENT || errno == ENOTDIR) ? ReadStatus::kMissing
-                                                          : ReadStatus::kUnreadable;
+    result.status =
+        (errno == ENOENT || errno == ENOTDIR) ? ReadStatus::kMissing : ReadStatus::kUnreadable;
     return result;
   }
   result.status = ReadStatus::kUnreadable;
@@ -179,6 +180,7 @@ ReadResult ReadWholeFile(const std::string& path) {
 }
 
 std::error_code ReplaceFileContents(const std::string& path, std::string_view contents) {
+  if (path.empty()) return ErrorFromErrno(ENOENT);
   // Through a symbolic link the target is replaced, so the link stays.
   std::string target = path;
   struct stat st;

@@ -52,7 +52,7 @@ void InitFrom(const char* folder) {
   } else {
     // Cutting the path to fit would name some other file; keep none, so a
     // later save fails instead of writing elsewhere.
-    LoadParams(std::string(), loaded);
+    LoadParamsFromText({}, platform::DecimalSeparator(), loaded);
     RememberSavePath({}, path + " (the path is longer than " +
                              std::to_string(kMaxSettingsPathBytes) + " bytes)");
   }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <tuple>
+#include <utility>
 
 namespace zp {
 namespace {
@@ -66,7 +67,8 @@ class LineScanner {
     std::size_t i = pos_;
     while (i < text_.size() && text_[i] != '\r' && text_[i] != '\n') ++i;
     line.end = i;
-    if (i < text_.size()) i += (text_[i] == '\r' && i + 1 < text_.size() && text_[i + 1] == '\n') ? 2 : 1;
+    if (i < text_.size())
+      i += (text_[i] == '\r' && i + 1 < text_.size() && text_[i + 1] == '\n') ? 2 : 1;
     line.next = pos_ = i;
     Classify(line);
     return true;
@@ -187,9 +189,11 @@ std::string_view FirstLineEnd(std::string_view text, std::string_view fallback) 
 std::vector<std::optional<std::string>> ReadIniValues(std::string_view text,
                                                       std::span<const IniKey> keys) {
   std::vector<std::optional<std::string>> values(keys.size());
+  std::vector<std::string_view> key_names(keys.size());
   std::vector<std::string_view> sections;
   std::vector<std::vector<std::size_t>> pending;  // per section: keys still unanswered
   for (std::size_t k = 0; k < keys.size(); ++k) {
+    key_names[k] = CanonicalName(keys[k].key);
     const std::size_t s = Intern(sections, CanonicalName(keys[k].section));
     if (s == pending.size()) pending.emplace_back();
     pending[s].push_back(k);
@@ -207,7 +211,7 @@ std::vector<std::optional<std::string>> ReadIniValues(std::string_view text,
     auto& waiting = pending[tracker.current()];
     for (std::size_t i = 0; i < waiting.size();) {
       const std::size_t k = waiting[i];
-      if (SameName(CanonicalName(keys[k].key), line.name)) {
+      if (SameName(key_names[k], line.name)) {
         if (line.has_value) values[k] = ValueText(text, line);
         waiting[i] = waiting.back();
         waiting.pop_back();
@@ -303,8 +307,8 @@ std::string WriteIniValues(std::string_view text, std::span<const IniAssignment>
     if (!sections[s].found) continue;
     std::string lines = key_lines(sections[s]);
     if (!lines.empty()) {
-      edits.push_back({sections[s].insert_at, sections[s].insert_at, kInsertLines, s,
-                       std::move(lines)});
+      edits.push_back(
+          {sections[s].insert_at, sections[s].insert_at, kInsertLines, s, std::move(lines)});
     }
   }
   std::string appended;

@@ -19,12 +19,12 @@ constexpr std::string_view kPriceKeys[kPeriodCount] = {"Price1", "Price2", "Pric
 
 // Load order, which is also the order of KeyReadings.
 constexpr IniKey kLoadedKeys[kLoadedKeyCount] = {
-    {kParameters, "Col1label"},       {kParameters, "Col2label"},
-    {kParameters, "TimeBoundary1"},   {kParameters, "TimeBoundary2"},
-    {kParameters, "TimeBoundary3"},   {kAreaSections[0], "MarkPrice"},
-    {kAreaSections[0], "PriceWE"},    {kAreaSections[0], kPriceKeys[0]},
+    {kParameters, "Col1label"},        {kParameters, "Col2label"},
+    {kParameters, "TimeBoundary1"},    {kParameters, "TimeBoundary2"},
+    {kParameters, "TimeBoundary3"},    {kAreaSections[0], "MarkPrice"},
+    {kAreaSections[0], "PriceWE"},     {kAreaSections[0], kPriceKeys[0]},
     {kAreaSections[0], kPriceKeys[1]}, {kAreaSections[0], kPriceKeys[2]},
-    {kAreaSections[1], "MarkPrice"},  {kAreaSections[1], "PriceWE"},
+    {kAreaSections[1], "MarkPrice"},   {kAreaSections[1], "PriceWE"},
     {kAreaSections[1], kPriceKeys[0]}, {kAreaSections[1], kPriceKeys[1]},
     {kAreaSections[1], kPriceKeys[2]}, {kParameters, "RoundPeriod"},
 };
@@ -59,8 +59,7 @@ class KeyGetter {
 
   double Decimal(double default_value, char separator) {
     KeyReading& r = Next();
-    return Finish(r, r.found ? ParseIniDecimal(*r.found, separator) : std::nullopt,
-                  default_value);
+    return Finish(r, r.found ? ParseIniDecimal(*r.found, separator) : std::nullopt, default_value);
   }
 
   // The reading of the key just got, for a caller that rejects its value.
@@ -128,10 +127,9 @@ LoadReport LoadParamsWithReport(const std::string& FileName, TTariffParams& Para
   try {
     platform::ReadResult file = platform::ReadWholeFile(FileName);
     report.file = file.status;
-    report.keys = LoadParamsFromText(file.status == platform::ReadStatus::kOk
-                                         ? std::string_view(file.text)
-                                         : std::string_view(),
-                                     platform::DecimalSeparator(), Params);
+    report.keys = LoadParamsFromText(
+        file.status == platform::ReadStatus::kOk ? std::string_view(file.text) : std::string_view(),
+        platform::DecimalSeparator(), Params);
   } catch (const std::exception&) {  // memory ran out
     AssignDefaults(Params);
     report = LoadReport{platform::ReadStatus::kUnreadable, {}};
@@ -175,8 +173,8 @@ SaveResult SaveParams(const std::string& FileName, const TTariffParams& Params) 
     if (file.status == platform::ReadStatus::kUnreadable) {
       return {false, UnableToWriteMessage(FileName)};
     }
-    const std::string text = SaveParamsToText(file.text, Params, platform::DecimalSeparator(),
-                                              platform::NewLine());
+    const std::string text =
+        SaveParamsToText(file.text, Params, platform::DecimalSeparator(), platform::NewLine());
     if (platform::ReplaceFileContents(FileName, text)) {
       return {false, UnableToWriteMessage(FileName)};
     }

@@ -30,11 +30,11 @@ enum class KeyOutcome {
 using KeyValue = std::variant<std::string, std::int32_t, double>;
 
 struct KeyReading {
-  std::string_view section;           // e.g. "Area1"; refers to static storage
-  std::string_view key;               // e.g. "MarkPrice"; refers to static storage
-  std::optional<std::string> found;   // the value's text as the INI reader delivers it
+  std::string_view section;          // e.g. "Area1"; refers to static storage
+  std::string_view key;              // e.g. "MarkPrice"; refers to static storage
+  std::optional<std::string> found;  // the value's text as the INI reader delivers it
   KeyOutcome outcome = KeyOutcome::kMissing;
-  KeyValue used;                      // exactly what was stored into the field
+  KeyValue used;  // exactly what was stored into the field
 };
 
 // The keys a load reads, one reading per key, in the order they are read:

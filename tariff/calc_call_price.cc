@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <optional>
 
 #include "tariff/extended.h"
 #include "tariff/tariff_params.h"
@@ -69,15 +70,14 @@ double CalcCallPrice(std::int32_t StartTime, std::int32_t Duration, const TTarif
   // to extended, then to double; minutes * rate * 100 in extended; hundredths
   // rounded to a 64-bit integer and divided back in extended.
   const double minutes =
-      ExtendedToDouble(ExtendedDivSmall(ExtendedFromInt32(charged_seconds), kSecondsPerMinute));
+      ExtendedToDouble(ExtendedDivSmall<kSecondsPerMinute>(ExtendedFromInt32(charged_seconds)));
   const TExtended hundredths =
       ExtendedMul(ExtendedMul(ExtendedFromDouble(minutes), ExtendedFromDouble(rate)),
                   ExtendedFromInt32(kHundredths));
-  if (const auto whole = ExtendedToInt64(hundredths)) {
-    return ExtendedToDouble(ExtendedDivSmall(ExtendedFromInt64(*whole), kHundredths));
-  }
-  // Beyond 64-bit hundredths (or not finite): the cost is returned unrounded.
-  return ExtendedToDouble(ExtendedDivSmall(hundredths, kHundredths));
+  // Hundredths beyond 64 bits (or not finite) are left unrounded.
+  const std::optional<std::int64_t> whole = ExtendedToInt64(hundredths);
+  return ExtendedToDouble(
+      ExtendedDivSmall<kHundredths>(whole ? ExtendedFromInt64(*whole) : hundredths));
 }
 
 }  // namespace zp

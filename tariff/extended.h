@@ -8,8 +8,11 @@
 // state would.
 //
 // Every function is pure, allocates nothing and may be called from any thread.
+// They are defined inline below: pricing calls them for every call, and inlined,
+// a division by a constant becomes a multiplication.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <optional>
 
@@ -26,8 +29,8 @@ struct TExtended {
   bool Negative = false;
   // kFinite: the value is Mantissa * 2^Exponent, with bit 63 of Mantissa set.
   std::int32_t Exponent = 0;
-  // kFinite: as above. kNaN: the significand of the 80-bit NaN (bits 63 and 62,
-  // the quiet bit, set; the payload below). kZero, kInfinity: 0.
+  // kFinite: as above. kNaN: the significand of the 80-bit NaN (bit 63 set, bit
+  // 62 set when quiet, the payload below). kZero, kInfinity: 0.
   std::uint64_t Mantissa = 0;
 
   friend bool operator==(const TExtended&, const TExtended&) = default;
@@ -40,15 +43,17 @@ TExtended ExtendedFromInt64(std::int64_t Value);
 TExtended ExtendedFromDouble(double Value);
 
 // Product rounded to a 64-bit mantissa, to nearest with ties to even. Zero times
-// infinity gives the x87's default NaN (negative, quiet, payload 0); a NaN operand
-// is passed on quiet (of two, the quiet one, else the larger significand, else the
-// positive one).
+// infinity gives the x87's default NaN (negative, quiet, payload 0). A NaN
+// operand is passed on quiet; of two NaNs, the quiet one, else the one with the
+// larger significand, else the positive one, as the x87 chooses.
 TExtended ExtendedMul(const TExtended& A, const TExtended& B);
 
 // Quotient by Divisor, 1 to 65535, rounded to a 64-bit mantissa, to nearest with
 // ties to even. Infinity and zero pass through unchanged (sign kept), a NaN comes
-// out quiet. A divisor outside that range gives the default NaN.
-TExtended ExtendedDivSmall(const TExtended& Dividend, std::uint32_t Divisor);
+// out quiet. The divisor is fixed at compile time so that the division becomes a
+// multiplication.
+template <std::uint32_t Divisor>
+TExtended ExtendedDivSmall(const TExtended& Dividend);
 
 // Rounded to double, to nearest with ties to even, from the extended value alone
 // (so an inexact extended result is rounded twice, as an x87 storing it would).
@@ -59,5 +64,220 @@ double ExtendedToDouble(const TExtended& Value);
 // Rounded to the nearest integer, ties to even. Empty when the rounded value lies
 // outside the signed 64-bit range, and for infinity and NaN.
 std::optional<std::int64_t> ExtendedToInt64(const TExtended& Value);
+
+// ---------------------------------------------------------------------------
+
+namespace extended_detail {
+
+using TKind = TExtended::TKind;
+
+inline constexpr std::uint64_t kTopBit = std::uint64_t{1} << 63;
+inline constexpr std::uint64_t kQuietBit = std::uint64_t{1} << 62;
+inline constexpr std::uint64_t kLow32 = 0xFFFFFFFFu;
+inline constexpr std::uint64_t kDoubleSign = std::uint64_t{1} << 63;
+inline constexpr std::uint64_t kDoubleFraction = (std::uint64_t{1} << 52) - 1;
+inline constexpr std::uint64_t kDoubleInfinity = std::uint64_t{0x7FF} << 52;
+inline constexpr int kDoubleBias = 1023;
+
+inline TExtended Finite(bool negative, std::int32_t exponent, std::uint64_t mantissa) {
+  return {TKind::kFinite, negative, exponent, mantissa};
+}
+
+// The x87's "real indefinite", the answer to an invalid operation.
+inline TExtended DefaultNaN() { return {TKind::kNaN, true, 0, kTopBit | kQuietBit}; }
+
+inline TExtended FromMagnitude(bool negative, std::uint64_t magnitude) {
+  if (magnitude == 0) return {};
+  const int shift = std::countl_zero(magnitude);
+  return Finite(negative, -shift, magnitude << shift);
+}
+
+// value / 2^shift rounded to nearest, ties to even, for any shift >= 1.
+inline std::uint64_t ShiftRightNearestEven(std::uint64_t value, int shift) {
+  if (shift > 64) return 0;  // less than half of the smallest unit kept
+  const std::uint64_t kept = shift == 64 ? 0 : value >> shift;
+  const std::uint64_t dropped = shift == 64 ? value : value & ((std::uint64_t{1} << shift) - 1);
+  const std::uint64_t half = std::uint64_t{1} << (shift - 1);
+  const bool round_up = dropped > half || (dropped == half && (kept & 1) != 0);
+  return kept + (round_up ? 1 : 0);
+}
+
+// Rounds (high:low) * 2^exponent to a 64-bit mantissa, where the top bit of high
+// is set and sticky says whether anything nonzero lay below low.
+inline TExtended RoundNormalized(bool negative, std::int32_t exponent, std::uint64_t high,
+                                 std::uint64_t low, bool sticky) {
+  // Without branches: which way a rounding goes is as good as random, and a
+  // mispredicted branch costs more than the arithmetic.
+  const std::uint64_t round_bit = low >> 63;
+  const std::uint64_t below = static_cast<std::uint64_t>(sticky || (low << 1) != 0);
+  const std::uint64_t rounded = high + (round_bit & (below | high));
+  const bool carried = rounded < high;  // all ones plus one: the mantissa is 2^64
+  return Finite(negative, exponent + 64 + (carried ? 1 : 0), carried ? kTopBit : rounded);
+}
+
+// Which NaN an x87 passes on when at least one operand is a NaN.
+inline TExtended PropagateNaN(const TExtended& a, const TExtended& b) {
+  const bool a_nan = a.Kind == TKind::kNaN;
+  const bool b_nan = b.Kind == TKind::kNaN;
+  const TExtended* chosen = a_nan ? &a : &b;
+  if (a_nan && b_nan) {
+    const bool a_quiet = (a.Mantissa & kQuietBit) != 0;
+    const bool b_quiet = (b.Mantissa & kQuietBit) != 0;
+    if (a_quiet != b_quiet) {
+      chosen = a_quiet ? &a : &b;
+    } else if (a.Mantissa != b.Mantissa) {
+      chosen = a.Mantissa > b.Mantissa ? &a : &b;
+    } else {
+      chosen = a.Negative ? &b : &a;
+    }
+  }
+  TExtended result = *chosen;
+  result.Mantissa |= kQuietBit;
+  return result;
+}
+
+// Products where an operand is zero, infinite or NaN.
+inline TExtended MulNotFinite(const TExtended& a, const TExtended& b) {
+  if (a.Kind == TKind::kNaN || b.Kind == TKind::kNaN) return PropagateNaN(a, b);
+  const bool negative = a.Negative != b.Negative;
+  if (a.Kind == TKind::kInfinity || b.Kind == TKind::kInfinity) {
+    if (a.Kind == TKind::kZero || b.Kind == TKind::kZero) return DefaultNaN();
+    return {TKind::kInfinity, negative, 0, 0};
+  }
+  return {TKind::kZero, negative, 0, 0};
+}
+
+}  // namespace extended_detail
+
+inline TExtended ExtendedFromInt32(std::int32_t Value) {
+  const auto bits = static_cast<std::uint32_t>(Value);
+  return extended_detail::FromMagnitude(Value < 0, Value < 0 ? 0u - bits : bits);
+}
+
+inline TExtended ExtendedFromInt64(std::int64_t Value) {
+  const auto bits = static_cast<std::uint64_t>(Value);
+  return extended_detail::FromMagnitude(Value < 0, Value < 0 ? 0u - bits : bits);
+}
+
+inline TExtended ExtendedFromDouble(double Value) {
+  using namespace extended_detail;
+  const auto bits = std::bit_cast<std::uint64_t>(Value);
+  const bool negative = (bits & kDoubleSign) != 0;
+  const auto biased = static_cast<std::int32_t>((bits >> 52) & 0x7FF);
+  const std::uint64_t fraction = bits & kDoubleFraction;
+  if (biased == 0x7FF) {
+    if (fraction == 0) return {TKind::kInfinity, negative, 0, 0};
+    return {TKind::kNaN, negative, 0, kTopBit | kQuietBit | (fraction << 11)};
+  }
+  if (biased == 0) {
+    if (fraction == 0) return {TKind::kZero, negative, 0, 0};
+    const int shift = std::countl_zero(fraction);
+    return Finite(negative, -1074 - shift, fraction << shift);
+  }
+  return Finite(negative, biased - kDoubleBias - 63, (fraction | (kDoubleFraction + 1)) << 11);
+}
+
+inline TExtended ExtendedMul(const TExtended& A, const TExtended& B) {
+  using namespace extended_detail;
+  if (A.Kind != TKind::kFinite || B.Kind != TKind::kFinite) [[unlikely]] {
+    return MulNotFinite(A, B);
+  }
+  // 64 x 64 -> 128 bits from 32-bit halves: some targets have no wider integer.
+  const std::uint64_t a0 = A.Mantissa & kLow32;
+  const std::uint64_t a1 = A.Mantissa >> 32;
+  const std::uint64_t b0 = B.Mantissa & kLow32;
+  const std::uint64_t b1 = B.Mantissa >> 32;
+  const std::uint64_t p00 = a0 * b0;
+  const std::uint64_t p01 = a0 * b1;
+  const std::uint64_t p10 = a1 * b0;
+  const std::uint64_t p11 = a1 * b1;
+  const std::uint64_t middle = (p00 >> 32) + (p01 & kLow32) + (p10 & kLow32);
+  std::uint64_t low = (middle << 32) | (p00 & kLow32);
+  std::uint64_t high = p11 + (p01 >> 32) + (p10 >> 32) + (middle >> 32);
+  // Both mantissas are at least 2^63, so the product needs a shift of one bit at most.
+  const auto shift = static_cast<int>(~high >> 63);
+  high = (high << shift) | ((low >> 63) & static_cast<std::uint64_t>(shift));
+  low <<= shift;
+  return RoundNormalized(A.Negative != B.Negative, A.Exponent + B.Exponent - shift, high, low,
+                         false);
+}
+
+template <std::uint32_t Divisor>
+TExtended ExtendedDivSmall(const TExtended& Dividend) {
+  using namespace extended_detail;
+  static_assert(Divisor >= 1 && Divisor <= 0xFFFF);
+  if (Dividend.Kind != TKind::kFinite) [[unlikely]] {
+    return Dividend.Kind == TKind::kNaN ? PropagateNaN(Dividend, Dividend) : Dividend;
+  }
+  // Mantissa * 2^32 / Divisor as a 96-bit quotient: with the mantissa's top bit
+  // set and a divisor below 2^16 it has more than 80 significant bits (more than
+  // 15 of them in the top word), enough for the 64 kept and the rounding bit; the
+  // remainder is the sticky bit.
+  const std::uint64_t upper = Dividend.Mantissa / Divisor;
+  const std::uint64_t carry = (Dividend.Mantissa % Divisor) << 32;
+  const std::uint64_t lower = carry / Divisor;
+  const bool sticky = carry % Divisor != 0;
+  const std::uint64_t high = upper >> 32;
+  const std::uint64_t low = (upper << 32) | lower;
+  const int shift = std::countl_zero(high);  // 1 to 48
+  return RoundNormalized(Dividend.Negative, Dividend.Exponent - 32 - shift,
+                         (high << shift) | (low >> (64 - shift)), low << shift, sticky);
+}
+
+inline double ExtendedToDouble(const TExtended& Value) {
+  using namespace extended_detail;
+  const std::uint64_t sign = Value.Negative ? kDoubleSign : 0;
+  switch (Value.Kind) {
+    case TKind::kZero:
+      return std::bit_cast<double>(sign);
+    case TKind::kInfinity:
+      return std::bit_cast<double>(sign | kDoubleInfinity);
+    case TKind::kNaN:
+      return std::bit_cast<double>(sign | kDoubleInfinity | ((Value.Mantissa >> 11) & kDoubleFraction));
+    case TKind::kFinite:
+      break;
+  }
+  const std::int64_t biased = std::int64_t{Value.Exponent} + 63 + kDoubleBias;
+  if (biased <= 0) {
+    // Subnormal: whole multiples of 2^-1074. Rounding up to 2^52 of them gives
+    // the smallest normal number, which the same bit pattern encodes.
+    const std::int64_t shift = -std::int64_t{Value.Exponent} - 1074;
+    const std::uint64_t units =
+        shift > 64 ? 0 : ShiftRightNearestEven(Value.Mantissa, static_cast<int>(shift));
+    return std::bit_cast<double>(sign | units);
+  }
+  std::uint64_t mantissa = ShiftRightNearestEven(Value.Mantissa, 11);
+  std::int64_t exponent = biased;
+  if (mantissa >> 53 != 0) {  // rounded up to 2^53
+    mantissa >>= 1;
+    ++exponent;
+  }
+  if (exponent >= 0x7FF) return std::bit_cast<double>(sign | kDoubleInfinity);
+  return std::bit_cast<double>(sign | (static_cast<std::uint64_t>(exponent) << 52) |
+                               (mantissa & kDoubleFraction));
+}
+
+inline std::optional<std::int64_t> ExtendedToInt64(const TExtended& Value) {
+  using namespace extended_detail;
+  switch (Value.Kind) {
+    case TKind::kZero:
+      return 0;
+    case TKind::kInfinity:
+    case TKind::kNaN:
+      return std::nullopt;
+    case TKind::kFinite:
+      break;
+  }
+  std::uint64_t magnitude;
+  if (Value.Exponent >= 0) {
+    // At least 2^63: only -2^63 itself fits.
+    if (Value.Exponent > 0 || !Value.Negative || Value.Mantissa != kTopBit) return std::nullopt;
+    magnitude = kTopBit;
+  } else {
+    magnitude = ShiftRightNearestEven(Value.Mantissa, -Value.Exponent);
+    if (magnitude > (Value.Negative ? kTopBit : kTopBit - 1)) return std::nullopt;
+  }
+  return static_cast<std::int64_t>(Value.Negative ? 0u - magnitude : magnitude);
+}
 
 }  // namespace zp

@@ -35,7 +35,12 @@ const ReadCase kReadCases[] = {
     {"names ignore ASCII case", "[area1]\nMARKPRICE=1\n", "Area1", "MarkPrice", "1"},
     {"blanks around names and value", " \t[ \tS\f ]\v\n \tk \t= \v v w \f\x1A\n", "S", "k", "v w"},
     {"no-break space is no blank", "[S]\nk=\xA0v\xA0\n", "S", "k", "\xA0v\xA0"},
-    {"FS is no blank", "[S]\nk=\x1C" "5\n", "S", "k", "\x1C" "5"},
+    {"FS is no blank",
+     "[S]\nk=\x1C"
+     "5\n",
+     "S", "k",
+     "\x1C"
+     "5"},
     {"missing key", "[S]\nj=1\n", "S", "k", std::nullopt},
     {"missing section", "[T]\nk=1\n", "S", "k", std::nullopt},
     {"empty value", "[S]\nk=\n", "S", "k", ""},
@@ -64,8 +69,7 @@ const ReadCase kReadCases[] = {
      std::nullopt},
     {"second copy cannot override", "[S]\nk=1\n[S]\nk=2\n", "S", "k", "1"},
     {"keys before the first header are in section ''", "k=1\n[S]\n", "", "k", "1"},
-    {"keys before the first header are not in a named one", "k=1\n[S]\n", "S", "k",
-     std::nullopt},
+    {"keys before the first header are not in a named one", "k=1\n[S]\n", "S", "k", std::nullopt},
     {"'[]' later is a second copy of ''", "[S]\n[]\nk=1\n", "", "k", std::nullopt},
     {"empty key name", "[S]\n=5\n", "S", "", "5"},
     {"'[' line without ']' is no header", "[S]\n[T\nk=1\n", "S", "k", "1"},
@@ -98,8 +102,7 @@ TEST(ReadIniValues, FollowsThePrivateProfileRules) {
 
 TEST(ReadIniValues, AnswersEveryKeyOfABatchInOrder) {
   const IniKey keys[] = {{"S", "a"}, {"T", "b"}, {"S", "a"}, {"S", "none"}, {"U", "a"}, {"", "p"}};
-  const auto values =
-      ReadIniValues("p=0\n[T]\nb=2\n[S]\na=1\n[U]\n[S]\nnone=3\n", keys);
+  const auto values = ReadIniValues("p=0\n[T]\nb=2\n[S]\na=1\n[U]\n[S]\nnone=3\n", keys);
   const std::vector<Found> expected = {"1", "2", "1", std::nullopt, std::nullopt, "0"};
   EXPECT_EQ(values, expected);
 }
@@ -126,56 +129,83 @@ const std::vector<IniAssignment> kTenValues = {
 
 const WriteCase kWriteCases[] = {
     {"value replaced where it stands, spelling and prefix kept",
-     "[area1]\n  MARKPRICE  =  1.5  ; old\n", {{"Area1", "MarkPrice", "2"}},
+     "[area1]\n  MARKPRICE  =  1.5  ; old\n",
+     {{"Area1", "MarkPrice", "2"}},
      "[area1]\n  MARKPRICE  =  2\n"},
     {"empty value filled", "[S]\nk=\n", {{"S", "k", "7"}}, "[S]\nk=7\n"},
     {"blank value filled", "[S]\nk=   \n", {{"S", "k", "7"}}, "[S]\nk=7\n"},
     {"quoted value replaced", "[S]\nk=\"1\"\n", {{"S", "k", "7"}}, "[S]\nk=7\n"},
-    {"junk after NUL replaced with the value", "[S]\nk=0.8\0junk\n"sv, {{"S", "k", "7"}},
+    {"junk after NUL replaced with the value",
+     "[S]\nk=0.8\0junk\n"sv,
+     {{"S", "k", "7"}},
      "[S]\nk=7\n"},
     {"line without '=' gains one", "[S]\n  k  \nk=1\n", {{"S", "k", "7"}}, "[S]\n  k=7\nk=1\n"},
     {"first of two keys replaced", "[S]\nk=1\nk=2\n", {{"S", "k", "7"}}, "[S]\nk=7\nk=2\n"},
-    {"new key goes into the first copy of its section", "[S]\na=1\n[S]\nk=2\n",
-     {{"S", "k", "7"}}, "[S]\na=1\nk=7\n[S]\nk=2\n"},
-    {"new key after the last key line, before blank lines", "[S]\na=1\n\n[T]\n",
-     {{"S", "k", "7"}}, "[S]\na=1\nk=7\n\n[T]\n"},
-    {"comment lines count as key lines", "[S]\na=1\n; note\n\n[T]\n", {{"S", "k", "7"}},
+    {"new key goes into the first copy of its section",
+     "[S]\na=1\n[S]\nk=2\n",
+     {{"S", "k", "7"}},
+     "[S]\na=1\nk=7\n[S]\nk=2\n"},
+    {"new key after the last key line, before blank lines",
+     "[S]\na=1\n\n[T]\n",
+     {{"S", "k", "7"}},
+     "[S]\na=1\nk=7\n\n[T]\n"},
+    {"comment lines count as key lines",
+     "[S]\na=1\n; note\n\n[T]\n",
+     {{"S", "k", "7"}},
      "[S]\na=1\n; note\nk=7\n\n[T]\n"},
-    {"new key right after a header without keys", "[S]\n\n[T]\n", {{"S", "k", "7"}},
+    {"new key right after a header without keys",
+     "[S]\n\n[T]\n",
+     {{"S", "k", "7"}},
      "[S]\nk=7\n\n[T]\n"},
-    {"new keys keep their order", "[S]\na=0\n", {{"S", "x", "1"}, {"S", "y", "2"}},
+    {"new keys keep their order",
+     "[S]\na=0\n",
+     {{"S", "x", "1"}, {"S", "y", "2"}},
      "[S]\na=0\nx=1\ny=2\n"},
-    {"section matched without regard to case", "[s]\na=0\n", {{"S", "K", "1"}},
-     "[s]\na=0\nK=1\n"},
-    {"keys before the first header are not the section's", "k=0\n[S]\n", {{"S", "k", "1"}},
+    {"section matched without regard to case", "[s]\na=0\n", {{"S", "K", "1"}}, "[s]\na=0\nK=1\n"},
+    {"keys before the first header are not the section's",
+     "k=0\n[S]\n",
+     {{"S", "k", "1"}},
      "k=0\n[S]\nk=1\n"},
-    {"'[' line without ']' belongs to the section before", "[S]\na=0\n[T\nb=0\n",
-     {{"S", "k", "1"}, {"T", "k", "2"}}, "[S]\na=0\n[T\nb=0\nk=1\n[T]\nk=2\n"},
+    {"'[' line without ']' belongs to the section before",
+     "[S]\na=0\n[T\nb=0\n",
+     {{"S", "k", "1"}, {"T", "k", "2"}},
+     "[S]\na=0\n[T\nb=0\nk=1\n[T]\nk=2\n"},
     {"new section at the end", "[S]\na=0\n", {{"T", "k", "1"}}, "[S]\na=0\n[T]\nk=1\n"},
-    {"line end added before a new section", "[S]\na=0", {{"T", "k", "1"}},
-     "[S]\na=0\n[T]\nk=1\n"},
+    {"line end added before a new section", "[S]\na=0", {{"T", "k", "1"}}, "[S]\na=0\n[T]\nk=1\n"},
     {"line end added before a new key", "[S]\na=0", {{"S", "k", "1"}}, "[S]\na=0\nk=1\n"},
     {"header as last line without line end", "[S]", {{"S", "k", "1"}}, "[S]\nk=1\n"},
-    {"value replaced on the last line without line end", "[S]\nk=1", {{"S", "k", "22"}},
+    {"value replaced on the last line without line end",
+     "[S]\nk=1",
+     {{"S", "k", "22"}},
      "[S]\nk=22"},
-    {"replacement and new key at the end of the text", "[S]\nk=",
-     {{"S", "k", "1"}, {"S", "j", "2"}}, "[S]\nk=1\nj=2\n"},
-    {"empty section and the next one both grow", "[S]\n[T]\n",
-     {{"T", "b", "2"}, {"S", "a", "1"}}, "[S]\na=1\n[T]\nb=2\n"},
-    {"new keys after the last line and new sections after them", "[S]\na=0\n",
-     {{"U", "u", "3"}, {"S", "k", "1"}, {"T", "t", "2"}}, "[S]\na=0\nk=1\n[U]\nu=3\n[T]\nt=2\n"},
-    {"CRLF text stays CRLF", "[S]\r\na=0\r\n", {{"S", "k", "1"}, {"T", "j", "2"}},
+    {"replacement and new key at the end of the text",
+     "[S]\nk=",
+     {{"S", "k", "1"}, {"S", "j", "2"}},
+     "[S]\nk=1\nj=2\n"},
+    {"empty section and the next one both grow",
+     "[S]\n[T]\n",
+     {{"T", "b", "2"}, {"S", "a", "1"}},
+     "[S]\na=1\n[T]\nb=2\n"},
+    {"new keys after the last line and new sections after them",
+     "[S]\na=0\n",
+     {{"U", "u", "3"}, {"S", "k", "1"}, {"T", "t", "2"}},
+     "[S]\na=0\nk=1\n[U]\nu=3\n[T]\nt=2\n"},
+    {"CRLF text stays CRLF",
+     "[S]\r\na=0\r\n",
+     {{"S", "k", "1"}, {"T", "j", "2"}},
      "[S]\r\na=0\r\nk=1\r\n[T]\r\nj=2\r\n"},
     {"CR text stays CR", "[S]\ra=0\r", {{"S", "k", "1"}}, "[S]\ra=0\rk=1\r"},
-    {"mixed text keeps each line end, added lines take the first", "[S]\r\na=0\nb=0\r",
-     {{"S", "a", "5"}, {"S", "k", "1"}}, "[S]\r\na=5\nb=0\rk=1\r\n"},
-    {"byte-order mark kept", "\xEF\xBB\xBF[S]\na=0\n", {{"S", "a", "1"}},
-     "\xEF\xBB\xBF[S]\na=1\n"},
+    {"mixed text keeps each line end, added lines take the first",
+     "[S]\r\na=0\nb=0\r",
+     {{"S", "a", "5"}, {"S", "k", "1"}},
+     "[S]\r\na=5\nb=0\rk=1\r\n"},
+    {"byte-order mark kept", "\xEF\xBB\xBF[S]\na=0\n", {{"S", "a", "1"}}, "\xEF\xBB\xBF[S]\na=1\n"},
     {"byte-order mark alone", "\xEF\xBB\xBF", {{"S", "k", "1"}}, "\xEF\xBB\xBF[S]\nk=1\n"},
-    {"section '' grows at the start", "\xEF\xBB\xBF[S]\n", {{"", "k", "1"}},
+    {"section '' grows at the start",
+     "\xEF\xBB\xBF[S]\n",
+     {{"", "k", "1"}},
      "\xEF\xBB\xBFk=1\n[S]\n"},
-    {"same key twice leaves the last value", "", {{"S", "k", "1"}, {"s", "K", "2"}},
-     "[S]\nk=2\n"},
+    {"same key twice leaves the last value", "", {{"S", "k", "1"}, {"s", "K", "2"}}, "[S]\nk=2\n"},
     {"nothing to write", "[S]\r\nodd line\n", {}, "[S]\r\nodd line\n"},
     {"new file holds the sections in write order", "", kTenValues,
      "[Area1]\nMarkPrice=1.5\nPriceWE=0.5\nPrice1=1\nPrice2=0.8\nPrice3=0.6\n"
@@ -263,12 +293,14 @@ TEST(IniText, VeryLongLine) {
 
 TEST(IniText, ManySections) {
   std::string text;
-  for (int i = 0; i < 200000; ++i) text += "[S" + std::to_string(i) + "]\nk=" + std::to_string(i) + "\n";
+  for (int i = 0; i < 200000; ++i)
+    text += "[S" + std::to_string(i) + "]\nk=" + std::to_string(i) + "\n";
   text += "[Target]\nk=found";
   const IniKey keys[] = {{"Target", "k"}, {"S199999", "k"}, {"S0", "k"}, {"Absent", "k"}};
   const std::vector<Found> expected = {"found", "199999", "0", std::nullopt};
   EXPECT_EQ(ReadIniValues(text, keys), expected);
-  const std::string out = WriteIniValues(text, {{{"Target", "k", "new"}, {"Absent", "k", "1"}}}, "\n");
+  const std::string out =
+      WriteIniValues(text, {{{"Target", "k", "new"}, {"Absent", "k", "1"}}}, "\n");
   EXPECT_EQ(out, text.substr(0, text.size() - 5) + "new\n[Absent]\nk=1\n");
 }
 

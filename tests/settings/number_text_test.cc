@@ -197,10 +197,10 @@ const DecimalWriteCase kDecimalWriteCases[] = {
     {1E15, "1E15"},
     {1E20, "1E20"},
     {-1E20, "-1E20"},
-    {123456789012344.5, "123456789012345"},        // half away from zero, not to even
+    {123456789012344.5, "123456789012345"},  // half away from zero, not to even
     {-123456789012344.5, "-123456789012345"},
     {1234567890123445, "1.23456789012345E15"},
-    {1.000000000000005, "1.00000000000001"},       // the 18-digit step makes it a tie
+    {1.000000000000005, "1.00000000000001"},  // the 18-digit step makes it a tie
     {5E-324, "4.94065645841247E-324"},
     {std::numeric_limits<double>::max(), "1.79769313486232E308"},
     {std::numeric_limits<double>::infinity(), "INF"},
@@ -247,8 +247,8 @@ TEST(FormatIniDecimal, WriteThenReadBack) {
   }
   for (int i = 0; i < 20000; ++i) {
     // Typical tariff values: hundredths and thousandths.
-    const double value = static_cast<double>(static_cast<std::int64_t>(rng() % 100000000)) /
-                         ((i % 2) ? 100 : 1000);
+    const double value =
+        static_cast<double>(static_cast<std::int64_t>(rng() % 100000000)) / ((i % 2) ? 100 : 1000);
     EXPECT_EQ(ParseIniDecimal(FormatIniDecimal(value, '.'), '.'), value) << value;
   }
 }

@@ -70,15 +70,18 @@ inline ino_t InodeOf(const std::string& path) {
   return st.st_ino;
 }
 
-// Runs `step` in a child process and returns its result, or -1 when the
-// child could not be set up. When the tests run as root the child first
-// becomes the unprivileged user 65534, so that permission bits apply to it.
-// `step` returns 0 for success; it must not use GoogleTest assertions.
-inline int RunUnprivileged(const std::function<int()>& step) {
+// Runs `step` in a child process, so that what it changes in its process
+// (limits, signals, identity) stays there, and returns its result, or -1 when
+// the child could not be set up. With `unprivileged`, a child of root first
+// becomes the user 65534, so that permission bits apply to it. `step` returns
+// 0 for success and must not use GoogleTest assertions.
+inline int RunInChild(const std::function<int()>& step, bool unprivileged = false) {
   const pid_t pid = ::fork();
   if (pid < 0) return -1;
   if (pid == 0) {
-    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(255);
+    if (unprivileged && ::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) {
+      ::_exit(255);
+    }
     ::_exit(step());
   }
   int status = 0;

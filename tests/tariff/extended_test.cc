@@ -171,43 +171,44 @@ TEST_F(ExtendedVersusHardware, NaNsPassThroughProductsAsTheFpuChoosesThem) {
   }
 }
 
-TEST_F(ExtendedVersusHardware, QuotientsBySmallIntegersRoundLikeTheFpu) {
-  for (int i = 0; i < 2000000; ++i) {
-    std::uint32_t divisor;
-    switch (i % 3) {
-      case 0:
-        divisor = 60;
-        break;
-      case 1:
-        divisor = 100;
-        break;
-      default:
-        divisor = static_cast<std::uint32_t>(random_.Between(1, 65535));
-        break;
-    }
+template <std::uint32_t Divisor>
+void CompareQuotients(TRandomValues& random, TMismatches& mismatches, int count) {
+  for (int i = 0; i < count; ++i) {
     TExtended dividend;
     switch (i % 4) {
       case 0:
-        dividend = ExtendedFromInt32(random_.AnyInt32());
+        dividend = ExtendedFromInt32(random.AnyInt32());
         break;
       case 1:
-        dividend = ExtendedFromInt64(static_cast<std::int64_t>(random_.Bits()) >>
-                                     random_.Between(0, 63));
+        dividend =
+            ExtendedFromInt64(static_cast<std::int64_t>(random.Bits()) >> random.Between(0, 63));
         break;
       case 2:
-        dividend = ExtendedFromDouble(random_.Special());
+        dividend = ExtendedFromDouble(random.Special());
         break;
       default:
-        dividend = RandomExtended(random_, -3000, 3000);
+        dividend = RandomExtended(random, -3000, 3000);
         break;
     }
-    const TBits80 expected = BitsOf(Hardware(dividend) / static_cast<long double>(divisor));
-    const TBits80 actual = BitsOf(ExtendedDivSmall(dividend, divisor));
+    const TBits80 expected = BitsOf(Hardware(dividend) / static_cast<long double>(Divisor));
+    const TBits80 actual = BitsOf(ExtendedDivSmall<Divisor>(dividend));
     if (actual != expected &&
-        !mismatches_.Report(Hex(BitsOf(dividend)) + " / " + std::to_string(divisor) + ": " +
-                            Hex(actual) + " != " + Hex(expected)))
+        !mismatches.Report(Hex(BitsOf(dividend)) + " / " + std::to_string(Divisor) + ": " +
+                           Hex(actual) + " != " + Hex(expected)))
       return;
   }
+}
+
+TEST_F(ExtendedVersusHardware, QuotientsBySmallIntegersRoundLikeTheFpu) {
+  CompareQuotients<60>(random_, mismatches_, 1000000);
+  CompareQuotients<100>(random_, mismatches_, 1000000);
+  // Others, for the long division itself: the extremes, a power of two, primes.
+  CompareQuotients<1>(random_, mismatches_, 100000);
+  CompareQuotients<3>(random_, mismatches_, 100000);
+  CompareQuotients<64>(random_, mismatches_, 100000);
+  CompareQuotients<641>(random_, mismatches_, 100000);
+  CompareQuotients<65521>(random_, mismatches_, 100000);
+  CompareQuotients<65535>(random_, mismatches_, 100000);
 }
 
 TEST_F(ExtendedVersusHardware, RoundingToDoubleMatchesTheFpu) {

@@ -1,0 +1,61 @@
+// The parameters dialog of the Windows build: the Win32 form over the grid
+// model, run inside the plug-in on the host's thread.
+#include <windows.h>
+
+#include <cstring>
+#include <string_view>
+
+#include "paramdlg/edit_params.h"
+#include "paramdlg/grid_model.h"
+#include "paramdlg/win32/dlg_form_win32.h"
+#include "platform/platform.h"
+
+namespace zp {
+namespace {
+
+// The host window the last dialog was modal to: the save error that may
+// follow belongs to the same window. Only the host's calling thread runs
+// SetParams, so nothing else touches it.
+HWND LastOwner = nullptr;
+
+std::string_view Title(const char (&label)[kTitleMaxBytes + 1]) {
+  return std::string_view(label, strnlen(label, sizeof label));
+}
+
+}  // namespace
+
+EditOutcome EditParams(TTariffParams& params) {
+  try {
+    TParamGrid grid;
+    FillGridTitles(grid, params);
+    FillGridValues(grid, params, platform::DecimalSeparator());
+    // The titles are bytes in the system's code page, as the settings file
+    // holds them on Windows.
+    TDlgForm form(grid, AnsiToWide(Title(params.Col1label)), AnsiToWide(Title(params.Col2label)));
+    LastOwner = GetActiveWindow();
+    switch (form.Execute(LastOwner)) {
+      case TDlgForm::TResult::kOk:
+        ReadGridValues(grid, params);
+        return EditOutcome::kConfirmed;
+      case TDlgForm::TResult::kCancel:
+        return EditOutcome::kCancelled;
+      case TDlgForm::TResult::kFailed:
+        break;
+    }
+  } catch (...) {
+    // Out of memory before anything changed.
+  }
+  return EditOutcome::kUnavailable;
+}
+
+void ShowSaveError(const std::string& message) {
+  try {
+    HWND owner = IsWindow(LastOwner) ? LastOwner : nullptr;
+    MessageBoxW(owner, AnsiToWide(message).c_str(), L"ZonePricer",
+                MB_OK | MB_ICONERROR | (owner == nullptr ? MB_TASKMODAL : 0));
+  } catch (...) {
+    // Without memory for the text there is nothing left to show.
+  }
+}
+
+}  // namespace zp

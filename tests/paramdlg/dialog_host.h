@@ -1,0 +1,143 @@
+// Loading the built plug-in, or the seam stand-in, with dlopen as a host does;
+// copies of them in folders of their own; settings files and call records.
+#pragma once
+
+#include <dlfcn.h>
+#include <unistd.h>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "plugin/call_record.h"
+#include "tariff/tariff_params.h"
+
+namespace zp::testing {
+
+// A loaded shared object; never unloaded, since the dialog module it may
+// pull in brings Qt, which stays for the life of the process.
+class Library {
+ public:
+  explicit Library(const std::string& path) {
+    handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (handle_ == nullptr) ADD_FAILURE() << "dlopen " << path << ": " << dlerror();
+  }
+  template <class Fn>
+  Fn Get(const char* name) const {
+    void* symbol = handle_ != nullptr ? dlsym(handle_, name) : nullptr;
+    if (symbol == nullptr) ADD_FAILURE() << "no symbol " << name;
+    return reinterpret_cast<Fn>(symbol);
+  }
+  bool loaded() const { return handle_ != nullptr; }
+
+ private:
+  void* handle_ = nullptr;
+};
+
+// The exports of ZonePricer.so.
+struct Plugin {
+  explicit Plugin(const std::string& path) : library(path) {
+    CalcPrice = library.Get<std::int32_t (*)(void*, const double*)>("CalcPrice");
+    SetParams = library.Get<std::int32_t (*)(std::int32_t)>("SetParams");
+    Init = library.Get<std::int32_t (*)(const char*, std::int32_t)>("Init");
+  }
+
+  // The cost of a call of `duration` seconds at `start` on `day`.
+  double Price(std::int32_t day, std::int32_t start, std::int32_t duration, double zone) const {
+    unsigned char record[160];
+    std::memset(record, 0xA5, sizeof record);
+    WriteInt32LE(record + TCallRecord::kCallDay, day);
+    WriteInt32LE(record + TCallRecord::kCallStartTime, start);
+    WriteInt32LE(record + TCallRecord::kCallDuration, duration);
+    EXPECT_EQ(CalcPrice(record, &zone), 0);
+    return ReadDoubleLE(record + TCallRecord::kCallCost);
+  }
+
+  Library library;
+  std::int32_t (*CalcPrice)(void*, const double*) = nullptr;
+  std::int32_t (*SetParams)(std::int32_t) = nullptr;
+  std::int32_t (*Init)(const char*, std::int32_t) = nullptr;
+};
+
+// The exports of the stand-in for ZonePricer.so (seam_host.cc).
+struct SeamHost {
+  explicit SeamHost(const std::string& path) : library(path) {
+    EditParams = library.Get<int (*)(TTariffParams*)>("ZpTestEditParams");
+    ShowSaveError = library.Get<void (*)(const char*)>("ZpTestShowSaveError");
+  }
+  Library library;
+  int (*EditParams)(TTariffParams*) = nullptr;  // an EditOutcome
+  void (*ShowSaveError)(const char*) = nullptr;
+};
+
+// A fresh folder under the temporary directory, removed afterwards.
+class TempFolder {
+ public:
+  explicit TempFolder(const std::string& name) {
+    path_ = std::filesystem::temp_directory_path() /
+            ("zp-paramdlg-" + name + "-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(path_);
+    std::filesystem::create_directories(path_);
+  }
+  ~TempFolder() {
+    std::error_code ec;
+    std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add, ec);
+    std::filesystem::remove_all(path_, ec);
+  }
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+
+  std::string path() const { return path_.string(); }
+  std::string File(const std::string& name) const { return (path_ / name).string(); }
+  void Write(const std::string& name, const std::string& text) const {
+    std::ofstream(path_ / name, std::ios::binary) << text;
+  }
+  // Copies `file` into this folder under its own name; returns the copy's path.
+  std::string CopyIn(const std::string& file) const {
+    const std::filesystem::path target = path_ / std::filesystem::path(file).filename();
+    std::filesystem::copy_file(file, target, std::filesystem::copy_options::overwrite_existing);
+    return target.string();
+  }
+
+ private:
+  std::filesystem::path path_;
+};
+
+inline std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Column 1 has a zone mark that its two-decimal text does not hold and a
+// price that shows rounded; boundaries 8, 20, 23; 60-second steps.
+inline constexpr char kDialogTariff[] =
+    "[Parameters]\n"
+    "Col1label=Local\n"
+    "Col2label=Long distance\n"
+    "TimeBoundary1=8\n"
+    "TimeBoundary2=20\n"
+    "TimeBoundary3=23\n"
+    "RoundPeriod=60\n"
+    "[Area1]\n"
+    "MarkPrice=0.125\n"
+    "PriceWE=0.5\n"
+    "Price1=1.237\n"
+    "Price2=0.8\n"
+    "Price3=0.6\n"
+    "[Area2]\n"
+    "MarkPrice=2.5\n"
+    "PriceWE=1.2\n"
+    "Price1=2.4\n"
+    "Price2=1.9\n"
+    "Price3=1.5\n";
+
+// Wednesday 15 March 2023, 08:00: a weekday call in period 1.
+inline constexpr std::int32_t kWednesday = 45000;
+inline constexpr std::int32_t kEightAm = 8 * 3600;
+
+}  // namespace zp::testing

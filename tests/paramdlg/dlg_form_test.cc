@@ -1,0 +1,275 @@
+// The Qt dialog on the offscreen platform: layout, keys, and what OK reads.
+#include "paramdlg/dlg_form.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractItemModel>
+#include <QDialog>
+#include <QDir>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <cstring>
+
+#include "tests/paramdlg/qt_test_support.h"
+
+namespace zp {
+namespace {
+
+using testing::DriveModals;
+using testing::Press;
+using testing::Type;
+
+TTariffParams SampleTariff() {
+  TTariffParams params{};
+  std::strcpy(params.Col1label, "Город");
+  std::strcpy(params.Col2label, "Межгород");
+  params.TimeBoundary1 = 8;
+  params.TimeBoundary2 = 20;
+  params.TimeBoundary3 = 23;
+  params.Area[0] = {1.5, 0.5, {1.0, 0.8, 0.6}};
+  params.Area[1] = {2.5, 0.75, {3.0, 2.0, 1.0}};
+  params.RoundPeriod = 60;
+  return params;
+}
+
+class DlgFormTest : public testing::QtTest {
+ protected:
+  DlgFormTest() {
+    FillGridTitles(shown_, params_);
+    FillGridValues(shown_, params_, '.');
+    form_.SetCells(shown_);
+  }
+
+  // Runs the dialog modally with `steps` typed into it; returns its result.
+  bool Run(const std::function<void()>& steps) {
+    bool result = false;
+    DriveModals([&] { result = form_.Execute(); }, {[&](QWidget&) { steps(); }});
+    return result;
+  }
+
+  // The cell whose editor has the focus, as (column, row); (-1, -1) if none.
+  std::pair<int, int> FocusedCell() const {
+    QWidget* focus = QApplication::focusWidget();
+    if (qobject_cast<QLineEdit*>(focus) == nullptr || !form_.Grid().isAncestorOf(focus)) {
+      return {-1, -1};
+    }
+    const QModelIndex current = form_.Grid().currentIndex();
+    return {current.column(), current.row()};
+  }
+
+  QString CellText(int column, int row) const {
+    return form_.Grid().model()->index(row, column).data().toString();
+  }
+
+  TTariffParams params_ = SampleTariff();
+  TParamGrid shown_;
+  TDlgForm form_;
+};
+
+TEST_F(DlgFormTest, Layout) {
+  QDialog& dialog = form_.Dialog();
+  EXPECT_EQ(dialog.windowTitle(), QString::fromUtf8("Параметры"));
+  EXPECT_EQ(dialog.size(), QSize(312, 207));
+  EXPECT_EQ(dialog.minimumSize(), dialog.maximumSize()) << "the border must not resize";
+  EXPECT_EQ(dialog.pos(), QPoint(445, 339));
+  EXPECT_FALSE(dialog.windowFlags() & Qt::WindowMinimizeButtonHint);
+  EXPECT_FALSE(dialog.windowFlags() & Qt::WindowMaximizeButtonHint);
+  EXPECT_FALSE(dialog.windowFlags() & Qt::WindowContextHelpButtonHint);
+
+  QTableView& grid = form_.Grid();
+  EXPECT_EQ(grid.geometry(), QRect(2, 2, 307, 135));
+  EXPECT_EQ(grid.model()->columnCount(), 3);
+  EXPECT_EQ(grid.model()->rowCount(), 6);
+  EXPECT_FALSE(grid.horizontalHeader()->isVisibleTo(&grid));
+  EXPECT_FALSE(grid.verticalHeader()->isVisibleTo(&grid));
+  EXPECT_TRUE(grid.showGrid());
+  const int widths[] = {163, 70, 66};
+  for (int column = 0; column < 3; ++column) EXPECT_EQ(grid.columnWidth(column), widths[column]);
+  for (int row = 0; row < 6; ++row) EXPECT_EQ(grid.rowHeight(row), 21) << "row " << row;
+
+  QPushButton& ok = form_.OkButton();
+  QPushButton& cancel = form_.CancelButton();
+  EXPECT_EQ(ok.geometry(), QRect(64, 160, 75, 25));
+  EXPECT_EQ(cancel.geometry(), QRect(168, 160, 75, 25));
+  EXPECT_EQ(ok.text(), "OK");
+  EXPECT_EQ(cancel.text(), "Cancel");
+  EXPECT_FALSE(ok.icon().isNull());
+  EXPECT_FALSE(cancel.icon().isNull());
+  EXPECT_TRUE(ok.isDefault());
+  EXPECT_FALSE(cancel.isDefault());
+
+  // The widgets carry the names of the form description.
+  EXPECT_EQ(dialog.objectName(), "DlgForm");
+  EXPECT_EQ(dialog.findChild<QTableView*>("StringGrid1"), &grid);
+  EXPECT_EQ(dialog.findChild<QPushButton*>("OKbtn"), &ok);
+  EXPECT_EQ(dialog.findChild<QPushButton*>("CancelBtn"), &cancel);
+}
+
+TEST_F(DlgFormTest, CellsShowTheGridAndOnlyValueCellsAreEditable) {
+  const QAbstractItemModel& model = *form_.Grid().model();
+  for (int row = 0; row < 6; ++row) {
+    for (int column = 0; column < 3; ++column) {
+      SCOPED_TRACE(::testing::Message() << "cell " << column << "," << row);
+      const QModelIndex index = model.index(row, column);
+      EXPECT_EQ(index.data().toString().toStdString(), shown_.Cell(column, row));
+      EXPECT_EQ(bool(model.flags(index) & Qt::ItemIsEditable), IsValueCell(column, row));
+    }
+  }
+  EXPECT_EQ(CellText(0, 2), QString::fromUtf8("Цена 8:00-20:00"));
+  EXPECT_EQ(CellText(1, 0), QString::fromUtf8("Город"));
+}
+
+TEST_F(DlgFormTest, TypeIntoACellThenEnterConfirms) {
+  const bool confirmed = Run([&] {
+    EXPECT_EQ(FocusedCell(), std::make_pair(1, 1)) << "the first value cell is being edited";
+    Press(Qt::Key_Down);
+    EXPECT_EQ(FocusedCell(), std::make_pair(1, 2));
+    Type("2.75");
+    // Each keystroke is in the cell at once, before the editor closes.
+    EXPECT_EQ(CellText(1, 2), "2.75");
+    Press(Qt::Key_Enter, Qt::KeypadModifier);
+  });
+  EXPECT_TRUE(confirmed);
+  TParamGrid read = shown_;
+  form_.ReadCells(read);
+  EXPECT_EQ(read.Cell(1, 2), "2.75");
+  TTariffParams params = params_;
+  ReadGridValues(read, params);
+  EXPECT_EQ(params.Area[0].Price[0], 2.75);
+  EXPECT_EQ(params.Area[0].MarkPrice, 1.5);
+}
+
+TEST_F(DlgFormTest, ReturnConfirmsToo) {
+  EXPECT_TRUE(Run([&] {
+    Type("7");
+    Press(Qt::Key_Return);
+  }));
+  TParamGrid read = shown_;
+  form_.ReadCells(read);
+  EXPECT_EQ(read.Cell(1, 1), "7");
+}
+
+TEST_F(DlgFormTest, EnterWithModifierDoesNotConfirm) {
+  EXPECT_FALSE(Run([&] {
+    Press(Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_TRUE(form_.Dialog().isVisible());
+    EXPECT_EQ(FocusedCell(), std::make_pair(1, 1)) << "the editor stays open";
+    Press(Qt::Key_Escape);
+  }));
+}
+
+TEST_F(DlgFormTest, EscapeWhileEditingCancels) {
+  const bool confirmed = Run([&] {
+    Type("99");
+    EXPECT_EQ(FocusedCell(), std::make_pair(1, 1));
+    Press(Qt::Key_Escape);
+  });
+  EXPECT_FALSE(confirmed);
+}
+
+TEST_F(DlgFormTest, ClosingTheWindowCancels) {
+  EXPECT_FALSE(Run([&] {
+    Type("99");
+    form_.Dialog().close();
+  }));
+}
+
+TEST_F(DlgFormTest, CancelButtonCancels) {
+  EXPECT_FALSE(Run([&] {
+    Type("99");
+    QTest::mouseClick(&form_.CancelButton(), Qt::LeftButton);
+  }));
+}
+
+TEST_F(DlgFormTest, TabMovesBetweenGridAndButtonsNeverBetweenCells) {
+  Run([&] {
+    Press(Qt::Key_Right);  // the whole text is selected: the caret leaves the cell
+    ASSERT_EQ(FocusedCell(), std::make_pair(2, 1));
+    Press(Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), &form_.OkButton());
+    Press(Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), &form_.CancelButton());
+    Press(Qt::Key_Tab);
+    EXPECT_EQ(FocusedCell(), std::make_pair(2, 1)) << "back in the same cell's editor";
+    Press(Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), &form_.CancelButton());
+    Press(Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), &form_.OkButton());
+    Press(Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(FocusedCell(), std::make_pair(2, 1));
+    Press(Qt::Key_Escape);
+  });
+}
+
+TEST_F(DlgFormTest, EnterOnTheFocusedCancelButtonCancels) {
+  EXPECT_FALSE(Run([&] {
+    Press(Qt::Key_Backtab, Qt::ShiftModifier);
+    ASSERT_EQ(QApplication::focusWidget(), &form_.CancelButton());
+    Press(Qt::Key_Return);
+  }));
+}
+
+TEST_F(DlgFormTest, ArrowsMoveBetweenValueCellsOnly) {
+  Run([&] {
+    Press(Qt::Key_Up);  // row 0 holds titles
+    EXPECT_EQ(FocusedCell(), std::make_pair(1, 1));
+    Press(Qt::Key_Left);  // column 0 holds titles
+    EXPECT_EQ(FocusedCell(), std::make_pair(1, 1));
+    for (int i = 0; i < 6; ++i) Press(Qt::Key_Down);
+    EXPECT_EQ(FocusedCell(), std::make_pair(1, 5));
+    Press(Qt::Key_Right);
+    Press(Qt::Key_Right);
+    EXPECT_EQ(FocusedCell(), std::make_pair(2, 5));
+    Press(Qt::Key_Up);
+    EXPECT_EQ(FocusedCell(), std::make_pair(2, 4));
+    Press(Qt::Key_Escape);
+  });
+}
+
+TEST_F(DlgFormTest, LeftAndRightMoveTheCaretInsideTheText) {
+  Run([&] {
+    Type("12");  // replaces the selected text; the caret is at the end
+    Press(Qt::Key_Left);
+    EXPECT_EQ(FocusedCell(), std::make_pair(1, 1)) << "the caret moved, not the cell";
+    Type("5");
+    EXPECT_EQ(CellText(1, 1), "152") << "typed where the caret is";
+    Press(Qt::Key_Home);
+    Press(Qt::Key_Left);
+    EXPECT_EQ(FocusedCell(), std::make_pair(1, 1));
+    Press(Qt::Key_End);
+    Press(Qt::Key_Right);
+    EXPECT_EQ(FocusedCell(), std::make_pair(2, 1)) << "at the end the caret leaves the cell";
+    Press(Qt::Key_Escape);
+  });
+}
+
+TEST_F(DlgFormTest, ClickOnATitleCellDoesNotMakeItCurrent) {
+  Run([&] {
+    QTableView& grid = form_.Grid();
+    const QModelIndex title = grid.model()->index(2, 0);
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, Qt::NoModifier,
+                      grid.visualRect(title).center());
+    EXPECT_EQ(grid.currentIndex().column(), 1);
+    const QModelIndex value = grid.model()->index(3, 2);
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, Qt::NoModifier,
+                      grid.visualRect(value).center());
+    EXPECT_EQ(FocusedCell(), std::make_pair(2, 3));
+    Press(Qt::Key_Escape);
+  });
+}
+
+// Not a check: a picture of the dialog for people to look at.
+TEST_F(DlgFormTest, RendersToPng) {
+  const QString path = QDir(ZP_TEST_OUTPUT_DIR).filePath("dlg_form.png");
+  Run([&] {
+    Press(Qt::Key_Down);
+    Type("2,7");
+    EXPECT_TRUE(form_.Dialog().grab().save(path)) << path.toStdString();
+    Press(Qt::Key_Escape);
+  });
+}
+
+}  // namespace
+}  // namespace zp

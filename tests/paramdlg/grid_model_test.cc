@@ -1,0 +1,377 @@
+// The grid model: cell texts of the tariff and the tariff read back from them.
+#include "paramdlg/grid_model.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <optional>
+#include <string>
+
+namespace zp {
+namespace {
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+TTariffParams SampleTariff() {
+  TTariffParams params{};
+  std::strcpy(params.Col1label, "Город");
+  std::strcpy(params.Col2label, "Межгород");
+  params.TimeBoundary1 = 8;
+  params.TimeBoundary2 = 20;
+  params.TimeBoundary3 = 23;
+  params.Area[0] = {0.125, 0.5, {1.237, 0.125, 0.8}};
+  params.Area[1] = {2.5, 0.75, {3.0, 2.675, 1.5}};
+  params.RoundPeriod = 30;
+  return params;
+}
+
+TParamGrid FilledGrid(const TTariffParams& params, char separator = '.') {
+  TParamGrid grid;
+  FillGridTitles(grid, params);
+  FillGridValues(grid, params, separator);
+  return grid;
+}
+
+// What must never change whatever the cells hold.
+void ExpectNonColumnFieldsKept(const TTariffParams& before, const TTariffParams& after) {
+  EXPECT_STREQ(after.Col1label, before.Col1label);
+  EXPECT_STREQ(after.Col2label, before.Col2label);
+  EXPECT_EQ(after.TimeBoundary1, before.TimeBoundary1);
+  EXPECT_EQ(after.TimeBoundary2, before.TimeBoundary2);
+  EXPECT_EQ(after.TimeBoundary3, before.TimeBoundary3);
+  EXPECT_EQ(after.RoundPeriod, before.RoundPeriod);
+}
+
+struct CellToFloatCase {
+  const char* name;
+  const char* text;
+  std::optional<double> expected;  // no value: not a number
+};
+
+const CellToFloatCase kCellToFloatCases[] = {
+    {"empty text", "", 0.0},
+    {"spaces only", "   ", 0.0},
+    {"integer", "7", 7.0},
+    {"leading zeros", "007.50", 7.5},
+    {"leading spaces", "  1.5", 1.5},
+    {"plus sign", "+2", 2.0},
+    {"minus sign", "-2.5", -2.5},
+    {"point", "2.75", 2.75},
+    {"comma", "2,75", 2.75},
+    {"only the first comma becomes a point", "1,5,0", std::nullopt},
+    {"comma then point", "1,5.0", std::nullopt},
+    {"nothing after the point", "3.", 3.0},
+    {"nothing before the point", ".5", 0.5},
+    {"lone point", ".", 0.0},
+    {"lone comma", ",", 0.0},
+    {"sign and point", "-.", 0.0},
+    {"sign alone", "-", std::nullopt},
+    {"exponent", "1.5E3", 1500.0},
+    {"small e, negative exponent", "1e-2", 0.01},
+    {"exponent with plus", "2E+2", 200.0},
+    {"exponent after a lone point", ".E2", 0.0},
+    {"exponent letter without digits", "1.5E", std::nullopt},
+    {"exponent sign without digits", "1E+", std::nullopt},
+    {"exponent without mantissa", "E5", std::nullopt},
+    {"trailing space", "1.5 ", std::nullopt},
+    {"leading tab", "\t1", std::nullopt},
+    {"space after the sign", "- 1", std::nullopt},
+    {"space inside", "1 000", std::nullopt},
+    {"letters", "abc", std::nullopt},
+    {"letters after digits", "1.5abc", std::nullopt},
+    {"hexadecimal", "0x10", std::nullopt},
+    {"infinity", "INF", std::nullopt},
+    {"not a number", "nan", std::nullopt},
+    {"many digits round to nearest", "0.1000000000000000055511151231257827", 0.1},
+    {"largest double", "1.7976931348623157E308", std::numeric_limits<double>::max()},
+    {"beyond a double", "1E400", std::nullopt},
+    {"beyond a double, negative", "-1E400", std::nullopt},
+    {"huge exponent", "1E99999999999999999999", std::nullopt},
+    {"zero with a huge exponent", "0E99999999999999999999", 0.0},
+    {"below a double", "1E-400", 0.0},
+    {"tiny with a huge negative exponent", "1E-99999999999999999999", 0.0},
+    {"subnormal", "5E-324", std::numeric_limits<double>::denorm_min()},
+};
+
+TEST(CellToFloatTest, Grammar) {
+  for (const auto& c : kCellToFloatCases) {
+    SCOPED_TRACE(c.name);
+    const std::optional<double> result = CellToFloat(c.text);
+    ASSERT_EQ(result.has_value(), c.expected.has_value()) << "text \"" << c.text << "\"";
+    if (result) {
+      EXPECT_EQ(*result, *c.expected) << "text \"" << c.text << "\"";
+    }
+  }
+}
+
+TEST(CellToFloatTest, SignOfZeroIsKept) {
+  EXPECT_TRUE(std::signbit(*CellToFloat("-0")));
+  EXPECT_TRUE(std::signbit(*CellToFloat("-1E-400")));
+  EXPECT_FALSE(std::signbit(*CellToFloat("0")));
+}
+
+struct FormatCase {
+  const char* name;
+  double value;
+  char separator;
+  const char* text;
+};
+
+const FormatCase kFormatCases[] = {
+    {"two decimals", 1.5, '.', "1.50"},
+    {"comma separator", 1.5, ',', "1,50"},
+    {"zero", 0.0, '.', "0.00"},
+    {"negative zero", -0.0, '.', "0.00"},
+    {"half rounds away from zero", 0.125, '.', "0.13"},
+    {"just below half rounds down", 2.675, '.', "2.67"},
+    {"18 digits first: 1000.00499999999999545 is 1000.005", 1000.005, '.', "1000.01"},
+    {"rounded", 1.237, '.', "1.24"},
+    {"carry into a new digit", 9.996, '.', "10.00"},
+    {"negative", -2.5, '.', "-2.50"},
+    {"negative half away from zero", -0.125, '.', "-0.13"},
+    {"negative rounding to zero has no sign", -0.001, '.', "0.00"},
+    {"below a hundredth", 0.004999, '.', "0.00"},
+    {"no thousands separators", 1234567.891, '.', "1234567.89"},
+    {"largest double below 1E18", 999999999999999872.0, '.', "999999999999999872.00"},
+    {"1E18 in exponent form", 1e18, '.', "1E18"},
+    {"1E20", 1e20, '.', "1E20"},
+    {"1.5E19", 1.5e19, '.', "1.5E19"},
+    {"exponent form with comma", 1.5e19, ',', "1,5E19"},
+    {"negative exponent form", -1.5e19, '.', "-1.5E19"},
+    {"exponent form keeps 18 digits", 123456789012345685803008.0, '.', "1.23456789012345686E23"},
+    {"largest double", std::numeric_limits<double>::max(), '.', "1.79769313486231571E308"},
+    {"infinity", kInf, '.', "INF"},
+    {"negative infinity", -kInf, '.', "-INF"},
+    {"not a number", std::numeric_limits<double>::quiet_NaN(), '.', "NAN"},
+};
+
+TEST(FormatCellValueTest, Texts) {
+  for (const auto& c : kFormatCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(FormatCellValue(c.value, c.separator), c.text);
+  }
+}
+
+TEST(FormatCellValueTest, ExponentFormReadsBack) {
+  for (double value : {1e18, 1.5e19, -1.5e19, 123456789012345685803008.0}) {
+    const std::optional<double> back = CellToFloat(FormatCellValue(value, ','));
+    ASSERT_TRUE(back.has_value()) << value;
+    EXPECT_EQ(FormatCellValue(*back, '.'), FormatCellValue(value, '.'));
+  }
+}
+
+TEST(FillGridTitlesTest, TitleRowAndColumn) {
+  const TParamGrid grid = FilledGrid(SampleTariff());
+  struct {
+    int column, row;
+    const char* text;
+  } const expected[] = {
+      {0, 0, ""},
+      {1, 0, "Город"},
+      {2, 0, "Межгород"},
+      {0, 1, "Метка зоны"},
+      {0, 2, "Цена 8:00-20:00"},
+      {0, 3, "Цена 20:00-23:00"},
+      {0, 4, "Цена 23:00-8:00"},
+      {0, 5, "Выходные"},
+  };
+  for (const auto& e : expected) {
+    EXPECT_EQ(grid.Cell(e.column, e.row), e.text) << "cell " << e.column << "," << e.row;
+  }
+}
+
+TEST(FillGridTitlesTest, BoundariesAsPlainIntegers) {
+  TTariffParams params{};
+  params.TimeBoundary1 = 0;
+  params.TimeBoundary2 = -3;
+  params.TimeBoundary3 = 100;
+  const TParamGrid grid = FilledGrid(params);
+  EXPECT_EQ(grid.Cell(0, 2), "Цена 0:00--3:00");
+  EXPECT_EQ(grid.Cell(0, 3), "Цена -3:00-100:00");
+  EXPECT_EQ(grid.Cell(0, 4), "Цена 100:00-0:00");
+  EXPECT_EQ(grid.Cell(1, 0), "");  // before Init the titles are empty
+}
+
+TEST(FillGridValuesTest, ValueCells) {
+  const TParamGrid grid = FilledGrid(SampleTariff());
+  const char* const column1[] = {"0.13", "1.24", "0.13", "0.80", "0.50"};
+  const char* const column2[] = {"2.50", "3.00", "2.67", "1.50", "0.75"};
+  for (int row = 1; row <= 5; ++row) {
+    EXPECT_EQ(grid.Cell(1, row), column1[row - 1]) << "row " << row;
+    EXPECT_EQ(grid.Cell(2, row), column2[row - 1]) << "row " << row;
+    EXPECT_FALSE(grid.IsEdited(1, row));
+  }
+}
+
+TEST(ReadGridValuesTest, OkWithoutEditsKeepsMarksAndRoundsPrices) {
+  const TTariffParams before = SampleTariff();
+  TTariffParams params = before;
+  ReadGridValues(FilledGrid(params), params);
+  // A mark must keep matching the host's zone price exactly.
+  EXPECT_EQ(params.Area[0].MarkPrice, 0.125);
+  EXPECT_EQ(params.Area[1].MarkPrice, 2.5);
+  // Prices are stored as shown.
+  EXPECT_EQ(params.Area[0].Price[0], 1.24);
+  EXPECT_EQ(params.Area[0].Price[1], 0.13);
+  EXPECT_EQ(params.Area[1].Price[1], 2.67);
+  EXPECT_EQ(params.Area[0].PriceWE, 0.5);
+  ExpectNonColumnFieldsKept(before, params);
+}
+
+TEST(ReadGridValuesTest, EditedMarkIsReadFromItsText) {
+  TTariffParams params = SampleTariff();
+  TParamGrid grid = FilledGrid(params);
+  grid.SetCell(1, kMarkRow, "1,5");
+  ReadGridValues(grid, params);
+  EXPECT_EQ(params.Area[0].MarkPrice, 1.5);
+  EXPECT_EQ(params.Area[1].MarkPrice, 2.5);
+}
+
+TEST(ReadGridValuesTest, MarkTypedBackToItsShownTextCountsAsUnedited) {
+  TTariffParams params = SampleTariff();
+  TParamGrid grid = FilledGrid(params);
+  grid.SetCell(1, kMarkRow, "7");
+  grid.SetCell(1, kMarkRow, "0.13");
+  ReadGridValues(grid, params);
+  EXPECT_EQ(params.Area[0].MarkPrice, 0.125);
+}
+
+TEST(ReadGridValuesTest, CommaSeparatorRoundTrip) {
+  TTariffParams params = SampleTariff();
+  params.Area[1].Price[2] = 1.5;
+  TParamGrid grid = FilledGrid(params, ',');
+  EXPECT_EQ(grid.Cell(2, 4), "1,50");
+  grid.SetCell(2, 2, "2.75");  // a point typed under a comma locale
+  grid.SetCell(2, 3, "2,75");
+  ReadGridValues(grid, params);
+  EXPECT_EQ(params.Area[1].Price[2], 1.5);
+  EXPECT_EQ(params.Area[1].Price[0], 2.75);
+  EXPECT_EQ(params.Area[1].Price[1], 2.75);
+  EXPECT_EQ(params.Area[0].Price[0], 1.24);
+}
+
+struct EditedCellCase {
+  const char* name;
+  const char* text;
+  double expected;  // the weekend price of column 2 afterwards; it was 0.75
+};
+
+const EditedCellCase kEditedCellCases[] = {
+    {"emptied cell stores 0", "", 0.0},
+    {"spaces only store 0", "  ", 0.0},
+    {"leading spaces", "  2", 2.0},
+    {"trailing spaces are dropped", "1.5  ", 1.5},
+    {"trailing tab is dropped", "1.5\t", 1.5},
+    {"letters keep the value", "abc", 0.75},
+    {"trailing letters keep the value", "1.5 x", 0.75},
+    {"beyond a double keeps the value", "1E400", 0.75},
+    {"negative", "-1", -1.0},
+};
+
+TEST(ReadGridValuesTest, EditedCells) {
+  for (const auto& c : kEditedCellCases) {
+    SCOPED_TRACE(c.name);
+    const TTariffParams before = SampleTariff();
+    TTariffParams params = before;
+    TParamGrid grid = FilledGrid(params);
+    grid.SetCell(2, kWeekendRow, c.text);
+    ReadGridValues(grid, params);
+    EXPECT_EQ(params.Area[1].PriceWE, c.expected);
+    EXPECT_EQ(params.Area[1].Price[2], 1.5);
+    ExpectNonColumnFieldsKept(before, params);
+  }
+}
+
+TEST(ReadGridValuesTest, UnreadableSeparatorKeepsEveryValue) {
+  // Under a locale whose separator is neither a point nor a comma no cell
+  // reads back: nothing the operator did not touch may change.
+  TTariffParams params = SampleTariff();
+  TParamGrid grid = FilledGrid(params, ';');
+  EXPECT_EQ(grid.Cell(1, 2), "1;24");
+  grid.SetCell(2, 2, "4");
+  ReadGridValues(grid, params);
+  EXPECT_EQ(params.Area[0].Price[0], 1.237);
+  EXPECT_EQ(params.Area[1].Price[1], 2.675);
+  EXPECT_EQ(params.Area[1].Price[0], 4.0);
+}
+
+TEST(ReadGridValuesTest, NonFiniteValuesSurvive) {
+  TTariffParams params = SampleTariff();
+  params.Area[0].Price[0] = kInf;
+  params.Area[1].MarkPrice = std::numeric_limits<double>::quiet_NaN();
+  ReadGridValues(FilledGrid(params), params);
+  EXPECT_EQ(params.Area[0].Price[0], kInf);
+  EXPECT_TRUE(std::isnan(params.Area[1].MarkPrice));
+}
+
+TEST(ReadGridValuesTest, GridNeverFilledCountsAsEdited) {
+  TTariffParams params = SampleTariff();
+  TParamGrid grid;
+  EXPECT_TRUE(grid.IsEdited(1, kMarkRow));
+  ReadGridValues(grid, params);
+  EXPECT_EQ(params.Area[0].MarkPrice, 0.0);
+  EXPECT_EQ(params.Area[1].PriceWE, 0.0);
+}
+
+TEST(TParamGridTest, CellsOutsideTheGrid) {
+  TParamGrid grid;
+  grid.SetCell(3, 0, "x");
+  grid.SetCell(0, 6, "x");
+  grid.SetCell(-1, 1, "x");
+  EXPECT_EQ(grid.Cell(3, 0), "");
+  EXPECT_EQ(grid.Cell(-1, 1), "");
+  EXPECT_FALSE(grid.IsEdited(0, 1));  // a title cell
+  EXPECT_FALSE(grid.IsEdited(3, 1));
+  EXPECT_TRUE(IsValueCell(2, 5));
+  EXPECT_FALSE(IsValueCell(0, 5));
+  EXPECT_FALSE(IsValueCell(1, 0));
+}
+
+std::string Repeat(const std::string& piece, int times) {
+  std::string text;
+  for (int i = 0; i < times; ++i) text += piece;
+  return text;
+}
+
+struct TitleCase {
+  const char* name;
+  std::string bytes;
+  std::string utf8;
+};
+
+TEST(TitleToUtf8Test, Decoding) {
+  const TitleCase cases[] = {
+      {"empty", "", ""},
+      {"ASCII", "Zone A", "Zone A"},
+      {"UTF-8 as it is", "Цена", "Цена"},
+      {"Windows-1251", "\xD6\xE5\xED\xE0", "Цена"},
+      {"Windows-1251 outside the alphabet", "\xA8\xB8\xB9\x88\xAB\xBB", "Ёё№€«»"},
+      {"unassigned 0x98", "\x98", "\xC2\x98"},
+      {"one Windows-1251 letter that looks like a UTF-8 lead byte", "\xD0", "Р"},
+      {"cut short but below the limit is Windows-1251", "ab\xD0", "abР"},
+      {"overlong form is not UTF-8", "\xC0\xAF", "АЇ"},
+      {"surrogate is not UTF-8", "\xED\xA0\x80", "н\xC2\xA0Ђ"},
+      {"UTF-8 cut at the limit", Repeat("Ж", 127) + "\xD0", Repeat("Ж", 127)},
+      {"3-byte UTF-8 cut at the limit", "a" + Repeat("Ж", 126) + "\xE2\x82",
+       "a" + Repeat("Ж", 126)},
+      {"Windows-1251 at the limit", Repeat("\xD6", 255), Repeat("Ц", 255)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(TitleToUtf8(c.bytes), c.utf8);
+  }
+}
+
+TEST(TitleToUtf8Test, FillGridTitlesDecodesWindows1251Labels) {
+  TTariffParams params{};
+  std::strcpy(params.Col1label, "\xC3\xEE\xF0\xEE\xE4");  // "Город" in Windows-1251
+  std::memset(params.Col2label, 'x', kTitleMaxBytes);     // a full-length title
+  const TParamGrid grid = FilledGrid(params);
+  EXPECT_EQ(grid.Cell(1, 0), "Город");
+  EXPECT_EQ(grid.Cell(2, 0), std::string(kTitleMaxBytes, 'x'));
+}
+
+}  // namespace
+}  // namespace zp

@@ -1,0 +1,185 @@
+// Hosts in processes of their own (host_child.cc), for what one test process
+// cannot show twice: a host with no display, a host with only a
+// QCoreApplication, and a host whose QApplication the dialog module creates.
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tests/paramdlg/dialog_host.h"
+
+extern char** environ;
+
+namespace zp {
+namespace {
+
+using testing::ReadFile;
+using testing::TempFolder;
+
+struct ChildResult {
+  bool exited_normally = false;
+  int exit_code = -1;
+  std::string output;
+  std::map<std::string, std::string> values;  // its key=value lines
+
+  std::string Value(const std::string& key) const {
+    const auto found = values.find(key);
+    return found != values.end() ? found->second : "(not printed)";
+  }
+};
+
+using EnvChanges = std::vector<std::pair<std::string, std::optional<std::string>>>;
+
+// No way for Qt to reach any display.
+const EnvChanges kNoDisplay = {{"DISPLAY", std::nullopt},         {"WAYLAND_DISPLAY", std::nullopt},
+                               {"WAYLAND_SOCKET", std::nullopt},  {"QT_QPA_PLATFORM", std::nullopt},
+                               {"XDG_SESSION_TYPE", std::nullopt}};
+
+const EnvChanges kOffscreenRussian = {{"QT_QPA_PLATFORM", "offscreen"},
+                                      {"LC_ALL", "ru_RU.UTF-8"}};
+
+// Runs host_child with `args` in this process's environment changed by
+// `changes` (no value: unset), and waits for it.
+ChildResult RunChild(const std::vector<std::string>& args, const EnvChanges& changes) {
+  std::vector<std::string> env;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string text = *entry;
+    const std::string name = text.substr(0, text.find('='));
+    bool changed = false;
+    for (const auto& change : changes) changed = changed || change.first == name;
+    if (!changed) env.push_back(text);
+  }
+  for (const auto& [name, value] : changes) {
+    if (value) env.push_back(name + "=" + *value);
+  }
+  std::vector<std::string> argv_text = {ZP_HOST_CHILD_PATH};
+  argv_text.insert(argv_text.end(), args.begin(), args.end());
+  std::vector<char*> argv, envp;
+  for (auto& a : argv_text) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  for (auto& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+
+  ChildResult result;
+  int out[2];
+  if (pipe(out) != 0) {
+    ADD_FAILURE() << "pipe";
+    return result;
+  }
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addclose(&actions, out[0]);
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  close(out[1]);
+  if (spawned != 0) {
+    close(out[0]);
+    ADD_FAILURE() << "posix_spawn " << argv[0] << ": " << spawned;
+    return result;
+  }
+  char buf[4096];
+  for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;) result.output.append(buf, n);
+  close(out[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  result.exited_normally = WIFEXITED(status);
+  result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  std::size_t begin = 0;
+  while (begin < result.output.size()) {
+    const std::size_t end = result.output.find('\n', begin);
+    const std::string line = result.output.substr(begin, end - begin);
+    const std::size_t eq = line.find('=');
+    if (eq != std::string::npos) result.values[line.substr(0, eq)] = line.substr(eq + 1);
+    begin = end == std::string::npos ? result.output.size() : end + 1;
+  }
+  return result;
+}
+
+void ExpectExitedNormally(const ChildResult& child) {
+  EXPECT_TRUE(child.exited_normally) << "the host crashed or aborted:\n" << child.output;
+  EXPECT_EQ(child.exit_code, 0) << child.output;
+}
+
+bool RussianLocaleInstalled() {
+  locale_t russian = newlocale(LC_ALL_MASK, "ru_RU.UTF-8", nullptr);
+  if (russian == nullptr) return false;
+  freelocale(russian);
+  return true;
+}
+
+TEST(HostProcessTest, NoDisplayMakesTheDialogUnavailableWithoutStartingQt) {
+  const ChildResult child = RunChild({"headless", ZP_SEAM_HOST_PATH}, kNoDisplay);
+  ExpectExitedNormally(child);
+  EXPECT_EQ(child.Value("outcome"), "2") << "kUnavailable";
+  EXPECT_EQ(child.Value("qt_started"), "0");
+  EXPECT_EQ(child.Value("mark"), "0.125");
+}
+
+TEST(HostProcessTest, UnknownDisplayIsUnavailableToo) {
+  EnvChanges changes = kNoDisplay;
+  changes.push_back({"DISPLAY", ":97"});  // no such X server
+  changes.push_back({"QT_QPA_PLATFORM", "xcb"});
+  const ChildResult child = RunChild({"headless", ZP_SEAM_HOST_PATH}, changes);
+  ExpectExitedNormally(child);
+  EXPECT_EQ(child.Value("outcome"), "2");
+}
+
+TEST(HostProcessTest, HostWithOnlyACoreApplicationIsUnavailable) {
+  const ChildResult child =
+      RunChild({"core-app", ZP_SEAM_HOST_PATH}, {{"QT_QPA_PLATFORM", "offscreen"}});
+  ExpectExitedNormally(child);
+  EXPECT_EQ(child.Value("outcome"), "2");
+}
+
+TEST(HostProcessTest, HostLocaleIsRestoredAfterTheModuleStartsQt) {
+  if (!RussianLocaleInstalled()) GTEST_SKIP() << "ru_RU.UTF-8 is not installed";
+  const ChildResult child = RunChild({"locale", ZP_SEAM_HOST_PATH}, kOffscreenRussian);
+  ExpectExitedNormally(child);
+  EXPECT_EQ(child.Value("outcome"), "0") << "OK was pressed";
+  EXPECT_EQ(child.Value("mark"), "0.125");
+  EXPECT_EQ(child.Value("price"), "1.24");
+  EXPECT_EQ(child.Value("qt_started"), "1");
+  // Qt did switch the locale while it started: the check below means something.
+  EXPECT_EQ(child.Value("numeric_while_qt_started"), "ru_RU.UTF-8");
+  EXPECT_EQ(child.Value("printf"), "1.5");
+  EXPECT_EQ(child.Value("lc_all"), "C");
+}
+
+#ifdef ZP_PLUGIN_PATH
+
+TEST(HostProcessTest, PluginWithoutDisplayReturnsNonZeroAndChangesNothing) {
+  const TempFolder folder("headless");
+  folder.Write("ZonePricer.ini", testing::kDialogTariff);
+  const ChildResult child = RunChild({"plugin", ZP_PLUGIN_PATH, folder.path()}, kNoDisplay);
+  ExpectExitedNormally(child);
+  EXPECT_EQ(child.Value("setparams"), "1") << "no dialog could be shown";
+  EXPECT_EQ(child.Value("qt_started"), "0");
+  EXPECT_EQ(ReadFile(folder.File("ZonePricer.ini")), testing::kDialogTariff);
+}
+
+TEST(HostProcessTest, PluginHostLocaleIsRestoredAfterADialog) {
+  if (!RussianLocaleInstalled()) GTEST_SKIP() << "ru_RU.UTF-8 is not installed";
+  const TempFolder folder("locale");
+  folder.Write("ZonePricer.ini", testing::kDialogTariff);
+  const ChildResult child =
+      RunChild({"plugin", ZP_PLUGIN_PATH, folder.path()}, kOffscreenRussian);
+  ExpectExitedNormally(child);
+  EXPECT_EQ(child.Value("setparams"), "0") << child.output;
+  EXPECT_EQ(child.Value("numeric_while_qt_started"), "ru_RU.UTF-8");
+  EXPECT_EQ(child.Value("printf"), "1.5");
+  EXPECT_EQ(child.Value("lc_all"), "C");
+}
+
+#endif  // ZP_PLUGIN_PATH
+
+}  // namespace
+}  // namespace zp

@@ -1,0 +1,207 @@
+// The built ZonePricer.so end to end, loaded with dlopen by a host that runs
+// its own QApplication (offscreen): SetParams opens the dialog, the test
+// types into it, and the tariff is checked through CalcPrice and the file.
+#include <sys/stat.h>
+#include <unistd.h>
+#include <gtest/gtest.h>
+
+#include <QMessageBox>
+#include <QTableView>
+#include <filesystem>
+#include <string>
+
+#include "tests/paramdlg/dialog_host.h"
+#include "tests/paramdlg/qt_test_support.h"
+
+namespace zp {
+namespace {
+
+using testing::DriveModals;
+using testing::kDialogTariff;
+using testing::kEightAm;
+using testing::kWednesday;
+using testing::Plugin;
+using testing::Press;
+using testing::ReadFile;
+using testing::TempFolder;
+using testing::Type;
+
+constexpr double kMark1 = 0.125;  // column 1's zone mark in kDialogTariff
+constexpr int kTenMinutes = 600;
+
+// The value of `key` in `[section]` of INI text; "(missing)" when absent.
+std::string IniValue(const std::string& text, const std::string& section, const std::string& key) {
+  std::string current;
+  std::size_t begin = 0;
+  while (begin < text.size()) {
+    std::size_t end = text.find('\n', begin);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(begin, end - begin);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    begin = end + 1;
+    if (!line.empty() && line.front() == '[') {
+      current = line.substr(1, line.find(']') - 1);
+    } else if (current == section && line.rfind(key + "=", 0) == 0) {
+      return line.substr(key.size() + 1);
+    }
+  }
+  return "(missing)";
+}
+
+QString GridText(QWidget& dialog, int column, int row) {
+  auto* grid = dialog.findChild<QTableView*>("StringGrid1");
+  if (grid == nullptr) return "(no grid)";
+  return grid->model()->index(row, column).data().toString();
+}
+
+// A step for the message box that follows a failed save.
+testing::ModalStep ExpectSaveError(std::string* text) {
+  return [text](QWidget& modal) {
+    auto* box = qobject_cast<QMessageBox*>(&modal);
+    ASSERT_NE(box, nullptr) << modal.metaObject()->className();
+    *text = box->text().toStdString();
+    Press(Qt::Key_Return);
+  };
+}
+
+class PluginDialogTest : public testing::QtTest {
+ protected:
+  PluginDialogTest() {
+    folder_.Write("ZonePricer.ini", kDialogTariff);
+    plugin_.Init(folder_.path().c_str(), 0);
+  }
+
+  // SetParams with `steps` handling the windows it opens.
+  int SetParams(std::vector<testing::ModalStep> steps) {
+    int result = -1;
+    DriveModals([&] { result = plugin_.SetParams(0); }, std::move(steps));
+    return result;
+  }
+
+  double TenMinuteCall(double zone) const {
+    return plugin_.Price(kWednesday, kEightAm, kTenMinutes, zone);
+  }
+
+  std::string SettingsText() const { return ReadFile(folder_.File("ZonePricer.ini")); }
+
+  TempFolder folder_{"plugin"};
+  Plugin plugin_{ZP_PLUGIN_PATH};
+};
+
+TEST_F(PluginDialogTest, TypedPriceThenEnterIsInForceAndSaved) {
+  ASSERT_DOUBLE_EQ(TenMinuteCall(kMark1), 12.37);
+  const int result = SetParams({[](QWidget& dialog) {
+    EXPECT_EQ(GridText(dialog, 1, 0), "Local");
+    EXPECT_EQ(GridText(dialog, 0, 2), QString::fromUtf8("Цена 8:00-20:00"));
+    Press(Qt::Key_Down);
+    Type("2.75");
+    Press(Qt::Key_Enter);
+  }});
+  EXPECT_EQ(result, 0);
+  // The unedited mark still matches the host's zone price 0.125 exactly.
+  EXPECT_DOUBLE_EQ(TenMinuteCall(kMark1), 27.5);
+  const std::string text = SettingsText();
+  EXPECT_EQ(IniValue(text, "Area1", "Price1"), "2.75");
+  EXPECT_EQ(IniValue(text, "Area1", "MarkPrice"), "0.125");
+  EXPECT_EQ(IniValue(text, "Parameters", "Col1label"), "Local");
+  plugin_.Init(folder_.path().c_str(), 0);
+  EXPECT_DOUBLE_EQ(TenMinuteCall(kMark1), 27.5) << "read back from the file";
+}
+
+TEST_F(PluginDialogTest, OkWithoutEditsStoresThePricesAsShown) {
+  EXPECT_EQ(SetParams({[](QWidget&) { Press(Qt::Key_Return); }}), 0);
+  EXPECT_DOUBLE_EQ(TenMinuteCall(kMark1), 12.4);
+  const std::string text = SettingsText();
+  EXPECT_EQ(IniValue(text, "Area1", "Price1"), "1.24");
+  EXPECT_EQ(IniValue(text, "Area1", "MarkPrice"), "0.125");
+  EXPECT_EQ(IniValue(text, "Area2", "Price3"), "1.5");
+}
+
+TEST_F(PluginDialogTest, EscapeInTheMiddleOfAnEditChangesNothing) {
+  EXPECT_EQ(SetParams({[](QWidget&) {
+              Press(Qt::Key_Down);
+              Type("9");
+              Press(Qt::Key_Escape);
+            }}),
+            0);
+  EXPECT_DOUBLE_EQ(TenMinuteCall(kMark1), 12.37);
+  EXPECT_EQ(SettingsText(), kDialogTariff);
+}
+
+TEST_F(PluginDialogTest, ClosingTheWindowChangesNothing) {
+  EXPECT_EQ(SetParams({[](QWidget& dialog) {
+              Press(Qt::Key_Down);
+              Type("9");
+              dialog.close();
+            }}),
+            0);
+  EXPECT_DOUBLE_EQ(TenMinuteCall(kMark1), 12.37);
+  EXPECT_EQ(SettingsText(), kDialogTariff);
+}
+
+TEST_F(PluginDialogTest, SaveIntoAMissingFolderShowsTheErrorAndKeepsTheValuesInForce) {
+  const std::string missing = folder_.File("missing");
+  plugin_.Init(missing.c_str(), 0);  // no file: boundaries 0, so calls fall in period 3
+  std::string message;
+  const int result = SetParams({[](QWidget&) {
+                                  Type("3");
+                                  for (int i = 0; i < 3; ++i) Press(Qt::Key_Down);
+                                  Type("2");
+                                  Press(Qt::Key_Return);
+                                },
+                                ExpectSaveError(&message)});
+  EXPECT_NE(result, 0);
+  EXPECT_NE(message.find("Unable to write to"), std::string::npos) << message;
+  EXPECT_NE(message.find(missing), std::string::npos) << message;
+  EXPECT_DOUBLE_EQ(TenMinuteCall(3.0), 20.0);
+  EXPECT_FALSE(std::filesystem::exists(missing));
+}
+
+TEST_F(PluginDialogTest, ReadOnlySettingsFileShowsTheErrorAndStaysUnchanged) {
+  if (geteuid() == 0) GTEST_SKIP() << "root may write a read-only file";
+  ASSERT_EQ(chmod(folder_.File("ZonePricer.ini").c_str(), 0444), 0);
+  std::string message;
+  const int result = SetParams({[](QWidget&) {
+                                  Press(Qt::Key_Down);
+                                  Type("2.75");
+                                  Press(Qt::Key_Return);
+                                },
+                                ExpectSaveError(&message)});
+  EXPECT_NE(result, 0);
+  EXPECT_NE(message.find("Unable to write to"), std::string::npos) << message;
+  EXPECT_DOUBLE_EQ(TenMinuteCall(kMark1), 27.5);
+  EXPECT_EQ(SettingsText(), kDialogTariff);
+}
+
+TEST_F(PluginDialogTest, SetParamsBeforeInitShowsZerosAndReportsThatNothingCanBeSaved) {
+  // A copy is a library of its own, not yet initialised.
+  const TempFolder installed("fresh");
+  installed.CopyIn(ZP_DIALOG_MODULE_PATH);
+  const Plugin fresh(installed.CopyIn(ZP_PLUGIN_PATH));
+  std::string message;
+  int result = -1;
+  DriveModals([&] { result = fresh.SetParams(0); },
+              {[](QWidget& dialog) {
+                 EXPECT_EQ(GridText(dialog, 1, 0), "");
+                 EXPECT_EQ(GridText(dialog, 1, 1), "0.00");
+                 EXPECT_EQ(GridText(dialog, 0, 2), QString::fromUtf8("Цена 0:00-0:00"));
+                 Press(Qt::Key_Return);
+               },
+               ExpectSaveError(&message)});
+  EXPECT_NE(result, 0);
+  EXPECT_FALSE(message.empty());
+}
+
+TEST_F(PluginDialogTest, DialogModuleMissingReturnsNonZeroAndChangesNothing) {
+  const TempFolder installed("nodialog");
+  const Plugin alone(installed.CopyIn(ZP_PLUGIN_PATH));
+  alone.Init(folder_.path().c_str(), 0);
+  int result = -1;
+  DriveModals([&] { result = alone.SetParams(0); }, {});
+  EXPECT_EQ(result, 1);
+  EXPECT_DOUBLE_EQ(alone.Price(kWednesday, kEightAm, kTenMinutes, kMark1), 12.37);
+  EXPECT_EQ(SettingsText(), kDialogTariff);
+}
+
+}  // namespace
+}  // namespace zp

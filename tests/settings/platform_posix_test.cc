@@ -1,0 +1,217 @@
+// The POSIX side of the platform seam, as the settings file uses it.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "platform/platform.h"
+#include "tests/settings/test_files.h"
+
+namespace zp::platform {
+namespace {
+
+using testing::InodeOf;
+using testing::ModeOf;
+using testing::ReadFile;
+using testing::RunInChild;
+using testing::TempDir;
+using testing::WriteFile;
+
+std::vector<std::string> Names(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(folder)) {
+    names.push_back(e.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(PlatformPosix, FixedAnswers) {
+  EXPECT_EQ(PathDelimiter(), '/');
+  EXPECT_EQ(NewLine(), "\n");
+}
+
+TEST(ReadWholeFile, RegularFileWhole) {
+  TempDir dir;
+  const std::string text("[S]\r\nk=\0v\n\xFF", 12);
+  WriteFile(dir.File("a.ini"), text);
+  const ReadResult r = ReadWholeFile(dir.File("a.ini"));
+  EXPECT_EQ(r.status, ReadStatus::kOk);
+  EXPECT_EQ(r.text, text);
+  WriteFile(dir.File("empty.ini"), "");
+  EXPECT_EQ(ReadWholeFile(dir.File("empty.ini")).status, ReadStatus::kOk);
+}
+
+TEST(ReadWholeFile, WhatIsNotARegularFile) {
+  TempDir dir;
+  WriteFile(dir.File("file"), "x");
+  std::filesystem::create_directory(dir.File("folder"));
+  ASSERT_EQ(::mkfifo(dir.File("fifo").c_str(), 0644), 0);
+  {
+    // Sparse, so nothing is written; the size alone must refuse it.
+    const int fd = ::open(dir.File("huge").c_str(), O_WRONLY | O_CREAT, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::ftruncate(fd, static_cast<off_t>(kMaxSettingsFileBytes) + 1), 0);
+    ::close(fd);
+  }
+  const struct {
+    std::string path;
+    ReadStatus status;
+  } cases[] = {
+      {dir.File("absent"), ReadStatus::kMissing},
+      {dir.File("absent/x"), ReadStatus::kMissing},
+      {dir.File("file/x"), ReadStatus::kMissing},  // ENOTDIR
+      {"", ReadStatus::kMissing},
+      {dir.File("folder"), ReadStatus::kUnreadable},
+      {dir.File("fifo"), ReadStatus::kUnreadable},  // and no wait for a writer
+      {"/dev/zero", ReadStatus::kUnreadable},       // and no endless read
+      {dir.File("huge"), ReadStatus::kUnreadable},
+  };
+  for (const auto& c : cases) {
+    const ReadResult r = ReadWholeFile(c.path);
+    EXPECT_EQ(r.status, c.status) << c.path;
+    EXPECT_TRUE(r.text.empty()) << c.path;
+  }
+}
+
+TEST(ReadWholeFile, NoPermissionIsUnreadable) {
+  TempDir dir;
+  const std::string path = dir.File("secret.ini");
+  WriteFile(path, "[S]\n");
+  ::chmod(path.c_str(), 0600);
+  const int child = RunInChild(
+      [&] { return ReadWholeFile(path).status == ReadStatus::kUnreadable ? 0 : 1; }, true);
+  if (child == -1) GTEST_SKIP() << "cannot run an unprivileged child";
+  EXPECT_EQ(child, 0);
+}
+
+class ScopedUmask {
+ public:
+  explicit ScopedUmask(mode_t mask) : old_(::umask(mask)) {}
+  ~ScopedUmask() { ::umask(old_); }
+
+ private:
+  mode_t old_;
+};
+
+TEST(ReplaceFileContents, NewFileTakesTheUmask) {
+  TempDir dir;
+  ScopedUmask mask(027);
+  const std::string path = dir.File("new.ini");
+  EXPECT_FALSE(ReplaceFileContents(path, "[S]\nk=1\n"));
+  EXPECT_EQ(ReadFile(path), "[S]\nk=1\n");
+  EXPECT_EQ(ModeOf(path), 0640u);
+  EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"new.ini"});
+}
+
+TEST(ReplaceFileContents, ExistingFileKeepsItsMode) {
+  TempDir dir;
+  const std::string path = dir.File("a.ini");
+  WriteFile(path, std::string(5000, 'o'));
+  ::chmod(path.c_str(), 0604);
+  EXPECT_FALSE(ReplaceFileContents(path, "short"));
+  EXPECT_EQ(ReadFile(path), "short");
+  EXPECT_EQ(ModeOf(path), 0604u);
+  EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"a.ini"});
+}
+
+TEST(ReplaceFileContents, SymbolicLinkKeptTargetReplaced) {
+  TempDir dir;
+  WriteFile(dir.File("target.ini"), "old");
+  std::filesystem::create_symlink("target.ini", dir.File("link.ini"));
+  EXPECT_FALSE(ReplaceFileContents(dir.File("link.ini"), "new"));
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.File("link.ini")));
+  EXPECT_EQ(ReadFile(dir.File("target.ini")), "new");
+
+  // A dangling link is not followed into a new file.
+  std::filesystem::create_symlink("nowhere.ini", dir.File("dangling.ini"));
+  EXPECT_TRUE(ReplaceFileContents(dir.File("dangling.ini"), "new"));
+  EXPECT_FALSE(std::filesystem::exists(dir.File("nowhere.ini")));
+}
+
+TEST(ReplaceFileContents, Refusals) {
+  TempDir dir;
+  std::filesystem::create_directory(dir.File("folder"));
+  ASSERT_EQ(::mkfifo(dir.File("fifo").c_str(), 0644), 0);
+  WriteFile(dir.File("ro.ini"), "old");
+  ::chmod(dir.File("ro.ini").c_str(), 0444);
+  const struct {
+    std::string path;
+    std::errc error;
+  } cases[] = {
+      {"", std::errc::no_such_file_or_directory},
+      {dir.File("folder"), std::errc::is_a_directory},
+      {dir.File("missing/a.ini"), std::errc::no_such_file_or_directory},
+      {dir.File("fifo"), std::errc::invalid_argument},
+      {dir.File("ro.ini"), std::errc::permission_denied},  // also for root
+  };
+  const auto before = Names(dir.path());
+  for (const auto& c : cases) {
+    EXPECT_EQ(ReplaceFileContents(c.path, "new"), c.error) << c.path;
+  }
+  EXPECT_EQ(Names(dir.path()), before);
+  EXPECT_EQ(ReadFile(dir.File("ro.ini")), "old");
+}
+
+// The unprivileged child meets the permission bits that root ignores.
+TEST(ReplaceFileContents, UnprivilegedWriter) {
+  TempDir dir;  // 0755 and root's: the child may not add files to it
+  const std::string writable = dir.File("writable.ini");
+  const std::string foreign = dir.File("foreign.ini");
+  WriteFile(writable, std::string(100, 'o'));
+  WriteFile(foreign, "old");
+  ::chmod(writable.c_str(), 0666);
+  ::chmod(foreign.c_str(), 0644);
+  const ino_t inode = InodeOf(writable);
+  const int child = RunInChild(
+      [&] {
+        if (ReplaceFileContents(writable, "in place")) return 1;
+        if (ReplaceFileContents(foreign, "new") != std::errc::permission_denied) return 2;
+        return 0;
+      },
+      true);
+  if (child == -1) GTEST_SKIP() << "cannot run an unprivileged child";
+  EXPECT_EQ(child, 0);
+  EXPECT_EQ(ReadFile(writable), "in place");
+  EXPECT_EQ(InodeOf(writable), inode);  // rewritten, not replaced
+  EXPECT_EQ(ModeOf(writable), 0666u);
+  EXPECT_EQ(ReadFile(foreign), "old");
+  EXPECT_EQ(Names(dir.path()), (std::vector<std::string>{"foreign.ini", "writable.ini"}));
+}
+
+TEST(ReplaceFileContents, ReplacesRatherThanRewrites) {
+  TempDir dir;
+  const std::string path = dir.File("a.ini");
+  WriteFile(path, "old");
+  const ino_t inode = InodeOf(path);
+  ASSERT_FALSE(ReplaceFileContents(path, "new"));
+  EXPECT_NE(InodeOf(path), inode);
+}
+
+// As on a full disk: the write of the new text fails part-way.
+TEST(ReplaceFileContents, FailedWriteLeavesTheOldFile) {
+  TempDir dir;
+  const std::string path = dir.File("a.ini");
+  WriteFile(path, "old text");
+  const int child = RunInChild([&] {
+    ::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{4096, 4096};
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 2;
+    return ReplaceFileContents(path, std::string(10000, 'n')) == std::errc::file_too_large ? 0 : 1;
+  });
+  if (child == -1) GTEST_SKIP() << "cannot run a child process";
+  EXPECT_EQ(child, 0);
+  EXPECT_EQ(ReadFile(path), "old text");
+  EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"a.ini"});
+}
+
+}  // namespace
+}  // namespace zp::platform
