@@ -8,8 +8,11 @@
 #include <QThread>
 #include <array>
 #include <clocale>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <vector>
 

@@ -1,5 +1,3 @@
-#include "paramdlg/display_probe.h"
-
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/socket.h>
@@ -11,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
+
+#include "paramdlg/display_probe.h"
 
 namespace zp {
 namespace {
@@ -122,10 +122,9 @@ std::optional<std::string> ChooseQtPlatform(const QtPlatformProbe& probe) {
   if (requested && !requested->empty()) {
     candidates = Split(*requested, ';');
   } else {
-    const bool gnome = Lower(probe.get_env("XDG_CURRENT_DESKTOP")).find("gnome") !=
-                           std::string::npos ||
-                       Lower(probe.get_env("XDG_SESSION_DESKTOP")).find("gnome") !=
-                           std::string::npos;
+    const bool gnome =
+        Lower(probe.get_env("XDG_CURRENT_DESKTOP")).find("gnome") != std::string::npos ||
+        Lower(probe.get_env("XDG_SESSION_DESKTOP")).find("gnome") != std::string::npos;
     const bool wayland_first = probe.get_env("XDG_SESSION_TYPE") == "wayland" && !gnome;
     candidates = wayland_first ? std::vector<std::string_view>{"wayland", "xcb"}
                                : std::vector<std::string_view>{"xcb", "wayland"};

@@ -142,9 +142,9 @@ struct TDlgForm::Widgets {
 
   // Declared so that the dialog outlives its children, and the model and the
   // delegate outlive the view that uses them.
-  QDialog dialog{nullptr, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint |
-                              Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                              Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint};
+  QDialog dialog{nullptr, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
+                              Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                              Qt::WindowCloseButtonHint};
   QStandardItemModel cells{kGridRows, kGridColumns};
   CellDelegate delegate{EditorKeys{
       [this] { ok.click(); },

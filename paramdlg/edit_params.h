@@ -1,5 +1,12 @@
 // What the plug-in asks of the parameters dialog. Each platform build links
-// one implementation; the plug-in never sees the toolkit behind it.
+// one implementation; the plug-in never sees the toolkit behind it. On Linux
+// that is dialog_loader_posix.cc, which loads the Qt dialog module
+// ZonePricerDialog.so from the plug-in's own folder on first use; builds
+// without a dialog link edit_params_none.cc.
+//
+// Both functions block the calling thread while their window is open. They
+// never throw. Where a QApplication already runs, they must be called on its
+// thread; elsewhere they report the dialog as unavailable.
 #pragma once
 
 #include <string>
@@ -15,11 +22,13 @@ enum class EditOutcome {
 };
 
 // Shows the modal parameters dialog for `params` on the calling thread and
-// waits for the operator. Only the ten column values can change.
+// waits for the operator. Only the ten column values can change, and
+// `params` is written, all at once, only on kConfirmed.
 EditOutcome EditParams(TTariffParams& params);
 
 // Tells the operator, who just confirmed the dialog, that the settings could
-// not be saved. Does nothing where no dialog can be shown.
+// not be saved: `message` (UTF-8 text) in a modal error box, returning once
+// it is closed. Does nothing where no dialog can be shown.
 void ShowSaveError(const std::string& message);
 
 }  // namespace zp

@@ -79,8 +79,8 @@ char SeparatorFromLocale() {
   const int length = GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, text, 8);
   if (length != 2) return '.';  // none, or more than one character
   const wchar_t c = text[0];
-  const bool usable = c > L' ' && c < 0x7F && !(c >= L'0' && c <= L'9') && c != L'+' &&
-                      c != L'-' && c != L'E' && c != L'e';
+  const bool usable = c > L' ' && c < 0x7F && !(c >= L'0' && c <= L'9') && c != L'+' && c != L'-' &&
+                      c != L'E' && c != L'e';
   return usable ? static_cast<char>(c) : '.';
 }
 
@@ -97,7 +97,8 @@ bool IsRegularFile(HANDLE file) {
 
 bool WriteAll(HANDLE file, std::string_view contents) {
   while (!contents.empty()) {
-    const DWORD chunk = contents.size() > (1u << 30) ? (1u << 30) : static_cast<DWORD>(contents.size());
+    const DWORD chunk =
+        contents.size() > (1u << 30) ? (1u << 30) : static_cast<DWORD>(contents.size());
     DWORD written = 0;
     if (!WriteFile(file, contents.data(), chunk, &written, nullptr) || written == 0) return false;
     contents.remove_prefix(written);
@@ -142,9 +143,8 @@ TempFile CreateTempBeside(const std::string& path) {
 }
 
 // The attributes a replacement should carry over from the file it replaces.
-constexpr DWORD kKeptAttributes =
-    FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
-    FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN |
+                                  FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
 
 // The whole text in one write into the existing file, for a folder that
 // admits no new file: not atomic, but no worse than the key-by-key writes the

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstddef>
 #include <tuple>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 namespace zp {
@@ -21,6 +23,12 @@ bool SameName(std::string_view a, std::string_view b) {
     if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
   }
   return true;
+}
+
+std::string Lowered(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = AsciiLower(c);
+  return out;
 }
 
 std::string_view UpToNul(std::string_view s) { return s.substr(0, s.find('\0')); }
@@ -222,6 +230,43 @@ std::vector<std::optional<std::string>> ReadIniValues(std::string_view text,
     }
   }
   return values;
+}
+
+std::vector<IniEntry> ListIniEntries(std::string_view text) {
+  std::vector<IniEntry> entries;
+  // Lowered names, so that each line costs one hash lookup whatever the
+  // number of sections and keys before it.
+  std::unordered_map<std::string, std::size_t> copies_seen{{"", 1}};
+  std::unordered_set<std::string> keys_taken;  // lowered section, NUL, lowered key; copy 0 only
+  std::string_view section;
+  std::string section_lowered;
+  std::size_t copy = 0;
+  LineScanner scanner(text);
+  Line line;
+  std::size_t number = 0;
+  while (scanner.Next(line)) {
+    ++number;
+    if (line.kind == LineKind::kBlank) continue;
+    IniEntry entry;
+    entry.line = number;
+    if (line.kind == LineKind::kHeader) {
+      section = line.name;
+      section_lowered = Lowered(line.name);
+      copy = copies_seen[section_lowered]++;
+      entry.is_header = true;
+      entry.is_read = copy == 0;
+    } else {
+      entry.key = line.name;
+      if (line.has_value) entry.value = ValueText(text, line);
+      if (copy == 0) {
+        entry.is_read = keys_taken.insert(section_lowered + '\0' + Lowered(line.name)).second;
+      }
+    }
+    entry.section = section;
+    entry.copy = copy;
+    entries.push_back(std::move(entry));
+  }
+  return entries;
 }
 
 std::string WriteIniValues(std::string_view text, std::span<const IniAssignment> values,

@@ -25,6 +25,7 @@
 //   of matching quotes, '"' or '\'', around the whole value is removed.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <span>
 #include <string>
@@ -54,6 +55,34 @@ struct IniAssignment {
 // Pure; safe to call from any thread.
 std::vector<std::optional<std::string>> ReadIniValues(std::string_view text,
                                                       std::span<const IniKey> keys);
+
+// One line of the text that is a section header or a key line, as the
+// reader classifies it. Blank lines are no entries.
+struct IniEntry {
+  std::size_t line = 0;  // 1-based; lines are counted at CR, LF and CRLF alike
+  bool is_header = false;
+  // Canonical name (blanks trimmed, cut at a NUL) of the section the line
+  // starts (headers) or stands in (keys); "" before the first header.
+  std::string_view section;
+  // Which copy of that section, by names matched without regard to case: 0
+  // for the first, the only one ever searched. The opening part of the text
+  // is always copy 0 of "", so a later "[]" starts copy 1.
+  std::size_t copy = 0;
+  std::string_view key;              // key lines: canonical name
+  std::optional<std::string> value;  // key lines: the value as read, nullopt without '='
+  // Headers: copy == 0. Key lines: this is the line a lookup of `section`
+  // and `key` takes (its first line in copy 0), also when it has no '=' and
+  // so reads as missing.
+  bool is_read = false;
+};
+
+// Returns every header and key line of `text` in order, with what the reader
+// makes of it, including the lines no lookup ever reaches (later copies of a
+// section, later lines of a key, keys nobody asks for). The names refer into
+// `text` (or are empty literals) and stay valid as long as it does. Memory
+// and time grow with the text's length. Never fails: any bytes are
+// acceptable text. Pure; safe to call from any thread.
+std::vector<IniEntry> ListIniEntries(std::string_view text);
 
 // Returns `text` with every assignment of `values` applied, as a sequence of
 // single-key writes in that order would leave it:

@@ -8,8 +8,10 @@
 // state would.
 //
 // Every function is pure, allocates nothing and may be called from any thread.
-// They are defined inline below: pricing calls them for every call, and inlined,
-// a division by a constant becomes a multiplication.
+// They are defined at the end of this header and forced inline: pricing runs a
+// chain of them for every call, and only inlined into one routine do constant
+// operands and known kinds of value fold away (left to itself, the compiler
+// keeps the larger ones out of line and the chain costs a third more).
 #pragma once
 
 #include <bit>
@@ -38,34 +40,38 @@ struct TExtended {
 
 // Exact conversions. A signalling NaN comes out quiet, as loading it onto the
 // x87 stack would leave it; every other double, subnormals included, is exact.
-TExtended ExtendedFromInt32(std::int32_t Value);
-TExtended ExtendedFromInt64(std::int64_t Value);
-TExtended ExtendedFromDouble(double Value);
+inline TExtended ExtendedFromInt32(std::int32_t Value);
+inline TExtended ExtendedFromInt64(std::int64_t Value);
+inline TExtended ExtendedFromDouble(double Value);
 
 // Product rounded to a 64-bit mantissa, to nearest with ties to even. Zero times
 // infinity gives the x87's default NaN (negative, quiet, payload 0). A NaN
 // operand is passed on quiet; of two NaNs, the quiet one, else the one with the
 // larger significand, else the positive one, as the x87 chooses.
-TExtended ExtendedMul(const TExtended& A, const TExtended& B);
+inline TExtended ExtendedMul(const TExtended& A, const TExtended& B);
 
 // Quotient by Divisor, 1 to 65535, rounded to a 64-bit mantissa, to nearest with
 // ties to even. Infinity and zero pass through unchanged (sign kept), a NaN comes
 // out quiet. The divisor is fixed at compile time so that the division becomes a
 // multiplication.
 template <std::uint32_t Divisor>
-TExtended ExtendedDivSmall(const TExtended& Dividend);
+inline TExtended ExtendedDivSmall(const TExtended& Dividend);
 
 // Rounded to double, to nearest with ties to even, from the extended value alone
 // (so an inexact extended result is rounded twice, as an x87 storing it would).
 // Too large gives infinity, tiny gives a subnormal or zero, a NaN keeps its sign
 // and the top 52 bits of its payload.
-double ExtendedToDouble(const TExtended& Value);
+inline double ExtendedToDouble(const TExtended& Value);
+
+// The same value as ExtendedFromDouble(ExtendedToDouble(Value)): rounded to
+// double precision and range, staying in the extended format.
+inline TExtended ExtendedRoundToDouble(const TExtended& Value);
 
 // Rounded to the nearest integer, ties to even. Empty when the rounded value lies
 // outside the signed 64-bit range, and for infinity and NaN.
-std::optional<std::int64_t> ExtendedToInt64(const TExtended& Value);
+inline std::optional<std::int64_t> ExtendedToInt64(const TExtended& Value);
 
-// ---------------------------------------------------------------------------
+// Definitions ---------------------------------------------------------------
 
 namespace extended_detail {
 
@@ -79,21 +85,22 @@ inline constexpr std::uint64_t kDoubleFraction = (std::uint64_t{1} << 52) - 1;
 inline constexpr std::uint64_t kDoubleInfinity = std::uint64_t{0x7FF} << 52;
 inline constexpr int kDoubleBias = 1023;
 
-inline TExtended Finite(bool negative, std::int32_t exponent, std::uint64_t mantissa) {
+[[gnu::always_inline]] inline TExtended Finite(bool negative, std::int32_t exponent,
+                                               std::uint64_t mantissa) {
   return {TKind::kFinite, negative, exponent, mantissa};
 }
 
 // The x87's "real indefinite", the answer to an invalid operation.
 inline TExtended DefaultNaN() { return {TKind::kNaN, true, 0, kTopBit | kQuietBit}; }
 
-inline TExtended FromMagnitude(bool negative, std::uint64_t magnitude) {
+[[gnu::always_inline]] inline TExtended FromMagnitude(bool negative, std::uint64_t magnitude) {
   if (magnitude == 0) return {};
   const int shift = std::countl_zero(magnitude);
   return Finite(negative, -shift, magnitude << shift);
 }
 
 // value / 2^shift rounded to nearest, ties to even, for any shift >= 1.
-inline std::uint64_t ShiftRightNearestEven(std::uint64_t value, int shift) {
+[[gnu::always_inline]] inline std::uint64_t ShiftRightNearestEven(std::uint64_t value, int shift) {
   if (shift > 64) return 0;  // less than half of the smallest unit kept
   const std::uint64_t kept = shift == 64 ? 0 : value >> shift;
   const std::uint64_t dropped = shift == 64 ? value : value & ((std::uint64_t{1} << shift) - 1);
@@ -104,8 +111,9 @@ inline std::uint64_t ShiftRightNearestEven(std::uint64_t value, int shift) {
 
 // Rounds (high:low) * 2^exponent to a 64-bit mantissa, where the top bit of high
 // is set and sticky says whether anything nonzero lay below low.
-inline TExtended RoundNormalized(bool negative, std::int32_t exponent, std::uint64_t high,
-                                 std::uint64_t low, bool sticky) {
+[[gnu::always_inline]] inline TExtended RoundNormalized(bool negative, std::int32_t exponent,
+                                                        std::uint64_t high, std::uint64_t low,
+                                                        bool sticky) {
   // Without branches: which way a rounding goes is as good as random, and a
   // mispredicted branch costs more than the arithmetic.
   const std::uint64_t round_bit = low >> 63;
@@ -149,17 +157,17 @@ inline TExtended MulNotFinite(const TExtended& a, const TExtended& b) {
 
 }  // namespace extended_detail
 
-inline TExtended ExtendedFromInt32(std::int32_t Value) {
+[[gnu::always_inline]] inline TExtended ExtendedFromInt32(std::int32_t Value) {
   const auto bits = static_cast<std::uint32_t>(Value);
   return extended_detail::FromMagnitude(Value < 0, Value < 0 ? 0u - bits : bits);
 }
 
-inline TExtended ExtendedFromInt64(std::int64_t Value) {
+[[gnu::always_inline]] inline TExtended ExtendedFromInt64(std::int64_t Value) {
   const auto bits = static_cast<std::uint64_t>(Value);
   return extended_detail::FromMagnitude(Value < 0, Value < 0 ? 0u - bits : bits);
 }
 
-inline TExtended ExtendedFromDouble(double Value) {
+[[gnu::always_inline]] inline TExtended ExtendedFromDouble(double Value) {
   using namespace extended_detail;
   const auto bits = std::bit_cast<std::uint64_t>(Value);
   const bool negative = (bits & kDoubleSign) != 0;
@@ -177,7 +185,7 @@ inline TExtended ExtendedFromDouble(double Value) {
   return Finite(negative, biased - kDoubleBias - 63, (fraction | (kDoubleFraction + 1)) << 11);
 }
 
-inline TExtended ExtendedMul(const TExtended& A, const TExtended& B) {
+[[gnu::always_inline]] inline TExtended ExtendedMul(const TExtended& A, const TExtended& B) {
   using namespace extended_detail;
   if (A.Kind != TKind::kFinite || B.Kind != TKind::kFinite) [[unlikely]] {
     return MulNotFinite(A, B);
@@ -203,7 +211,7 @@ inline TExtended ExtendedMul(const TExtended& A, const TExtended& B) {
 }
 
 template <std::uint32_t Divisor>
-TExtended ExtendedDivSmall(const TExtended& Dividend) {
+[[gnu::always_inline]] inline TExtended ExtendedDivSmall(const TExtended& Dividend) {
   using namespace extended_detail;
   static_assert(Divisor >= 1 && Divisor <= 0xFFFF);
   if (Dividend.Kind != TKind::kFinite) [[unlikely]] {
@@ -219,12 +227,12 @@ TExtended ExtendedDivSmall(const TExtended& Dividend) {
   const bool sticky = carry % Divisor != 0;
   const std::uint64_t high = upper >> 32;
   const std::uint64_t low = (upper << 32) | lower;
-  const int shift = std::countl_zero(high);  // 1 to 48
+  const int shift = std::countl_zero(high);  // 32 to 48
   return RoundNormalized(Dividend.Negative, Dividend.Exponent - 32 - shift,
                          (high << shift) | (low >> (64 - shift)), low << shift, sticky);
 }
 
-inline double ExtendedToDouble(const TExtended& Value) {
+[[gnu::always_inline]] inline double ExtendedToDouble(const TExtended& Value) {
   using namespace extended_detail;
   const std::uint64_t sign = Value.Negative ? kDoubleSign : 0;
   switch (Value.Kind) {
@@ -233,7 +241,8 @@ inline double ExtendedToDouble(const TExtended& Value) {
     case TKind::kInfinity:
       return std::bit_cast<double>(sign | kDoubleInfinity);
     case TKind::kNaN:
-      return std::bit_cast<double>(sign | kDoubleInfinity | ((Value.Mantissa >> 11) & kDoubleFraction));
+      return std::bit_cast<double>(sign | kDoubleInfinity |
+                                   ((Value.Mantissa >> 11) & kDoubleFraction));
     case TKind::kFinite:
       break;
   }
@@ -257,7 +266,20 @@ inline double ExtendedToDouble(const TExtended& Value) {
                                (mantissa & kDoubleFraction));
 }
 
-inline std::optional<std::int64_t> ExtendedToInt64(const TExtended& Value) {
+[[gnu::always_inline]] inline TExtended ExtendedRoundToDouble(const TExtended& Value) {
+  using namespace extended_detail;
+  const std::int32_t leading = Value.Exponent + 63;
+  if (Value.Kind != TKind::kFinite || leading < -1022 || leading > 1023) [[unlikely]] {
+    return ExtendedFromDouble(ExtendedToDouble(Value));
+  }
+  const std::uint64_t kept = ShiftRightNearestEven(Value.Mantissa, 11);
+  const auto carried = static_cast<int>(kept >> 53);  // rounded up to 2^53
+  if (leading + carried > 1023) [[unlikely]]
+    return {TKind::kInfinity, Value.Negative, 0, 0};
+  return Finite(Value.Negative, Value.Exponent + carried, (kept >> carried) << 11);
+}
+
+[[gnu::always_inline]] inline std::optional<std::int64_t> ExtendedToInt64(const TExtended& Value) {
   using namespace extended_detail;
   switch (Value.Kind) {
     case TKind::kZero:

@@ -13,9 +13,9 @@ inline constexpr int kPeriodCount = 3;
 
 // One tariff column. Prices are currency units per minute.
 struct TAreaTariff {
-  double MarkPrice;             // zone mark: a call whose zone price equals it exactly uses this column
-  double PriceWE;               // any call dated on a Saturday or Sunday
-  double Price[kPeriodCount];   // weekday price of day period 1..3, stored at [period - 1]
+  double MarkPrice;  // zone mark: a call whose zone price equals it exactly uses this column
+  double PriceWE;    // any call dated on a Saturday or Sunday
+  double Price[kPeriodCount];  // weekday price of day period 1..3, stored at [period - 1]
 };
 
 // Zero-filled, this is the state before any settings are loaded: empty titles,
@@ -23,11 +23,11 @@ struct TAreaTariff {
 struct TTariffParams {
   char Col1label[kTitleMaxBytes + 1];  // NUL-terminated, single-byte text as found in the file
   char Col2label[kTitleMaxBytes + 1];
-  std::int32_t TimeBoundary1;  // start of period 1, whole hours after midnight
-  std::int32_t TimeBoundary2;  // start of period 2
-  std::int32_t TimeBoundary3;  // start of period 3, which runs on past midnight
+  std::int32_t TimeBoundary1;      // start of period 1, whole hours after midnight
+  std::int32_t TimeBoundary2;      // start of period 2
+  std::int32_t TimeBoundary3;      // start of period 3, which runs on past midnight
   TAreaTariff Area[kColumnCount];  // column n is stored at [n - 1]
-  std::int32_t RoundPeriod;    // charging step, seconds
+  std::int32_t RoundPeriod;        // charging step, seconds
 };
 
 static_assert(std::is_trivially_copyable_v<TTariffParams>);

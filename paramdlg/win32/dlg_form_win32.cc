@@ -135,7 +135,8 @@ void PlaceEditor(const TGridState& g) {
   const int cell_height = cell.bottom - cell.top;
   int height = metrics.tmHeight + 2;
   if (height > cell_height) height = cell_height;
-  MoveWindow(g.editor, cell.left + g.scale(kCellTextIndent) - 1, cell.top + (cell_height - height) / 2,
+  MoveWindow(g.editor, cell.left + g.scale(kCellTextIndent) - 1,
+             cell.top + (cell_height - height) / 2,
              cell.right - cell.left - g.scale(kCellTextIndent), height, TRUE);
 }
 
@@ -152,8 +153,8 @@ void MoveTo(TGridState& g, int column, int row) {
   InvalidateRect(g.window, &old_cell, FALSE);
   g.column = column;
   g.row = row;
-  LoadEditor(g);
   PlaceEditor(g);
+  LoadEditor(g);
 }
 
 // Left and Right belong to the caret until it reaches the end of the text;
@@ -221,18 +222,19 @@ LRESULT CALLBACK GridProc(HWND window, UINT message, WPARAM wparam, LPARAM lpara
         if (g->editor == nullptr) return -1;
         SendMessageW(g->editor, WM_SETFONT, reinterpret_cast<WPARAM>(g->font), FALSE);
         SendMessageW(g->editor, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, 0);
-        g->editor_proc = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(
-            g->editor, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&EditorProc)));
-        LoadEditor(*g);
+        g->editor_proc = reinterpret_cast<WNDPROC>(
+            SetWindowLongPtrW(g->editor, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&EditorProc)));
+        // Sized before it gets its text: an editor of no width would scroll
+        // the text out of sight and keep it there.
         PlaceEditor(*g);
+        LoadEditor(*g);
         return 0;
       }
       case WM_COMMAND:
         if (LOWORD(wparam) == kCellEditorId && HIWORD(wparam) == EN_CHANGE && !g->loading_editor) {
           const int length = GetWindowTextLengthW(g->editor);
           std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
-          text.resize(static_cast<std::size_t>(
-              GetWindowTextW(g->editor, text.data(), length + 1)));
+          text.resize(static_cast<std::size_t>(GetWindowTextW(g->editor, text.data(), length + 1)));
           g->grid->SetCell(g->column, g->row, WideToUtf8(text));
         }
         return 0;
@@ -272,9 +274,9 @@ LRESULT CALLBACK GridProc(HWND window, UINT message, WPARAM wparam, LPARAM lpara
 
 HINSTANCE ThisModule() {
   HMODULE module = nullptr;
-  GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
-                         GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                     reinterpret_cast<LPCWSTR>(&GridProc), &module);
+  GetModuleHandleExW(
+      GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+      reinterpret_cast<LPCWSTR>(&GridProc), &module);
   return module;
 }
 
@@ -376,13 +378,13 @@ BOOL InitDialog(HWND dialog, TDialogState& state) {
   PlaceDialog(dialog, state.scale);
   const TScale& s = state.scale;
   // Tab order is creation order: the grid (its editor), OK, Cancel.
-  HWND grid = CreateChild(dialog, kStringGridClass, L"StringGrid1", 0,
-                          WS_EX_CLIENTEDGE | WS_EX_CONTROLPARENT, kGridBox, kStringGridId, s,
-                          &state.grid);
+  HWND grid =
+      CreateChild(dialog, kStringGridClass, L"StringGrid1", 0,
+                  WS_EX_CLIENTEDGE | WS_EX_CONTROLPARENT, kGridBox, kStringGridId, s, &state.grid);
   state.ok = CreateChild(dialog, L"BUTTON", L"OK", WS_TABSTOP | BS_OWNERDRAW, 0, kOkBox,
                          kOkButtonId, s, nullptr);
-  state.cancel = CreateChild(dialog, L"BUTTON", L"Cancel", WS_TABSTOP | BS_OWNERDRAW, 0,
-                             kCancelBox, kCancelButtonId, s, nullptr);
+  state.cancel = CreateChild(dialog, L"BUTTON", L"Cancel", WS_TABSTOP | BS_OWNERDRAW, 0, kCancelBox,
+                             kCancelButtonId, s, nullptr);
   if (grid == nullptr || state.ok == nullptr || state.cancel == nullptr) {
     state.failed = true;
     EndDialog(dialog, kFailedResult);
@@ -519,8 +521,8 @@ TDlgForm::TResult TDlgForm::Execute(HWND owner) {
                                  FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
                                  CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS,
                                  kFontFace));
-    state.font = font.get() != nullptr ? font.get()
-                                       : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+    state.font =
+        font.get() != nullptr ? font.get() : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
     state.grid.grid = &grid_;
     state.grid.titles = titles_;
     state.grid.scale = state.scale;

@@ -22,6 +22,16 @@ std::string_view Title(const char (&label)[kTitleMaxBytes + 1]) {
   return std::string_view(label, strnlen(label, sizeof label));
 }
 
+// The message is UTF-8, but the settings path in it comes from the host in
+// the system's code page, which need not be valid UTF-8.
+std::wstring MessageText(const std::string& message) {
+  if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, message.data(),
+                          static_cast<int>(message.size()), nullptr, 0) > 0) {
+    return Utf8ToWide(message);
+  }
+  return AnsiToWide(message);
+}
+
 }  // namespace
 
 EditOutcome EditParams(TTariffParams& params) {
@@ -34,9 +44,12 @@ EditOutcome EditParams(TTariffParams& params) {
     TDlgForm form(grid, AnsiToWide(Title(params.Col1label)), AnsiToWide(Title(params.Col2label)));
     LastOwner = GetActiveWindow();
     switch (form.Execute(LastOwner)) {
-      case TDlgForm::TResult::kOk:
-        ReadGridValues(grid, params);
+      case TDlgForm::TResult::kOk: {
+        TTariffParams edited = params;
+        ReadGridValues(grid, edited);
+        params = edited;
         return EditOutcome::kConfirmed;
+      }
       case TDlgForm::TResult::kCancel:
         return EditOutcome::kCancelled;
       case TDlgForm::TResult::kFailed:
@@ -51,7 +64,7 @@ EditOutcome EditParams(TTariffParams& params) {
 void ShowSaveError(const std::string& message) {
   try {
     HWND owner = IsWindow(LastOwner) ? LastOwner : nullptr;
-    MessageBoxW(owner, AnsiToWide(message).c_str(), L"ZonePricer",
+    MessageBoxW(owner, MessageText(message).c_str(), L"ZonePricer",
                 MB_OK | MB_ICONERROR | (owner == nullptr ? MB_TASKMODAL : 0));
   } catch (...) {
     // Without memory for the text there is nothing left to show.

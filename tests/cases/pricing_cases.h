@@ -80,12 +80,12 @@ inline constexpr std::int32_t kSunday = 45004;
 
 struct PricingCase {
   const char* name;
-  const char* settings;  // the whole settings file the call is priced under
-  std::int32_t day;      // days since 30 December 1899
-  std::int32_t start;    // seconds after midnight
-  std::int32_t duration; // seconds
-  double zone;           // the host's zone price
-  double cost;           // exactly
+  const char* settings;   // the whole settings file the call is priced under
+  std::int32_t day;       // days since 30 December 1899
+  std::int32_t start;     // seconds after midnight
+  std::int32_t duration;  // seconds
+  double zone;            // the host's zone price
+  double cost;            // exactly
 };
 
 inline constexpr PricingCase kPricingCases[] = {
@@ -115,11 +115,13 @@ inline constexpr PricingCase kPricingCases[] = {
     {"x87: step 1, 1 s at 4.5", kStep1Ini, kWednesday, 28800, 1, 1.5, 0x1.1eb851eb851ecp-4},
     {"x87: step 1, 99 s at 0.1", kStep1Ini, kWednesday, 72000, 99, 1.5, 0x1.5c28f5c28f5c3p-3},
     {"x87: step 1, 197 s at 0.9", kStep1Ini, kWednesday, 0, 197, 1.5, 0x1.799999999999ap+1},
-    {"x87: step 1, 15 s at 0.02 (weekend)", kStep1Ini, kSaturday, 28800, 15, 1.5, 0x1.47ae147ae147bp-7},
+    {"x87: step 1, 15 s at 0.02 (weekend)", kStep1Ini, kSaturday, 28800, 15, 1.5,
+     0x1.47ae147ae147bp-7},
     {"x87: step 1, 15 s at 1.3", kStep1Ini, kWednesday, 28800, 15, 2.5, 0x1.51eb851eb851fp-2},
     {"x87: step 1, 15 s at 0.34", kStep1Ini, kWednesday, 72000, 15, 2.5, 0x1.70a3d70a3d70ap-4},
     {"x87: step 1, 1 s at 9.9", kStep1Ini, kWednesday, 0, 1, 2.5, 0x1.5c28f5c28f5c3p-3},
-    {"x87: step 1, 15 s at 0.06 (weekend)", kStep1Ini, kSunday, 28800, 15, 2.5, 0x1.47ae147ae147bp-7},
+    {"x87: step 1, 15 s at 0.06 (weekend)", kStep1Ini, kSunday, 28800, 15, 2.5,
+     0x1.47ae147ae147bp-7},
     {"x87: step 30, 1 s at 0.01", kStep30Ini, kWednesday, 72000, 1, 1.5, 0x1.47ae147ae147bp-7},
     {"x87: step 30, 121 s at 0.01", kStep30Ini, kWednesday, 72000, 121, 1.5, 0x1.eb851eb851eb8p-6},
     {"x87: step 30, 241 s at 0.01", kStep30Ini, kWednesday, 72000, 241, 1.5, 0x1.999999999999ap-5},

@@ -56,8 +56,7 @@ class DialogModuleTest : public testing::QtTest {
 
 TEST_F(DialogModuleTest, OkStoresTypedValuesKeepsUneditedMarkAndRoundsPrices) {
   int outcome = -1;
-  DriveModals([&] { outcome = host_.EditParams(&params_); },
-              {[&](QWidget& dialog) {
+  DriveModals([&] { outcome = host_.EditParams(&params_); }, {[&](QWidget& dialog) {
                 EXPECT_EQ(dialog.windowTitle(), QString::fromUtf8("Параметры"));
                 EXPECT_EQ(GridText(dialog, 1, 0), QString::fromUtf8("Город"));
                 EXPECT_EQ(GridText(dialog, 1, 1), "0.13");
@@ -77,8 +76,7 @@ TEST_F(DialogModuleTest, OkStoresTypedValuesKeepsUneditedMarkAndRoundsPrices) {
 
 TEST_F(DialogModuleTest, EscapeInTheMiddleOfAnEditChangesNothing) {
   int outcome = -1;
-  DriveModals([&] { outcome = host_.EditParams(&params_); },
-              {[&](QWidget&) {
+  DriveModals([&] { outcome = host_.EditParams(&params_); }, {[&](QWidget&) {
                 Type("9");
                 Press(Qt::Key_Escape);
               }});
@@ -88,8 +86,7 @@ TEST_F(DialogModuleTest, EscapeInTheMiddleOfAnEditChangesNothing) {
 
 TEST_F(DialogModuleTest, ClosingTheWindowChangesNothing) {
   int outcome = -1;
-  DriveModals([&] { outcome = host_.EditParams(&params_); },
-              {[&](QWidget& dialog) {
+  DriveModals([&] { outcome = host_.EditParams(&params_); }, {[&](QWidget& dialog) {
                 Type("9");
                 dialog.close();
               }});

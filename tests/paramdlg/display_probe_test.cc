@@ -2,10 +2,10 @@
 // and a plugin that loads are taken.
 #include "paramdlg/display_probe.h"
 
+#include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
-#include <gtest/gtest.h>
 
 #include <QLibraryInfo>
 #include <cstring>
@@ -105,10 +105,14 @@ TEST_F(DisplayProbeTest, Choices) {
         {"WAYLAND_DISPLAY", "wl-test"}},
        true,
        "wayland"},
-      {"compositor found after X fails", {{"DISPLAY", ":97"}, {"WAYLAND_DISPLAY", "$RUNTIME/wl-test"}},
-       true, "wayland"},
+      {"compositor found after X fails",
+       {{"DISPLAY", ":97"}, {"WAYLAND_DISPLAY", "$RUNTIME/wl-test"}},
+       true,
+       "wayland"},
       {"wayland asked for",
-       {{"QT_QPA_PLATFORM", "wayland"}, {"XDG_RUNTIME_DIR", "$RUNTIME"}, {"WAYLAND_DISPLAY", "wl-test"}},
+       {{"QT_QPA_PLATFORM", "wayland"},
+        {"XDG_RUNTIME_DIR", "$RUNTIME"},
+        {"WAYLAND_DISPLAY", "wl-test"}},
        true,
        "wayland"},
       {"compositor socket nobody listens on",

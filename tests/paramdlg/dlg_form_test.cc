@@ -245,13 +245,16 @@ TEST_F(DlgFormTest, LeftAndRightMoveTheCaretInsideTheText) {
   });
 }
 
-TEST_F(DlgFormTest, ClickOnATitleCellDoesNotMakeItCurrent) {
+TEST_F(DlgFormTest, ClicksOutsideTheValueCellsKeepTheCurrentCellEdited) {
   Run([&] {
     QTableView& grid = form_.Grid();
     const QModelIndex title = grid.model()->index(2, 0);
     QTest::mouseClick(grid.viewport(), Qt::LeftButton, Qt::NoModifier,
                       grid.visualRect(title).center());
-    EXPECT_EQ(grid.currentIndex().column(), 1);
+    EXPECT_EQ(FocusedCell(), std::make_pair(1, 1)) << "still editing the same cell";
+    // Right of the last column there is no cell at all.
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(303, 10));
+    EXPECT_EQ(FocusedCell(), std::make_pair(1, 1));
     const QModelIndex value = grid.model()->index(3, 2);
     QTest::mouseClick(grid.viewport(), Qt::LeftButton, Qt::NoModifier,
                       grid.visualRect(value).center());

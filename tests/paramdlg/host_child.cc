@@ -6,10 +6,13 @@
 //   host_child headless  SEAM_HOST            EditParams with no display
 //   host_child core-app  SEAM_HOST            EditParams in a QCoreApplication
 //   host_child locale    SEAM_HOST            EditParams, OK pressed, locale checked
-//   host_child plugin    ZONE_PRICER FOLDER   Init, SetParams, CalcPrice
+//   host_child plugin    ZONE_PRICER FOLDER   Init, SetParams, a ten-minute CalcPrice
 //
-// Exits 0 whenever it got to the end; the parent judges the printed values.
+// Any modal window that appears is confirmed with Enter, and a message box's
+// text is printed. Exits 0 whenever it got to the end; the parent judges the
+// printed values.
 #include <QApplication>
+#include <QMessageBox>
 #include <QTest>
 #include <QTimer>
 #include <clocale>
@@ -35,6 +38,10 @@ void OnQtStarted() {
     if (modal == nullptr || !modal->isVisible()) return;
     modal->activateWindow();
     if (!QTest::qWaitForWindowActive(modal)) return;
+    if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+      std::printf("message=%s\n", box->text().toUtf8().constData());
+      std::fflush(stdout);
+    }
     if (QWidget* focus = QApplication::focusWidget()) QTest::keyClick(focus, Qt::Key_Return);
   });
   g_presser->start(10);
@@ -84,8 +91,8 @@ int main(int argc, char** argv) {
     if (!plugin.library.loaded()) return 3;
     plugin.Init(argv[3], 0);
     std::printf("setparams=%d\n", plugin.SetParams(0));
-    std::printf("cost=%.2f\n", plugin.Price(zp::testing::kWednesday, zp::testing::kEightAm, 60,
-                                            0.125));
+    std::printf("cost=%.2f\n",
+                plugin.Price(zp::testing::kWednesday, zp::testing::kEightAm, 600, 0.125));
     std::printf("qt_started=%d\n", QCoreApplication::instance() != nullptr ? 1 : 0);
     PrintLocaleState();
     g_presser.reset();

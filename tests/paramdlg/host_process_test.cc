@@ -1,10 +1,11 @@
 // Hosts in processes of their own (host_child.cc), for what one test process
 // cannot show twice: a host with no display, a host with only a
 // QCoreApplication, and a host whose QApplication the dialog module creates.
-#include <spawn.h>
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <gtest/gtest.h>
 
 #include <clocale>
 #include <map>
@@ -38,16 +39,18 @@ struct ChildResult {
 using EnvChanges = std::vector<std::pair<std::string, std::optional<std::string>>>;
 
 // No way for Qt to reach any display.
-const EnvChanges kNoDisplay = {{"DISPLAY", std::nullopt},         {"WAYLAND_DISPLAY", std::nullopt},
-                               {"WAYLAND_SOCKET", std::nullopt},  {"QT_QPA_PLATFORM", std::nullopt},
+const EnvChanges kNoDisplay = {{"DISPLAY", std::nullopt},
+                               {"WAYLAND_DISPLAY", std::nullopt},
+                               {"WAYLAND_SOCKET", std::nullopt},
+                               {"QT_QPA_PLATFORM", std::nullopt},
                                {"XDG_SESSION_TYPE", std::nullopt}};
 
-const EnvChanges kOffscreenRussian = {{"QT_QPA_PLATFORM", "offscreen"},
-                                      {"LC_ALL", "ru_RU.UTF-8"}};
+const EnvChanges kOffscreenRussian = {{"QT_QPA_PLATFORM", "offscreen"}, {"LC_ALL", "ru_RU.UTF-8"}};
 
 // Runs host_child with `args` in this process's environment changed by
-// `changes` (no value: unset), and waits for it.
-ChildResult RunChild(const std::vector<std::string>& args, const EnvChanges& changes) {
+// `changes` (no value: unset), as `user` when given, and waits for it.
+ChildResult RunChild(const std::vector<std::string>& args, const EnvChanges& changes,
+                     std::optional<uid_t> user = std::nullopt) {
   std::vector<std::string> env;
   for (char** entry = environ; *entry != nullptr; ++entry) {
     const std::string text = *entry;
@@ -73,17 +76,22 @@ ChildResult RunChild(const std::vector<std::string>& args, const EnvChanges& cha
     ADD_FAILURE() << "pipe";
     return result;
   }
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-  posix_spawn_file_actions_addclose(&actions, out[0]);
-  pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  close(out[1]);
-  if (spawned != 0) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    // Only async-signal-safe calls between fork and exec.
+    dup2(out[1], STDOUT_FILENO);
     close(out[0]);
-    ADD_FAILURE() << "posix_spawn " << argv[0] << ": " << spawned;
+    close(out[1]);
+    if (user && (setgroups(0, nullptr) != 0 || setgid(*user) != 0 || setuid(*user) != 0)) {
+      _exit(125);
+    }
+    execve(argv[0], argv.data(), envp.data());
+    _exit(126);
+  }
+  close(out[1]);
+  if (pid < 0) {
+    close(out[0]);
+    ADD_FAILURE() << "fork";
     return result;
   }
   char buf[4096];
@@ -170,13 +178,33 @@ TEST(HostProcessTest, PluginHostLocaleIsRestoredAfterADialog) {
   if (!RussianLocaleInstalled()) GTEST_SKIP() << "ru_RU.UTF-8 is not installed";
   const TempFolder folder("locale");
   folder.Write("ZonePricer.ini", testing::kDialogTariff);
-  const ChildResult child =
-      RunChild({"plugin", ZP_PLUGIN_PATH, folder.path()}, kOffscreenRussian);
+  const ChildResult child = RunChild({"plugin", ZP_PLUGIN_PATH, folder.path()}, kOffscreenRussian);
   ExpectExitedNormally(child);
   EXPECT_EQ(child.Value("setparams"), "0") << child.output;
   EXPECT_EQ(child.Value("numeric_while_qt_started"), "ru_RU.UTF-8");
   EXPECT_EQ(child.Value("printf"), "1.5");
   EXPECT_EQ(child.Value("lc_all"), "C");
+}
+
+TEST(HostProcessTest, PluginWithReadOnlySettingsShowsTheErrorAndKeepsTheValuesInForce) {
+  const TempFolder folder("readonly");
+  folder.Write("ZonePricer.ini", testing::kDialogTariff);
+  ASSERT_EQ(chmod(folder.File("ZonePricer.ini").c_str(), 0444), 0);
+  // Root may write any file: the host then runs as an ordinary user, for
+  // whom the folder admits no new file either.
+  std::optional<uid_t> user;
+  if (geteuid() == 0) {
+    user = 65534;
+  } else {
+    ASSERT_EQ(chmod(folder.path().c_str(), 0555), 0);
+  }
+  const ChildResult child = RunChild({"plugin", ZP_PLUGIN_PATH, folder.path()},
+                                     {{"QT_QPA_PLATFORM", "offscreen"}, {"LC_ALL", "C"}}, user);
+  ExpectExitedNormally(child);
+  EXPECT_EQ(child.Value("setparams"), "2") << "the save failed";
+  EXPECT_EQ(child.Value("message").find("Unable to write to"), 0u) << child.output;
+  EXPECT_EQ(child.Value("cost"), "12.40") << "the confirmed values are in force";
+  EXPECT_EQ(ReadFile(folder.File("ZonePricer.ini")), testing::kDialogTariff);
 }
 
 #endif  // ZP_PLUGIN_PATH

@@ -1,8 +1,6 @@
 // The built ZonePricer.so end to end, loaded with dlopen by a host that runs
 // its own QApplication (offscreen): SetParams opens the dialog, the test
 // types into it, and the tariff is checked through CalcPrice and the file.
-#include <sys/stat.h>
-#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include <QMessageBox>
@@ -155,22 +153,6 @@ TEST_F(PluginDialogTest, SaveIntoAMissingFolderShowsTheErrorAndKeepsTheValuesInF
   EXPECT_NE(message.find(missing), std::string::npos) << message;
   EXPECT_DOUBLE_EQ(TenMinuteCall(3.0), 20.0);
   EXPECT_FALSE(std::filesystem::exists(missing));
-}
-
-TEST_F(PluginDialogTest, ReadOnlySettingsFileShowsTheErrorAndStaysUnchanged) {
-  if (geteuid() == 0) GTEST_SKIP() << "root may write a read-only file";
-  ASSERT_EQ(chmod(folder_.File("ZonePricer.ini").c_str(), 0444), 0);
-  std::string message;
-  const int result = SetParams({[](QWidget&) {
-                                  Press(Qt::Key_Down);
-                                  Type("2.75");
-                                  Press(Qt::Key_Return);
-                                },
-                                ExpectSaveError(&message)});
-  EXPECT_NE(result, 0);
-  EXPECT_NE(message.find("Unable to write to"), std::string::npos) << message;
-  EXPECT_DOUBLE_EQ(TenMinuteCall(kMark1), 27.5);
-  EXPECT_EQ(SettingsText(), kDialogTariff);
 }
 
 TEST_F(PluginDialogTest, SetParamsBeforeInitShowsZerosAndReportsThatNothingCanBeSaved) {

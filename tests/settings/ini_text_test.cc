@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <optional>
 #include <random>
@@ -276,6 +277,106 @@ TEST(WriteIniValues, RandomTextsReadBack) {
     ASSERT_EQ(found, expected) << context;
     ASSERT_EQ(WriteIniValues(once, values, "\n"), once) << context;
   }
+}
+
+// An entry as one line of text: "<line> [<section>]#<copy>" for a header,
+// "<line> <section>#<copy> <key>=<value>" (or "<key> (no =)") for a key line,
+// then " read" when a lookup takes it.
+std::string Describe(const IniEntry& e) {
+  std::string out = std::to_string(e.line) + " ";
+  if (e.is_header) {
+    out += "[" + std::string(e.section) + "]";
+  } else {
+    out += std::string(e.section);
+  }
+  out += "#" + std::to_string(e.copy);
+  if (!e.is_header) {
+    out += " " + std::string(e.key);
+    out += e.value ? "=" + *e.value : " (no =)";
+  }
+  if (e.is_read) out += " read";
+  return out;
+}
+
+struct ListCase {
+  const char* name;
+  std::string_view text;
+  std::vector<std::string> expected;
+};
+
+const ListCase kListCases[] = {
+    {"plain", "[S]\nk=v\n", {"1 [S]#0 read", "2 S#0 k=v read"}},
+    {"empty text", "", {}},
+    {"second line of a key is not read", "[S]\nk=1\nK=2\n",
+     {"1 [S]#0 read", "2 S#0 k=1 read", "3 S#0 K=2"}},
+    {"the same key in two sections", "[A]\nk=1\n[B]\nk=2\n",
+     {"1 [A]#0 read", "2 A#0 k=1 read", "3 [B]#0 read", "4 B#0 k=2 read"}},
+    {"second copy of a section is never read", "[S]\nk=1\n[T]\n[s]\nk=2\nj=3\n",
+     {"1 [S]#0 read", "2 S#0 k=1 read", "3 [T]#0 read", "4 [s]#1", "5 s#1 k=2", "6 s#1 j=3"}},
+    {"a third copy", "[S]\n[S]\n[S]\nk=1\n", {"1 [S]#0 read", "2 [S]#1", "3 [S]#2", "4 S#2 k=1"}},
+    {"prologue is copy 0 of '', '[]' copy 1", "p=1\n[]\np=2\n",
+     {"1 #0 p=1 read", "2 []#1", "3 #1 p=2"}},
+    {"a line without '=' is the one taken", "[S]\nk\nk=1\n",
+     {"1 [S]#0 read", "2 S#0 k (no =) read", "3 S#0 k=1"}},
+    {"blank lines are counted, at every kind of line end", "\n[S]\r\n \r\rk=1\rj=2",
+     {"2 [S]#0 read", "5 S#0 k=1 read", "6 S#0 j=2 read"}},
+    {"byte-order mark is no line", "\xEF\xBB\xBF[S]\nk=1\n", {"1 [S]#0 read", "2 S#0 k=1 read"}},
+    {"'[' without ']' is a key line of the section before", "[S]\n[T\nk=1\n",
+     {"1 [S]#0 read", "2 S#0 [T (no =) read", "3 S#0 k=1 read"}},
+    {"names and values as the reader gives them", " [ S ] ; x\n  Mark Price = \"1\" \n;k=2\n",
+     {"1 [S]#0 read", "2 S#0 Mark Price=1 read", "3 S#0 ;k=2 read"}},
+    {"names end at NUL", "[Ar\0ea1]\nk\0x=7\n"sv, {"1 [Ar]#0 read", "2 Ar#0 k=7 read"}},
+};
+
+TEST(ListIniEntries, ListsEveryLineAsTheReaderSeesIt) {
+  for (const ListCase& c : kListCases) {
+    std::vector<std::string> got;
+    for (const IniEntry& e : ListIniEntries(c.text)) got.push_back(Describe(e));
+    EXPECT_EQ(got, c.expected) << c.name;
+  }
+}
+
+bool SameIniName(std::string_view a, std::string_view b) {
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) ==
+                  std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+// For every key line, a lookup of its section and key answers with the value
+// of the one line the listing marks as read (or missing when there is none).
+void ExpectListingAgreesWithReader(std::string_view text, const std::string& context) {
+  const std::vector<IniEntry> entries = ListIniEntries(text);
+  for (const IniEntry& e : entries) {
+    if (e.is_header) continue;
+    const IniEntry* taken = nullptr;
+    for (const IniEntry& r : entries) {
+      if (r.is_header || !r.is_read || !SameIniName(r.section, e.section) ||
+          !SameIniName(r.key, e.key)) {
+        continue;
+      }
+      ASSERT_EQ(taken, nullptr) << context << ": two lines read for line " << e.line;
+      taken = &r;
+    }
+    const Found expected = taken ? taken->value : std::nullopt;
+    ASSERT_EQ(ReadOne(text, e.section, e.key), expected) << context << ": line " << e.line;
+  }
+}
+
+TEST(ListIniEntries, AgreesWithTheReader) {
+  // No NUL here: a name cut at a NUL may keep blanks that a query loses, and
+  // such a line is found by no lookup at all.
+  constexpr std::string_view kAlphabet = "[]=\r\n \t;\"'SsTkKa1"sv;
+  std::mt19937 rng(20240602);
+  for (int round = 0; round < 3000; ++round) {
+    std::string text;
+    const int length = static_cast<int>(rng() % 60);
+    for (int i = 0; i < length; ++i) text += kAlphabet[rng() % kAlphabet.size()];
+    ExpectListingAgreesWithReader(text, "round " + std::to_string(round));
+  }
+  ExpectListingAgreesWithReader("k=0\n[S]\nk=1\n[T]\nk=2\n[s]\nk=3\nj=4\n[]\nk=5\n[t]\nj=6\n",
+                                "sections revisited");
 }
 
 TEST(IniText, VeryLongLine) {

@@ -104,8 +104,8 @@ const TCase kCases[] = {
     {"a negative boundary reaches back before midnight", WithBoundaries(-2, 8, 23), 0, 61,
      kWednesday, 1.5, 2.00},
     // 596524 h * 3600 wraps to -2147480896 s, so midnight lies in period 1.
-    {"boundary hours times 3600 wrap to 32 bits", WithBoundaries(596524, 8, 23), 0, 61,
-     kWednesday, 1.5, 2.00},
+    {"boundary hours times 3600 wrap to 32 bits", WithBoundaries(596524, 8, 23), 0, 61, kWednesday,
+     1.5, 2.00},
 
     // Weekend test by the date alone.
     {"Saturday takes the weekend rate", Example(), k0800, 61, kSaturday, 1.5, 1.00},
@@ -117,8 +117,8 @@ const TCase kCases[] = {
     {"day -1 is a Friday", Example(), k0800, 61, -1, 1.5, 2.00},
     {"day -6 is a Sunday", Example(), k0800, 61, -6, 1.5, 1.00},
     {"day -7 is a Saturday", Example(), k0800, 61, -7, 1.5, 1.00},
-    {"a time of day in Day is ignored (Friday 23:59)", Example(), k0800, 61, kSaturday - 0.001,
-     1.5, 2.00},
+    {"a time of day in Day is ignored (Friday 23:59)", Example(), k0800, 61, kSaturday - 0.001, 1.5,
+     2.00},
     {"a time of day in Day is ignored (Saturday)", Example(), k0800, 61, kSaturday + 0.75, 1.5,
      1.00},
     {"-0.5 truncates to day 0, a Saturday", Example(), k0800, 61, -0.5, 1.5, 1.00},
@@ -139,8 +139,8 @@ const TCase kCases[] = {
     {"a mark matching no column costs 0", Example(), k0800, 61, kWednesday, 3.7, 0},
     {"the match is exact", Example(), k0800, 61, kWednesday, 1.5000000000000002, 0},
     {"zone mark 0 costs 0", Example(), k0800, 61, kWednesday, 0, 0},
-    {"zone mark 0 costs 0 even when a column's mark is 0", WithMarks(0, 2.5), k0800, 61,
-     kWednesday, 0, 0},
+    {"zone mark 0 costs 0 even when a column's mark is 0", WithMarks(0, 2.5), k0800, 61, kWednesday,
+     0, 0},
     {"zone mark -0 costs 0 too", WithMarks(-0.0, 2.5), k0800, 61, kWednesday, -0.0, 0},
     {"a NaN mark matches nothing", WithMarks(kNaN, 2.5), k0800, 61, kWednesday, kNaN, 0},
     {"a negative mark matches like any other", WithMarks(-1.5, 2.5), k0800, 61, kWednesday, -1.5,
@@ -174,21 +174,21 @@ const TCase kCases[] = {
      0.12},
     {"rate 0.375 for a minute: 37.5 to 0.38", WithFlatRate(0.375), k0800, 60, kWednesday, 1.5,
      0.38},
-    {"rate 0.125 for three minutes: 37.5 to 0.38", WithFlatRate(0.125), k0800, 180, kWednesday,
-     1.5, 0.38},
+    {"rate 0.125 for three minutes: 37.5 to 0.38", WithFlatRate(0.125), k0800, 180, kWednesday, 1.5,
+     0.38},
     {"rate -0.125 for a minute: -12.5 to -0.12", WithFlatRate(-0.125), k0800, 60, kWednesday, 1.5,
      -0.12},
     // 0.015 is 0.01499999999999999944...: times 100 it is 1.5 in double, not in extended.
-    {"extended keeps what a double product would lose", WithFlatRate(0.015), k0800, 60,
-     kWednesday, 1.5, 0.01},
+    {"extended keeps what a double product would lose", WithFlatRate(0.015), k0800, 60, kWednesday,
+     1.5, 0.01},
     {"zero minutes at a negative rate cost +0", WithFlatRate(-1), k0800, 0, kWednesday, 1.5, 0},
     {"a subnormal rate costs 0", WithFlatRate(DBL_TRUE_MIN), k0800, 60, kWednesday, 1.5, 0},
 
     // Faults mended: no division by a zero step, no undefined integer conversion.
     {"RoundPeriod 0 charges 60 s steps", WithRoundPeriod(0), k0800, 61, kWednesday, 1.5, 2.00},
     {"RoundPeriod -5 charges 60 s steps", WithRoundPeriod(-5), k0800, 61, kWednesday, 1.5, 2.00},
-    {"RoundPeriod -2^31 charges 60 s steps", WithRoundPeriod(INT32_MIN), k0800, 61, kWednesday,
-     1.5, 2.00},
+    {"RoundPeriod -2^31 charges 60 s steps", WithRoundPeriod(INT32_MIN), k0800, 61, kWednesday, 1.5,
+     2.00},
     {"a column set before any load is charged in 60 s steps", UnloadedWithColumn1(), k0800, 61,
      kWednesday, 1.5, 1.20},
     {"hundredths just inside 64 bits", WithFlatRate(92233720368547744.0), k0800, 60, kWednesday,
@@ -217,7 +217,8 @@ const TCase kCases[] = {
 TEST(CalcCallPrice, Cases) {
   for (const TCase& row : kCases) {
     SCOPED_TRACE(row.Name);
-    const double cost = CalcCallPrice(row.StartTime, row.Duration, row.Params, row.Day, row.ZoneMark);
+    const double cost =
+        CalcCallPrice(row.StartTime, row.Duration, row.Params, row.Day, row.ZoneMark);
     // Bits, not values: +0 and -0 differ, and so do NaN payloads.
     EXPECT_EQ(std::bit_cast<std::uint64_t>(cost), std::bit_cast<std::uint64_t>(row.Expected))
         << cost << " expected " << row.Expected;

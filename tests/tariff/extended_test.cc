@@ -11,8 +11,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <limits>
 #include <iterator>
+#include <limits>
 #include <optional>
 #include <string>
 
@@ -83,15 +83,24 @@ TEST_F(ExtendedVersusHardware, ConversionsFromDoubleAndIntegersAreExact) {
     const double value = i % 4 == 0 ? random_.Special() : random_.AnyDouble();
     const TBits80 expected = BitsOf(static_cast<long double>(value));
     const TBits80 actual = BitsOf(ExtendedFromDouble(value));
-    if (actual != expected &&
-        !mismatches_.Report("from double " + Hex(value) + ": " + Hex(actual) + " != " + Hex(expected)))
+    if (actual != expected && !mismatches_.Report("from double " + Hex(value) + ": " + Hex(actual) +
+                                                  " != " + Hex(expected)))
       return;
   }
-  const std::int64_t edges[] = {0,          1,          -1,         0x7FFFFFFF, -0x7FFFFFFF - 1,
-                                INT64_MAX,  INT64_MIN,  INT64_MIN + 1, 1LL << 53, (1LL << 53) + 1};
+  const std::int64_t edges[] = {0,
+                                1,
+                                -1,
+                                0x7FFFFFFF,
+                                -0x7FFFFFFF - 1,
+                                INT64_MAX,
+                                INT64_MIN,
+                                INT64_MIN + 1,
+                                1LL << 53,
+                                (1LL << 53) + 1};
   for (int i = 0; i < 1000000; ++i) {
-    const std::int64_t value64 =
-        i < static_cast<int>(std::size(edges)) ? edges[i] : static_cast<std::int64_t>(random_.Bits());
+    const std::int64_t value64 = i < static_cast<int>(std::size(edges))
+                                     ? edges[i]
+                                     : static_cast<std::int64_t>(random_.Bits());
     const TBits80 expected64 = BitsOf(static_cast<long double>(value64));
     const TBits80 actual64 = BitsOf(ExtendedFromInt64(value64));
     if (actual64 != expected64 &&
@@ -135,8 +144,8 @@ TEST_F(ExtendedVersusHardware, ProductsOfDoublesRoundLikeTheFpu) {
     volatile long double wide_b = b;
     const TBits80 expected = BitsOf(wide_a * wide_b);
     const TBits80 actual = BitsOf(ExtendedMul(ExtendedFromDouble(a), ExtendedFromDouble(b)));
-    if (actual != expected && !mismatches_.Report(Hex(a) + " * " + Hex(b) + ": " + Hex(actual) +
-                                                  " != " + Hex(expected)))
+    if (actual != expected &&
+        !mismatches_.Report(Hex(a) + " * " + Hex(b) + ": " + Hex(actual) + " != " + Hex(expected)))
       return;
   }
 }
@@ -220,10 +229,16 @@ TEST_F(ExtendedVersusHardware, RoundingToDoubleMatchesTheFpu) {
       value.Mantissa = (value.Mantissa & ~std::uint64_t{0x7FF}) |
                        static_cast<std::uint64_t>(0x400 + random_.Between(-1, 1));
     }
-    const double expected = static_cast<double>(Hardware(value));
+    const volatile double expected = static_cast<double>(Hardware(value));
     const double actual = ExtendedToDouble(value);
     if (DoubleBits(actual) != DoubleBits(expected) &&
         !mismatches_.Report(Hex(BitsOf(value)) + ": " + Hex(actual) + " != " + Hex(expected)))
+      return;
+    const TBits80 expected_wide = BitsOf(static_cast<long double>(expected));
+    const TBits80 actual_wide = BitsOf(ExtendedRoundToDouble(value));
+    if (actual_wide != expected_wide &&
+        !mismatches_.Report("staying wide, " + Hex(BitsOf(value)) + ": " + Hex(actual_wide) +
+                            " != " + Hex(expected_wide)))
       return;
   }
 }
@@ -247,8 +262,8 @@ TEST_F(ExtendedVersusHardware, RoundingToInt64MatchesTheFpu) {
     const std::optional<std::int64_t> actual = ExtendedToInt64(value);
     if (actual != expected &&
         !mismatches_.Report(Hex(BitsOf(value)) + ": " +
-                            (actual ? std::to_string(*actual) : "out of range") + " != " +
-                            (expected ? std::to_string(*expected) : "out of range")))
+                            (actual ? std::to_string(*actual) : "out of range") +
+                            " != " + (expected ? std::to_string(*expected) : "out of range")))
       return;
   }
 }
@@ -256,17 +271,16 @@ TEST_F(ExtendedVersusHardware, RoundingToInt64MatchesTheFpu) {
 TEST_F(ExtendedVersusHardware, WholeCallsMatchTheObviousLongDoubleCode) {
   for (int i = 0; i < 3000000; ++i) {
     const TRandomValues::TCall call = random_.Call();
-    const double expected = tariff_test::HardwareCalcCallPrice(call.StartTime, call.Duration,
-                                                           call.Params, call.Day, call.ZoneMark);
+    const double expected = tariff_test::HardwareCalcCallPrice(
+        call.StartTime, call.Duration, call.Params, call.Day, call.ZoneMark);
     const double actual =
         CalcCallPrice(call.StartTime, call.Duration, call.Params, call.Day, call.ZoneMark);
     if (DoubleBits(actual) != DoubleBits(expected) &&
-        !mismatches_.Report("call " + std::to_string(i) + " start " +
-                            std::to_string(call.StartTime) + " duration " +
-                            std::to_string(call.Duration) + " step " +
-                            std::to_string(call.Params.RoundPeriod) + " day " + Hex(call.Day) +
-                            " mark " + Hex(call.ZoneMark) + ": " + Hex(actual) +
-                            " != " + Hex(expected)))
+        !mismatches_.Report(
+            "call " + std::to_string(i) + " start " + std::to_string(call.StartTime) +
+            " duration " + std::to_string(call.Duration) + " step " +
+            std::to_string(call.Params.RoundPeriod) + " day " + Hex(call.Day) + " mark " +
+            Hex(call.ZoneMark) + ": " + Hex(actual) + " != " + Hex(expected)))
       return;
   }
 }
@@ -331,14 +345,16 @@ const TToDoubleCase kToDoubleCases[] = {
     {"far below the subnormals", Finite(false, -5000, kTopBit), 0.0},
     {"negative zero", {TKind::kZero, true, 0, 0}, -0.0},
     {"infinity", {TKind::kInfinity, true, 0, 0}, -HUGE_VAL},
-    {"NaN keeps sign and payload", {TKind::kNaN, false, 0, kTopBit | (0x80000DEADBEEFull << 11) | 0x7FF},
+    {"NaN keeps sign and payload",
+     {TKind::kNaN, false, 0, kTopBit | (0x80000DEADBEEFull << 11) | 0x7FF},
      std::bit_cast<double>(0x7FF80000DEADBEEFull)},
 };
 
-TEST(ExtendedToDouble, HandPickedRoundings) {
+TEST(ExtendedRoundingToDouble, HandPickedCases) {
   for (const TToDoubleCase& row : kToDoubleCases) {
     SCOPED_TRACE(row.Name);
     EXPECT_EQ(DoubleBits(ExtendedToDouble(row.Value)), DoubleBits(row.Expected));
+    EXPECT_EQ(ExtendedRoundToDouble(row.Value), ExtendedFromDouble(row.Expected));
     if (kHardwareExtended) {
       EXPECT_EQ(DoubleBits(ExtendedToDouble(row.Value)),
                 DoubleBits(static_cast<double>(Hardware(row.Value))));

@@ -150,12 +150,12 @@ class TRandomValues {
 
   double Special() {
     static constexpr std::uint64_t kSpecials[] = {
-        0x0000000000000000, 0x8000000000000000,  // zeros
-        0x7FF0000000000000, 0xFFF0000000000000,  // infinities
+        0x0000000000000000, 0x8000000000000000,                      // zeros
+        0x7FF0000000000000, 0xFFF0000000000000,                      // infinities
         0x7FF8000000000000, 0xFFF8000000000000, 0x7FF80000DEADBEEF,  // quiet NaNs
-        0x7FF0000000000001, 0xFFF4000000000000,  // signalling NaNs
-        0x7FEFFFFFFFFFFFFF, 0x0010000000000000,  // largest and smallest normal
-        0x0000000000000001, 0x000FFFFFFFFFFFFF,  // subnormals
+        0x7FF0000000000001, 0xFFF4000000000000,                      // signalling NaNs
+        0x7FEFFFFFFFFFFFFF, 0x0010000000000000,                      // largest and smallest normal
+        0x0000000000000001, 0x000FFFFFFFFFFFFF,                      // subnormals
     };
     return std::bit_cast<double>(kSpecials[Between(0, std::size(kSpecials) - 1)]);
   }
@@ -237,8 +237,8 @@ class TRandomValues {
         break;
     }
     const std::int32_t step = params.RoundPeriod > 0 ? params.RoundPeriod : 60;
-    const std::int32_t rough_seconds =
-        static_cast<std::int32_t>(std::min<std::int64_t>(std::abs(std::int64_t{call.Duration}), 0x7FFFFFFF));
+    const std::int32_t rough_seconds = static_cast<std::int32_t>(
+        std::min<std::int64_t>(std::abs(std::int64_t{call.Duration}), 0x7FFFFFFF));
     for (TAreaTariff& area : params.Area) {
       area.MarkPrice = OneIn(16) ? Special() : static_cast<double>(Between(0, 4)) / 2;
       area.PriceWE = Rate(rough_seconds);

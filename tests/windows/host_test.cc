@@ -55,6 +55,7 @@ TEST(HostTest, PricesTheSharedCasesBitForBitUnderEveryControlWord) {
     for (const PricingCase& c : kPricingCases) {
       SCOPED_TRACE(std::string(c.name) + ", FPU " + cw.name);
       SetControlWord(cw.value);
+      ASSERT_EQ(GetControlWord() & 0x1F3F, cw.value & 0x1F3F) << "the FPU did not take it";
       if (c.settings != loaded) {
         ASSERT_TRUE(WriteBytes(folder.File("ZonePricer.ini"), c.settings));
         EXPECT_EQ(plugin.Init(folder.path().c_str(), 0), 0);
@@ -95,8 +96,7 @@ TEST(HostTest, FolderSpellingsThatNameTheSameSettingsFile) {
   ASSERT_TRUE(WriteBytes(folder.File("ZonePricer.ini"), kExampleTariffIni));
   // A trailing '/' is no delimiter to the plug-in, which appends '\'; Windows
   // reads "dir/\ZonePricer.ini" as the same file.
-  for (const std::string& spelling :
-       {folder.path(), folder.path() + "\\", folder.path() + "/"}) {
+  for (const std::string& spelling : {folder.path(), folder.path() + "\\", folder.path() + "/"}) {
     SCOPED_TRACE(spelling);
     plugin.Init(nullptr, 0);
     EXPECT_EQ(plugin.Price(kWednesday, 28800, 61, 1.5), 0.0);

@@ -28,9 +28,10 @@ class LocaleTest : public ::testing::Test {
   // A tariff whose Price1 is 1.5 written with `separator`: a call at 08:00
   // of 61 seconds costs 3.00 when the plug-in reads it, 0 when not.
   double PriceWithPrice1Written(const Plugin& plugin, const std::string& separator) {
-    const std::string text = "[Parameters]\r\nTimeBoundary1=8\r\nTimeBoundary2=20\r\n"
-                             "TimeBoundary3=23\r\n[Area1]\r\nMarkPrice=2\r\nPrice1=1" +
-                             separator + "5\r\n";
+    const std::string text =
+        "[Parameters]\r\nTimeBoundary1=8\r\nTimeBoundary2=20\r\n"
+        "TimeBoundary3=23\r\n[Area1]\r\nMarkPrice=2\r\nPrice1=1" +
+        separator + "5\r\n";
     EXPECT_TRUE(WriteBytes(folder_.File("ZonePricer.ini"), text));
     plugin.Init(folder_.path().c_str(), 0);
     return plugin.Price(kWednesday, 28800, 61, 2.0);

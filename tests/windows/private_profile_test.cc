@@ -28,7 +28,8 @@ const TrickyFile kTrickyFiles[] = {
     {"case of names", "[Area1]\r\nMarkPrice=1.5\r\nprice1=2\r\n[AREA2]\r\nMARKPRICE=2.5\r\n"},
     {"blanks around names and values",
      "  [Area1]  \r\n \t MarkPrice \t = \t 1.5 \t \r\n\fPrice1\v=\v2\f\r\nPriceWE= v w \r\n"
-     "Price2=\xA0" "0.5\xA0\r\nMark Price=7\r\n"},
+     "Price2=\xA0"
+     "0.5\xA0\r\nMark Price=7\r\n"},
     {"blanks inside a header", "[ Area1 ]\r\nMarkPrice=1\r\n[Area2] ; note\r\nMarkPrice=2\r\n"},
     {"a header without its bracket",
      "[Area1]\r\nMarkPrice=1\r\n[Area2\r\nPrice1=3\r\n[Parameters]\r\nRoundPeriod=30\r\n"},
@@ -51,10 +52,10 @@ const TrickyFile kTrickyFiles[] = {
     {"a NUL byte in a value", "[Area1]\r\nMarkPrice=0.8\0junk\r\nPrice1=1 \0 2\r\n"s},
     {"a NUL byte in a key", "[Area1]\r\nMark\0Price=1\r\n"s},
     {"a UTF-8 byte-order mark", "\xEF\xBB\xBF[Area1]\r\nMarkPrice=1.5\r\n"},
-    {"Windows-1251 titles", "[Parameters]\r\nCol1label=\xD6\xE5\xED\xE0 1\r\nCol2label=\xC3\xEE\xF0\xEE\xE4\r\n"},
-    {"a long title",
-     "[Parameters]\r\nCol1label=" + std::string(300, 'x') + "\r\nCol2label=" +
-         std::string(3000, 'y') + "\r\n"},
+    {"Windows-1251 titles",
+     "[Parameters]\r\nCol1label=\xD6\xE5\xED\xE0 1\r\nCol2label=\xC3\xEE\xF0\xEE\xE4\r\n"},
+    {"a long title", "[Parameters]\r\nCol1label=" + std::string(300, 'x') +
+                         "\r\nCol2label=" + std::string(3000, 'y') + "\r\n"},
     {"tabs and SUB as blanks", "[S]\r\n\x1Ak\x1A=\x1Av\x1A\r\n\tt\t=\tw\t\r\n"},
     {"an empty file", ""},
     {"blank lines only", "\r\n  \r\n\t\r\n"},
@@ -62,18 +63,30 @@ const TrickyFile kTrickyFiles[] = {
 
 // The keys the plug-in reads, and spellings of them the system also finds.
 const IniKey kPluginKeys[] = {
-    {"Parameters", "Col1label"},     {"Parameters", "Col2label"},
-    {"Parameters", "TimeBoundary1"}, {"Parameters", "TimeBoundary2"},
-    {"Parameters", "TimeBoundary3"}, {"Parameters", "RoundPeriod"},
-    {"Area1", "MarkPrice"},          {"Area1", "PriceWE"},
-    {"Area1", "Price1"},             {"Area1", "Price2"},
-    {"Area1", "Price3"},             {"Area2", "MarkPrice"},
-    {"Area2", "PriceWE"},            {"Area2", "Price1"},
-    {"Area2", "Price2"},             {"Area2", "Price3"},
-    {"AREA1", "MARKPRICE"},          {"area1", "markprice"},
-    {" Area1 ", " MarkPrice "},      {"Area1", "Mark Price"},
-    {"", "MarkPrice"},               {"", ""},
-    {"Area1", ""},                   {"Area1", ";MarkPrice"},
+    {"Parameters", "Col1label"},
+    {"Parameters", "Col2label"},
+    {"Parameters", "TimeBoundary1"},
+    {"Parameters", "TimeBoundary2"},
+    {"Parameters", "TimeBoundary3"},
+    {"Parameters", "RoundPeriod"},
+    {"Area1", "MarkPrice"},
+    {"Area1", "PriceWE"},
+    {"Area1", "Price1"},
+    {"Area1", "Price2"},
+    {"Area1", "Price3"},
+    {"Area2", "MarkPrice"},
+    {"Area2", "PriceWE"},
+    {"Area2", "Price1"},
+    {"Area2", "Price2"},
+    {"Area2", "Price3"},
+    {"AREA1", "MARKPRICE"},
+    {"area1", "markprice"},
+    {" Area1 ", " MarkPrice "},
+    {"Area1", "Mark Price"},
+    {"", "MarkPrice"},
+    {"", ""},
+    {"Area1", ""},
+    {"Area1", ";MarkPrice"},
 };
 
 // NUL-separated names as the system lists them; `length` excludes the final

@@ -63,15 +63,15 @@ bool WriteBytes(const std::string& path, std::string_view bytes) {
                             FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
   DWORD written = 0;
-  const bool ok = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written,
-                            nullptr) &&
-                  written == bytes.size();
+  const bool ok =
+      WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+      written == bytes.size();
   return CloseHandle(file) && ok;
 }
 
 std::string ReadBytes(const std::string& path, std::string_view missing) {
-  HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return std::string(missing);
   std::string text;
   char buffer[4096];
@@ -203,8 +203,7 @@ std::int32_t Plugin::SetParams(std::int32_t reserved) const {
 
 std::int32_t Plugin::Init(const char* folder, std::int32_t reserved) const {
   const std::uint16_t cw = GetControlWord();
-  return Checked("Init",
-                 CallStdcall2(init, Arg(folder), static_cast<std::uint32_t>(reserved)), cw);
+  return Checked("Init", CallStdcall2(init, Arg(folder), static_cast<std::uint32_t>(reserved)), cw);
 }
 
 double Plugin::Price(std::int32_t day, std::int32_t start, std::int32_t duration,

@@ -1,0 +1,121 @@
+#!/bin/sh
+# The host tool's "edit" on a real X server: the dialog opens on the display
+# the environment names, keys typed into it reach the settings file.
+#
+#   xvfb_edit_test.sh ZONEPRICER      (exits 77 when Xvfb or xdotool is missing)
+set -eu
+
+if [ "${1:-}" = "--inside" ]; then
+  # Runs under xvfb-run, which has set DISPLAY.
+  tool="$2"
+  folder="$3"
+  "$tool" edit --settings "$folder" >"$folder/output.txt" 2>&1 &
+  pid=$!
+  window=""
+  tries=0
+  while [ -z "$window" ] && [ "$tries" -lt 300 ]; do
+    window=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | head -n 1 || true)
+    tries=$((tries + 1))
+    [ -n "$window" ] || sleep 0.1
+  done
+  if [ -z "$window" ]; then
+    echo "the dialog never appeared" >&2
+    kill "$pid" 2>/dev/null || true
+    cat "$folder/output.txt" >&2
+    exit 1
+  fi
+  # No window manager: give the window the input focus directly.
+  xdotool windowfocus --sync "$window"
+  # Column 1's period-1 price, then column 2's (the caret is at the end of
+  # the typed text, so Right leaves the cell), typed with a comma.
+  xdotool key --clearmodifiers Down
+  xdotool type --delay 20 "3.25"
+  xdotool key --clearmodifiers Right
+  xdotool type --delay 20 "4,5"
+  xdotool key --clearmodifiers Return
+  tries=0
+  while kill -0 "$pid" 2>/dev/null && [ "$tries" -lt 300 ]; do
+    tries=$((tries + 1))
+    sleep 0.1
+  done
+  if kill -0 "$pid" 2>/dev/null; then
+    echo "the dialog did not close on Enter" >&2
+    kill "$pid"
+    exit 1
+  fi
+  wait "$pid"
+  exit $?
+fi
+
+tool="$1"
+for program in xvfb-run xdotool; do
+  if ! command -v "$program" >/dev/null 2>&1; then
+    echo "SKIP: $program is not installed"
+    exit 77
+  fi
+done
+if [ ! -x "$tool" ]; then
+  echo "SKIP: no host tool at $tool"
+  exit 77
+fi
+
+folder=$(mktemp -d)
+trap 'rm -rf "$folder"' EXIT
+cat >"$folder/ZonePricer.ini" <<'INI'
+[Parameters]
+Col1label=Local
+Col2label=Long distance
+TimeBoundary1=8
+TimeBoundary2=20
+TimeBoundary3=23
+RoundPeriod=60
+[Area1]
+MarkPrice=1.5
+PriceWE=0.5
+Price1=1
+Price2=0.8
+Price3=0.6
+[Area2]
+MarkPrice=2.5
+PriceWE=1.2
+Price1=2.4
+Price2=1.9
+Price3=1.5
+INI
+
+# Qt must find the X server on its own: nothing tells it which platform.
+status=0
+env -u QT_QPA_PLATFORM -u WAYLAND_DISPLAY -u WAYLAND_SOCKET LC_ALL=C \
+  xvfb-run -a -s "-screen 0 1024x768x24" sh "$0" --inside "$tool" "$folder" || status=$?
+cat "$folder/output.txt"
+if [ "$status" -ne 0 ]; then
+  echo "zonepricer edit failed with $status" >&2
+  exit 1
+fi
+
+value() {  # value SECTION KEY
+  awk -v section="[$1]" -v key="$2" '
+    { sub(/\r$/, "") }
+    /^\[/ { current = $0; next }
+    current == section && index($0, key "=") == 1 { print substr($0, length(key) + 2); exit }
+  ' "$folder/ZonePricer.ini"
+}
+
+fail=0
+check() {  # check SECTION KEY EXPECTED
+  actual=$(value "$1" "$2")
+  if [ "$actual" != "$3" ]; then
+    echo "[$1] $2 is '$actual', expected '$3'" >&2
+    fail=1
+  fi
+}
+check Area1 Price1 3.25
+check Area2 Price1 4.5
+check Area1 MarkPrice 1.5
+check Area2 Price3 1.5
+check Parameters Col1label Local
+if [ "$fail" -ne 0 ]; then
+  cat "$folder/ZonePricer.ini" >&2
+  exit 1
+fi
+echo "the settings file holds the typed values"
