@@ -13,7 +13,8 @@ for group in "${groups[@]}"; do
       packages+=(cmake ninja-build g++ binutils libgtest-dev libgmock-dev libbenchmark-dev
                  libcli11-dev qt6-base-dev locales-all xvfb xauth xdotool gawk) ;;
     windows)
-      packages+=(g++-mingw-w64-i686 binutils-mingw-w64-i686 wine wine32:i386 xvfb xauth) ;;
+      packages+=(cmake ninja-build googletest locales-all g++-mingw-w64-i686 binutils-mingw-w64-i686
+                 wine wine32:i386 xvfb xauth) ;;
     fuzz)
       packages+=(clang libclang-rt-14-dev) ;;
     *) echo "setup.sh: unknown group $group" >&2; exit 2 ;;

@@ -126,6 +126,7 @@ const TCase kCases[] = {
     {"2^62 - 2048 is a Saturday", Example(), k0800, 61, 0x1p62 - 2048, 1.5, 1.00},
     {"2^62 is a Wednesday", Example(), k0800, 61, 0x1p62, 1.5, 2.00},
     {"2^62 + 5120 is a Saturday", Example(), k0800, 61, 0x1p62 + 5120, 1.5, 1.00},
+    {"2^62 + 2048 is a Sunday", Example(), k0800, 61, 0x1p62 + 2048, 1.5, 1.00},
     {"-(2^62 + 5120) is a Saturday", Example(), k0800, 61, -(0x1p62 + 5120), 1.5, 1.00},
     {"the largest day is a weekday", Example(), k0800, 61, DBL_MAX, 1.5, 2.00},
     {"a NaN day is a weekday", Example(), k0800, 61, kNaN, 1.5, 2.00},

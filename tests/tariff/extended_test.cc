@@ -229,6 +229,7 @@ TEST_F(ExtendedVersusHardware, RoundingToDoubleMatchesTheFpu) {
       value.Mantissa = (value.Mantissa & ~std::uint64_t{0x7FF}) |
                        static_cast<std::uint64_t>(0x400 + random_.Between(-1, 1));
     }
+    if (i % 8 == 1) value.Mantissa |= ~std::uint64_t{0x7FF};  // rounding up carries out
     const volatile double expected = static_cast<double>(Hardware(value));
     const double actual = ExtendedToDouble(value);
     if (DoubleBits(actual) != DoubleBits(expected) &&

@@ -160,8 +160,8 @@ class TRandomValues {
     return std::bit_cast<double>(kSpecials[Between(0, std::size(kSpecials) - 1)]);
   }
 
-  // A rate for a call charged `seconds` seconds.
-  double Rate(std::int32_t seconds) {
+  // A rate for a call charged about `seconds` seconds.
+  double Rate(std::int64_t seconds) {
     switch (Between(0, 7)) {
       case 0:  // a price as people type it
         return static_cast<double>(Between(-100000, 100000)) / (OneIn(2) ? 100 : 1000);
@@ -172,7 +172,7 @@ class TRandomValues {
       case 3:
         return Finite(-20, 20);
       case 4: {  // hundredths close to the end of the signed 64-bit range
-        const double minutes = seconds == 0 ? 1 : std::fabs(seconds / 60.0);
+        const double minutes = seconds == 0 ? 1 : std::fabs(static_cast<double>(seconds) / 60);
         return std::ldexp(1.0, 63) / (100 * minutes) * (1 + 1e-15 * Between(-10, 10)) *
                (OneIn(2) ? 1 : -1);
       }
@@ -236,13 +236,12 @@ class TRandomValues {
         call.Day = static_cast<double>(Between(-1000000, 1000000));
         break;
     }
-    const std::int32_t step = params.RoundPeriod > 0 ? params.RoundPeriod : 60;
-    const std::int32_t rough_seconds = static_cast<std::int32_t>(
-        std::min<std::int64_t>(std::abs(std::int64_t{call.Duration}), 0x7FFFFFFF));
+    const std::int64_t step = params.RoundPeriod > 0 ? params.RoundPeriod : 60;
+    const std::int64_t rough_seconds = std::abs(std::int64_t{call.Duration}) + step;
     for (TAreaTariff& area : params.Area) {
       area.MarkPrice = OneIn(16) ? Special() : static_cast<double>(Between(0, 4)) / 2;
       area.PriceWE = Rate(rough_seconds);
-      for (double& price : area.Price) price = Rate(rough_seconds + step);
+      for (double& price : area.Price) price = Rate(rough_seconds);
     }
     switch (Between(0, 7)) {
       case 0:

@@ -87,6 +87,10 @@ TEST(HostTest, AnUnpricedCallOverwritesTheHostsCostWithPositiveZero) {
   const double cost = ReadDoubleLE(record + TCallRecord::kCallCost);
   EXPECT_EQ(cost, 0.0);
   EXPECT_FALSE(std::signbit(cost));
+  // The host always passes valid pointers; null ones are ignored all the same.
+  EXPECT_EQ(plugin.CalcPrice(nullptr, nullptr), 0);
+  EXPECT_EQ(plugin.CalcPrice(record, nullptr), 0);
+  EXPECT_EQ(ReadDoubleLE(record + TCallRecord::kCallCost), 0.0);
 }
 
 TEST(HostTest, FolderSpellingsThatNameTheSameSettingsFile) {

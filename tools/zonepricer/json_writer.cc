@@ -4,10 +4,8 @@
 #include <cmath>
 
 namespace zp::tool {
-namespace {
-
-// Length of the well-formed UTF-8 sequence at the start of `s`, or 0.
 std::size_t Utf8SequenceLength(std::string_view s) {
+  if (s.empty()) return 0;
   const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
   const unsigned char b0 = byte(0);
   if (b0 < 0x80) return 1;
@@ -32,8 +30,6 @@ std::size_t Utf8SequenceLength(std::string_view s) {
   }
   return length;
 }
-
-}  // namespace
 
 bool IsValidUtf8(std::string_view text) {
   while (!text.empty()) {

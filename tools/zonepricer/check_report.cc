@@ -1,0 +1,675 @@
+#include "tools/zonepricer/check_report.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <variant>
+
+#include "platform/platform.h"
+#include "plugin/settings_path.h"
+#include "settings/ini_text.h"
+#include "settings/number_text.h"
+#include "tariff/calc_call_price.h"
+#include "tools/zonepricer/json_writer.h"
+
+namespace zp::tool {
+namespace {
+
+constexpr std::int32_t kSecondsPerDay = 86400;
+constexpr std::int32_t kSecondsPerHour = 3600;
+constexpr int kLastHour = 23;
+// Names this close to one the plug-in reads (after blanks, '_' and '-' are
+// dropped and case is ignored) are taken for misspellings of it.
+constexpr std::size_t kMisspellingDistance = 2;
+
+// Positions in KeyReadings.
+constexpr std::size_t kTimeBoundary1 = 2;
+constexpr std::size_t kFirstAreaKey = 5;
+constexpr std::size_t kKeysPerArea = 5;  // MarkPrice, PriceWE, Price1..3
+
+constexpr std::string_view kSections[] = {"Parameters", "Area1", "Area2"};
+
+char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool SameName(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return AsciiLower(x) == AsciiLower(y);
+         });
+}
+
+bool IsKnownSection(std::string_view name) {
+  return std::any_of(std::begin(kSections), std::end(kSections),
+                     [&](std::string_view s) { return SameName(s, name); });
+}
+
+// The name reduced to what a reader of the file would still recognise.
+std::string Normalized(std::string_view name) {
+  std::string out;
+  for (char c : name) {
+    if (c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\x1A' || c == '_' || c == '-') {
+      continue;
+    }
+    out += AsciiLower(c);
+  }
+  return out;
+}
+
+// Edit distance counting a swap of two neighbours as one edit, so that
+// "Prcie1" is as close to "Price1" as "Prce1" is.
+std::size_t EditDistance(std::string_view a, std::string_view b) {
+  std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
+  for (std::size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+  for (std::size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      const std::size_t cost = a[i - 1] == b[j - 1] ? 0 : 1;
+      d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + cost});
+      if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) {
+        d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+      }
+    }
+  }
+  return d[a.size()][b.size()];
+}
+
+// The distance of `name` to `known` when it counts as a misspelling of it.
+std::optional<std::size_t> MisspellingDistance(std::string_view name, std::string_view known) {
+  const std::string a = Normalized(name);
+  const std::string b = Normalized(known);
+  if (a.empty()) return std::nullopt;
+  // Long names far apart in length cannot be within the distance; skip the
+  // table for them.
+  const std::size_t longer = std::max(a.size(), b.size());
+  if (longer - std::min(a.size(), b.size()) > kMisspellingDistance) return std::nullopt;
+  const std::size_t distance = EditDistance(a, b);
+  if (distance > kMisspellingDistance) return std::nullopt;
+  return distance;
+}
+
+std::string ShortestDecimal(double value, char separator) {
+  char buffer[32];
+  std::string text(buffer, std::to_chars(buffer, buffer + sizeof buffer, value).ptr);
+  std::replace(text.begin(), text.end(), '.', separator);
+  return text;
+}
+
+// Text from the file, quoted, bytes that are not printable UTF-8 as \xNN.
+std::string QuotedText(std::string_view text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out = "\"";
+  while (!text.empty()) {
+    const unsigned char c = static_cast<unsigned char>(text.front());
+    const std::size_t n = Utf8SequenceLength(text);
+    if (n > 1 || (c >= 0x20 && c < 0x7F && c != '"' && c != '\\')) {
+      out.append(text.substr(0, n));
+      text.remove_prefix(n);
+      continue;
+    }
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else {
+      out += "\\x";
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    }
+    text.remove_prefix(1);
+  }
+  return out + "\"";
+}
+
+std::string ValueText(const KeyValue& value, char separator) {
+  if (const auto* text = std::get_if<std::string>(&value)) return QuotedText(*text);
+  if (const auto* integer = std::get_if<std::int32_t>(&value)) return std::to_string(*integer);
+  return ShortestDecimal(std::get<double>(value), separator);
+}
+
+std::string KeyName(const KeyReading& r) {
+  return std::string(r.section) + "." + std::string(r.key);
+}
+
+std::string LineList(const std::vector<std::size_t>& lines) {
+  std::string out;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (i > 0) out += i + 1 == lines.size() ? " and " : ", ";
+    out += std::to_string(lines[i]);
+  }
+  return out;
+}
+
+std::string NameList(const std::vector<std::string_view>& names) {
+  std::string out;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) out += ", ";
+    out += std::string(names[i]);
+  }
+  return out;
+}
+
+// Period of a weekday call starting at `start`, asked of the pricing itself:
+// a probe tariff with the same boundaries charges one minute at 1, 2 or 3.
+int PeriodAt(const TTariffParams& params, std::int32_t start) {
+  constexpr double kWednesday = 45000;
+  TTariffParams probe = params;
+  probe.Area[0] = TAreaTariff{1, 0, {1, 2, 3}};
+  probe.Area[1] = TAreaTariff{};
+  probe.RoundPeriod = 60;
+  return static_cast<int>(CalcCallPrice(start, 60, probe, kWednesday, 1));
+}
+
+// The boundary in seconds as the pricing compares it: the 32-bit product,
+// wrapped.
+std::int32_t BoundarySeconds(std::int32_t hours) {
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(hours) *
+                                   static_cast<std::uint32_t>(kSecondsPerHour));
+}
+
+// Field by field, bit for bit: the record has padding that no load assigns.
+bool SameTariff(const TTariffParams& a, const TTariffParams& b) {
+  auto same = [](const auto& x, const auto& y) { return std::memcmp(&x, &y, sizeof x) == 0; };
+  if (!same(a.Col1label, b.Col1label) || !same(a.Col2label, b.Col2label) ||
+      a.TimeBoundary1 != b.TimeBoundary1 || a.TimeBoundary2 != b.TimeBoundary2 ||
+      a.TimeBoundary3 != b.TimeBoundary3 || a.RoundPeriod != b.RoundPeriod) {
+    return false;
+  }
+  for (int c = 0; c < kColumnCount; ++c) {
+    if (!same(a.Area[c], b.Area[c])) return false;  // five doubles, no padding
+  }
+  return true;
+}
+
+class ReportBuilder {
+ public:
+  ReportBuilder(std::string_view text, CheckReport& report)
+      : report_(report), entries_(ListIniEntries(text)) {}
+
+  void Build() {
+    FindLines();
+    for (std::size_t i = 0; i < kLoadedKeyCount; ++i) CheckValue(i);
+    CheckMarks();
+    CheckPrices();
+    CheckBoundaries();
+    std::vector<CheckWarning> about_values;
+    std::swap(about_values, report_.warnings);
+    CheckHeaders();
+    CheckKeyLines();
+    CheckDuplicateKeys();
+    std::stable_sort(report_.warnings.begin(), report_.warnings.end(),
+                     [](const CheckWarning& a, const CheckWarning& b) { return a.line < b.line; });
+    about_values.insert(about_values.end(), report_.warnings.begin(), report_.warnings.end());
+    report_.warnings = std::move(about_values);
+  }
+
+ private:
+  const KeyReading& Reading(std::size_t i) const { return report_.keys[i].reading; }
+
+  void Warn(CheckWarningKind kind, std::string subject, std::size_t line, std::string message) {
+    report_.warnings.push_back({kind, std::move(subject), line, std::move(message)});
+  }
+
+  void WarnKey(CheckWarningKind kind, std::size_t i, std::string message) {
+    Warn(kind, KeyName(Reading(i)), report_.keys[i].line, std::move(message));
+  }
+
+  void FindLines() {
+    for (CheckedKey& k : report_.keys) {
+      for (const IniEntry& e : entries_) {
+        if (!e.is_header && e.is_read && SameName(e.section, k.reading.section) &&
+            SameName(e.key, k.reading.key)) {
+          if (e.value) k.line = e.line;
+          break;
+        }
+      }
+    }
+  }
+
+  std::string DefaultText(std::size_t i) const {
+    return ValueText(Reading(i).used, report_.separator);
+  }
+
+  void CheckValue(std::size_t i) {
+    const KeyReading& r = Reading(i);
+    const bool is_decimal = std::holds_alternative<double>(r.used);
+    const bool is_title = std::holds_alternative<std::string>(r.used);
+    if (r.outcome == KeyOutcome::kUnreadable) {
+      if (is_decimal) {
+        for (const char other : {'.', ','}) {
+          if (other == report_.separator) continue;
+          if (const auto value = ParseIniDecimal(*r.found, other)) {
+            WarnKey(CheckWarningKind::kOtherSeparator, i,
+                    QuotedText(*r.found) + " is written with '" + std::string(1, other) +
+                        "' as the decimal separator, but the user's locale uses '" +
+                        std::string(1, report_.separator) + "': it reads as " + DefaultText(i) +
+                        " (the default), not as " +
+                        ShortestDecimal(*value, report_.separator));
+            return;
+          }
+        }
+      }
+      std::string message = QuotedText(*r.found) + " does not read as " +
+                            (is_decimal ? "a decimal" : "an integer") + ", so " +
+                            DefaultText(i) + " (the default) is used";
+      if (r.found->find_first_of(";#") != std::string::npos) {
+        message += "; a ';' or '#' after the value is part of it, not a comment";
+      }
+      WarnKey(CheckWarningKind::kUnreadableValue, i, std::move(message));
+      return;
+    }
+    if (r.outcome == KeyOutcome::kReplaced) {
+      WarnKey(CheckWarningKind::kReplacedValue, i,
+              QuotedText(*r.found) + " is not a positive number of seconds, so " +
+                  DefaultText(i) + " is used instead");
+      return;
+    }
+    if (!is_title || !r.found) return;
+    const std::string& found = *r.found;
+    if (found.size() > static_cast<std::size_t>(kTitleMaxBytes)) {
+      std::string message = "the title is " + std::to_string(found.size()) +
+                            " bytes long; only its first " + std::to_string(kTitleMaxBytes) +
+                            " are kept";
+      if (IsValidUtf8(found) && !IsValidUtf8(found.substr(0, kTitleMaxBytes))) {
+        message += ", which cuts a character in two";
+      }
+      WarnKey(CheckWarningKind::kTitleCut, i, std::move(message));
+    }
+    const std::string& used = std::get<std::string>(r.used);
+    for (std::size_t at = used.find(';'); at != std::string::npos; at = used.find(';', at + 1)) {
+      if (at > 0 && (used[at - 1] == ' ' || used[at - 1] == '\t')) {
+        WarnKey(CheckWarningKind::kTitleComment, i,
+                "the title ends in " + QuotedText(used.substr(at)) +
+                    ": text after the value is part of it, not a comment");
+        break;
+      }
+    }
+  }
+
+  void CheckMarks() {
+    const std::size_t mark[kColumnCount] = {kFirstAreaKey, kFirstAreaKey + kKeysPerArea};
+    for (int c = 0; c < kColumnCount; ++c) {
+      if (report_.params.Area[c].MarkPrice != 0) continue;
+      std::string why;
+      switch (Reading(mark[c]).outcome) {
+        case KeyOutcome::kMissing:
+          why = " (the key is missing)";
+          break;
+        case KeyOutcome::kUnreadable:
+          why = " (its value does not read)";
+          break;
+        default:
+          break;
+      }
+      WarnKey(CheckWarningKind::kZeroMark, mark[c],
+              "the zone mark is 0" + why + ", so column " + std::to_string(c + 1) +
+                  " never prices a call");
+    }
+    const double mark1 = report_.params.Area[0].MarkPrice;
+    if (mark1 != 0 && mark1 == report_.params.Area[1].MarkPrice) {
+      WarnKey(CheckWarningKind::kEqualMarks, mark[0],
+              "the same zone mark as Area2.MarkPrice (" +
+                  ShortestDecimal(mark1, report_.separator) +
+                  "): column 2 prices that zone, so column 1 never prices a call");
+    }
+  }
+
+  void CheckPrices() {
+    for (int c = 0; c < kColumnCount; ++c) {
+      // PriceWE, then Price1..3, as they are read.
+      const TAreaTariff& area = report_.params.Area[c];
+      const double prices[] = {area.PriceWE, area.Price[0], area.Price[1], area.Price[2]};
+      for (std::size_t p = 0; p < std::size(prices); ++p) {
+        if (!(prices[p] < 0)) continue;
+        WarnKey(CheckWarningKind::kNegativePrice, kFirstAreaKey + c * kKeysPerArea + 1 + p,
+                ShortestDecimal(prices[p], report_.separator) +
+                    " is negative: calls charged at it get a negative cost");
+      }
+    }
+  }
+
+  void CheckBoundaries() {
+    const TTariffParams& p = report_.params;
+    const std::int32_t hours[] = {p.TimeBoundary1, p.TimeBoundary2, p.TimeBoundary3};
+    const std::string cut = "; the day is cut as: " + DescribeDayCut(report_.day);
+    auto named = [&](std::size_t b) {
+      std::string text = std::string(Reading(kTimeBoundary1 + b).key) + " " +
+                         std::to_string(hours[b]);
+      if (Reading(kTimeBoundary1 + b).outcome != KeyOutcome::kRead) text += " (default)";
+      return text;
+    };
+    std::optional<std::size_t> first;
+    std::string outside;
+    for (std::size_t b = 0; b < 3; ++b) {
+      if (hours[b] >= 0 && hours[b] <= kLastHour) continue;
+      if (!first) first = b;
+      outside += (outside.empty() ? "" : ", ") + named(b);
+    }
+    if (first) {
+      WarnKey(CheckWarningKind::kBoundaryRange, kTimeBoundary1 + *first,
+              outside + " outside the hours 0..23" + cut);
+    }
+    std::optional<std::size_t> unordered;
+    for (std::size_t b = 1; b < 3 && !unordered; ++b) {
+      if (hours[b] <= hours[b - 1]) unordered = b;
+    }
+    if (unordered) {
+      WarnKey(CheckWarningKind::kBoundaryOrder, kTimeBoundary1 + *unordered,
+              "the boundaries are not ascending (" + named(0) + ", " + named(1) + ", " +
+                  named(2) + ")" + cut);
+    }
+  }
+
+  // The keys of one copy of a section, by the header's position in entries_.
+  std::vector<std::string_view> KeysAfter(std::size_t header) const {
+    std::vector<std::string_view> keys;
+    for (std::size_t j = header + 1; j < entries_.size() && !entries_[j].is_header; ++j) {
+      keys.push_back(entries_[j].key);
+    }
+    return keys;
+  }
+
+  std::optional<std::size_t> SectionLine(std::string_view name) const {
+    for (const IniEntry& e : entries_) {
+      if (e.is_header && e.copy == 0 && SameName(e.section, name)) return e.line;
+    }
+    return std::nullopt;
+  }
+
+  bool IsReadKeyName(std::string_view name) const {
+    const std::string n = Normalized(name);
+    return std::any_of(report_.keys.begin(), report_.keys.end(),
+                       [&](const CheckedKey& k) { return Normalized(k.reading.key) == n; });
+  }
+
+  void CheckHeaders() {
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+      const IniEntry& e = entries_[i];
+      if (!e.is_header) continue;
+      const std::string subject = "[" + std::string(e.section) + "]";
+      const std::vector<std::string_view> keys = KeysAfter(i);
+      const std::string ignored =
+          keys.empty() ? "it holds no keys"
+                       : "its keys are never read: " + NameList(keys);
+      if (IsKnownSection(e.section)) {
+        if (e.copy == 0) continue;
+        Warn(CheckWarningKind::kDuplicateSection, subject, e.line,
+             "appears again (first at line " + std::to_string(*SectionLine(e.section)) +
+                 "); only the first copy is read, and " + ignored);
+        continue;
+      }
+      std::optional<std::string_view> closest;
+      std::size_t best = kMisspellingDistance + 1;
+      for (std::string_view known : kSections) {
+        const auto d = MisspellingDistance(e.section, known);
+        if (d && *d < best) {
+          best = *d;
+          closest = known;
+        }
+      }
+      if (closest) {
+        const auto real = SectionLine(*closest);
+        Warn(CheckWarningKind::kMisspelledSection, subject, e.line,
+             "is never read; did you mean [" + std::string(*closest) + "]" +
+                 (real ? " (read from line " + std::to_string(*real) + ")"
+                       : " (not in the file)") +
+                 "? " + ignored);
+        continue;
+      }
+      std::vector<std::string_view> read_elsewhere;
+      for (std::string_view key : keys) {
+        if (IsReadKeyName(key)) read_elsewhere.push_back(key);
+      }
+      if (!read_elsewhere.empty()) {
+        Warn(CheckWarningKind::kUnreadSection, subject, e.line,
+             "is no section the plug-in reads, so these keys in it are never read: " +
+                 NameList(read_elsewhere));
+      }
+    }
+  }
+
+  // "Area1.Price1 is read from line 4 (1)" or "Area1.Price1 is missing, so 0 is used".
+  std::string FateOf(std::size_t i) const {
+    const CheckedKey& k = report_.keys[i];
+    if (k.line != 0) {
+      return KeyName(k.reading) + " is read from line " + std::to_string(k.line);
+    }
+    return KeyName(k.reading) + " is missing, so " + DefaultText(i) + " is used";
+  }
+
+  void CheckKeyLines() {
+    for (const IniEntry& e : entries_) {
+      if (e.is_header) continue;
+      const std::string written = QuotedText(e.key);
+      const std::string where =
+          e.section.empty() && e.copy == 0 ? "before the first header" : "in [" + std::string(e.section) + "]";
+      if (!e.key.empty() && e.key.front() == '[') {
+        Warn(CheckWarningKind::kBrokenHeader, written, e.line,
+             "has no closing ']', so it starts no section: the lines after it stay " + where);
+        continue;
+      }
+      // Lines meant as comments are never read, and are meant not to be.
+      if (!e.key.empty() && (e.key.front() == ';' || e.key.front() == '#')) continue;
+      if (e.copy != 0) continue;  // the section's header has its warning
+      const bool in_prologue = e.section.empty();
+      if (!in_prologue && !IsKnownSection(e.section)) continue;
+      std::vector<std::size_t> exact;       // same name, another section
+      std::optional<std::size_t> misspelt;  // close to a key of this section
+      std::size_t best = kMisspellingDistance + 1;
+      bool known_here = false;
+      for (std::size_t i = 0; i < kLoadedKeyCount; ++i) {
+        const KeyReading& r = Reading(i);
+        const bool here = SameName(r.section, e.section);
+        if (here && SameName(r.key, e.key)) known_here = true;
+        if (Normalized(r.key) == Normalized(e.key)) {
+          if (!here) {
+            exact.push_back(i);
+          } else if (!SameName(r.key, e.key)) {
+            misspelt = i;
+            best = 0;
+          }
+          continue;
+        }
+        if (!here) continue;
+        const auto d = MisspellingDistance(e.key, r.key);
+        if (d && *d < best) {
+          best = *d;
+          misspelt = i;
+        }
+      }
+      if (known_here) continue;
+      if (misspelt) {
+        Warn(CheckWarningKind::kMisspelledKey, written + " in [" + std::string(e.section) + "]",
+             e.line,
+             "is never read; did you mean " + std::string(Reading(*misspelt).key) + "? " +
+                 FateOf(*misspelt));
+        continue;
+      }
+      if (!exact.empty()) {
+        std::vector<std::string_view> sections;
+        for (std::size_t i : exact) {
+          if (std::find(sections.begin(), sections.end(), Reading(i).section) == sections.end()) {
+            sections.push_back(Reading(i).section);
+          }
+        }
+        std::string belongs;
+        for (std::size_t s = 0; s < sections.size(); ++s) {
+          if (s > 0) belongs += " or ";
+          belongs += "[" + std::string(sections[s]) + "]";
+        }
+        Warn(CheckWarningKind::kMisplacedKey, written, e.line,
+             "stands " + where + ", where it is never read; it belongs in " + belongs);
+        continue;
+      }
+      if (in_prologue) {
+        // Close to a key of any section: the prologue is no section at all.
+        for (std::size_t i = 0; i < kLoadedKeyCount; ++i) {
+          if (MisspellingDistance(e.key, Reading(i).key)) {
+            Warn(CheckWarningKind::kMisplacedKey, written, e.line,
+                 "stands before the first header, where it is never read; did you mean " +
+                     KeyName(Reading(i)) + "?");
+            break;
+          }
+        }
+      }
+    }
+  }
+
+  void CheckDuplicateKeys() {
+    for (std::size_t i = 0; i < kLoadedKeyCount; ++i) {
+      const KeyReading& r = Reading(i);
+      std::vector<std::size_t> lines;
+      const IniEntry* first = nullptr;
+      for (const IniEntry& e : entries_) {
+        if (e.is_header || e.copy != 0 || !SameName(e.section, r.section) ||
+            !SameName(e.key, r.key)) {
+          continue;
+        }
+        if (!first) first = &e;
+        lines.push_back(e.line);
+      }
+      if (lines.size() < 2) continue;
+      std::string message = "appears on lines " + LineList(lines) + "; only line " +
+                            std::to_string(lines[0]) + " is read";
+      if (!first->value) {
+        message += ", which has no '=', so the key is missing and " + DefaultText(i) + " is used";
+      } else {
+        message += " (" + QuotedText(*first->value) + ")";
+      }
+      Warn(CheckWarningKind::kDuplicateKey, KeyName(r), lines[1], std::move(message));
+    }
+  }
+
+  CheckReport& report_;
+  std::vector<IniEntry> entries_;
+};
+
+// Fills everything but the path and the status from what was loaded.
+void Complete(CheckReport& report, std::string_view text, const TTariffParams& params,
+              const KeyReadings& readings, bool with_warnings) {
+  report.params = params;
+  for (std::size_t i = 0; i < kLoadedKeyCount; ++i) report.keys[i] = {readings[i], 0};
+  report.day = CutDay(params);
+  ReportBuilder builder(text, report);
+  builder.Build();
+  if (!with_warnings) report.warnings.clear();
+}
+
+}  // namespace
+
+int CheckExitStatus(const CheckReport& report) {
+  if (report.file != SettingsFileStatus::kOk) return 2;
+  return report.warnings.empty() ? 0 : 1;
+}
+
+DayCut CutDay(const TTariffParams& params) {
+  // The period can change only where a call's start meets a boundary.
+  std::vector<std::int32_t> cuts = {0};
+  for (std::int32_t hours : {params.TimeBoundary1, params.TimeBoundary2, params.TimeBoundary3}) {
+    const std::int32_t s = BoundarySeconds(hours);
+    if (s > 0 && s < kSecondsPerDay) cuts.push_back(s);
+  }
+  std::sort(cuts.begin(), cuts.end());
+  cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
+  struct Stretch {
+    int period;
+    TimeRange range;
+  };
+  std::vector<Stretch> stretches;
+  for (std::size_t i = 0; i < cuts.size(); ++i) {
+    const std::int32_t end = i + 1 < cuts.size() ? cuts[i + 1] : kSecondsPerDay;
+    const int period = PeriodAt(params, cuts[i]);
+    if (!stretches.empty() && stretches.back().period == period) {
+      stretches.back().range.end = end;
+    } else {
+      stretches.push_back({period, {cuts[i], end}});
+    }
+  }
+  // A period on both sides of midnight is one stretch that runs past it.
+  if (stretches.size() > 1 && stretches.front().period == stretches.back().period) {
+    stretches.back().range.end = stretches.front().range.end;
+    stretches.erase(stretches.begin());
+  }
+  DayCut day;
+  for (const Stretch& s : stretches) day[s.period - 1].push_back(s.range);
+  for (auto& ranges : day) {
+    std::sort(ranges.begin(), ranges.end(),
+              [](const TimeRange& a, const TimeRange& b) { return a.begin < b.begin; });
+  }
+  return day;
+}
+
+std::string FormatTimeOfDay(std::int32_t seconds) {
+  char buffer[16];
+  const int h = seconds / 3600, m = seconds / 60 % 60, s = seconds % 60;
+  if (s == 0) {
+    std::snprintf(buffer, sizeof buffer, "%02d:%02d", h, m);
+  } else {
+    std::snprintf(buffer, sizeof buffer, "%02d:%02d:%02d", h, m, s);
+  }
+  return buffer;
+}
+
+std::string DescribeDayCut(const DayCut& day) {
+  std::string out;
+  for (int p = 0; p < kPeriodCount; ++p) {
+    if (p > 0) out += ", ";
+    out += "period " + std::to_string(p + 1) + " ";
+    if (day[p].empty()) out += "never";
+    for (std::size_t r = 0; r < day[p].size(); ++r) {
+      if (r > 0) out += " and ";
+      out += FormatTimeOfDay(day[p][r].begin) + "-" + FormatTimeOfDay(day[p][r].end);
+    }
+  }
+  return out;
+}
+
+CheckReport CheckSettingsText(std::string_view text, char separator) {
+  CheckReport report;
+  report.separator = separator;
+  TTariffParams params{};
+  const KeyReadings readings = LoadParamsFromText(text, separator, params);
+  Complete(report, text, params, readings, true);
+  return report;
+}
+
+CheckReport CheckSettingsFolder(const std::string& folder) {
+  CheckReport report;
+  report.path = SettingsFilePath(folder, platform::PathDelimiter());
+  report.separator = platform::DecimalSeparator();
+  TTariffParams params{};
+  if (report.path.size() > kMaxSettingsPathBytes) {
+    // The plug-in keeps no such path and loads as from an empty file.
+    const KeyReadings readings = LoadParamsFromText({}, report.separator, params);
+    report.file = SettingsFileStatus::kPathTooLong;
+    Complete(report, {}, params, readings, false);
+    return report;
+  }
+  const LoadReport load = LoadParamsWithReport(report.path, params);
+  switch (load.file) {
+    case platform::ReadStatus::kOk:
+      break;
+    case platform::ReadStatus::kMissing:
+      report.file = SettingsFileStatus::kMissing;
+      Complete(report, {}, params, load.keys, false);
+      return report;
+    case platform::ReadStatus::kUnreadable:
+      report.file = SettingsFileStatus::kUnreadable;
+      Complete(report, {}, params, load.keys, false);
+      return report;
+  }
+  // The lines behind the load: the text is read once more, and if it no
+  // longer loads to the same tariff the line numbers cannot be trusted.
+  const platform::ReadResult again = platform::ReadWholeFile(report.path);
+  const std::string_view text =
+      again.status == platform::ReadStatus::kOk ? std::string_view(again.text) : std::string_view();
+  TTariffParams reloaded{};
+  LoadParamsFromText(text, report.separator, reloaded);
+  Complete(report, text, params, load.keys, true);
+  if (!SameTariff(reloaded, params)) {
+    report.warnings.push_back({CheckWarningKind::kFileChanged, report.path, 0,
+                               "changed while it was being checked; run the check again"});
+  }
+  return report;
+}
+
+}  // namespace zp::tool
