@@ -25,8 +25,8 @@ class TariffStore {
   // writer is in the middle of its copy, which takes a few hundred stores.
   TTariffParams Read() const;
 
-  // Like Read(), but leaves the titles empty: all that pricing needs, at a
-  // fraction of the copying.
+  // Like Read(), but with empty titles (only their first byte is set): all
+  // that pricing needs, at a fraction of the copying.
   TTariffParams ReadForPricing() const;
 
   // Replaces the record. Any thread; writers are serialised.
@@ -46,7 +46,7 @@ class TariffStore {
   static constexpr std::size_t kWords = (sizeof(TTariffParams) + 3) / 4;
   static constexpr std::size_t kNumbersFirstWord = offsetof(TTariffParams, TimeBoundary1) / 4;
 
-  void ReadWords(std::uint32_t* out, std::size_t first) const;
+  void ReadWords(std::uint32_t* out, std::size_t first, std::size_t count) const;
   void PublishLocked(const TTariffParams& params);
 
   std::atomic<std::uint32_t> sequence_{0};  // odd while a writer is copying

@@ -27,7 +27,7 @@ std::int32_t WrappingMul(std::int32_t a, std::int32_t b) {
 // Truncation and remainder only, so neither the rounding mode nor the precision
 // control can move a call across the start or end of a weekend.
 bool IsWeekend(double day) {
-  if (std::fabs(day) < 0x1p62) {
+  if (std::fabs(day) < 0x1p62) {  // the truncated day fits a 64-bit integer
     std::int64_t remainder = static_cast<std::int64_t>(day) % 7;
     if (remainder < 0) remainder += 7;
     return remainder <= 1;
@@ -61,7 +61,8 @@ double CalcCallPrice(std::int32_t StartTime, std::int32_t Duration, const TTarif
   const TAreaTariff& area = Params.Area[column - 1];
   const double rate = IsWeekend(Day) ? area.PriceWE : area.Price[DayPeriod(StartTime, Params) - 1];
 
-  // A step of 0 can reach here only from a tariff that was never loaded.
+  // Loading never leaves a step below 1; a column set in the dialog before any
+  // load still has the zero-filled 0.
   const std::int32_t step = Params.RoundPeriod > 0 ? Params.RoundPeriod : kDefaultRoundPeriod;
   const std::int32_t units = WrappingAdd(Duration, step - 1) / step;
   const std::int32_t charged_seconds = WrappingMul(units, step);

@@ -40,7 +40,7 @@ TEST(TariffStore, PricingCopyLeavesTheTitlesOut) {
   store.Publish(Filled(7));
   const TTariffParams params = store.ReadForPricing();
   EXPECT_EQ(params.Col1label[0], 0);
-  EXPECT_EQ(params.Col2label[kTitleMaxBytes], 0);
+  EXPECT_EQ(params.Col2label[0], 0);
   unsigned char value = 0;
   TTariffParams numbers = params;
   std::memset(numbers.Col1label, 7, sizeof numbers.Col1label);

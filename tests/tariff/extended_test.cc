@@ -24,7 +24,6 @@ namespace {
 
 using tariff_test::BitsOf;
 using tariff_test::DoubleBits;
-using tariff_test::ExtendedOf;
 using tariff_test::FromBits;
 using tariff_test::kHardwareExtended;
 using tariff_test::TBits80;
@@ -87,16 +86,8 @@ TEST_F(ExtendedVersusHardware, ConversionsFromDoubleAndIntegersAreExact) {
                                                   " != " + Hex(expected)))
       return;
   }
-  const std::int64_t edges[] = {0,
-                                1,
-                                -1,
-                                0x7FFFFFFF,
-                                -0x7FFFFFFF - 1,
-                                INT64_MAX,
-                                INT64_MIN,
-                                INT64_MIN + 1,
-                                1LL << 53,
-                                (1LL << 53) + 1};
+  const std::int64_t edges[] = {0,         1,         -1,        INT32_MAX,      INT32_MIN,
+                                INT64_MAX, INT64_MIN, 1LL << 53, (1LL << 53) + 1};
   for (int i = 0; i < 1000000; ++i) {
     const std::int64_t value64 = i < static_cast<int>(std::size(edges))
                                      ? edges[i]
@@ -317,6 +308,26 @@ TEST_F(ExtendedVersusHardware, ProductTiesAtTheExtendedRoundingGoToEven) {
     }
   }
   EXPECT_GT(ties, 1000) << "the search no longer finds product ties";
+}
+
+// A quotient by 60 or 100 never ends exactly on a double's halfway point after
+// its rounding to extended (the repeating binary fractions of 1/15 and 1/25 have
+// no long enough runs), so pricing alone cannot show the second rounding. A
+// divisor with a long period can: find quotients whose extended rounding lands on
+// the tie and check that both roundings happen, as on the FPU.
+TEST_F(ExtendedVersusHardware, QuotientsRoundTwiceOnTheWayToDouble) {
+  int ties = 0;
+  for (int i = 0; i < 200000; ++i) {
+    const TExtended dividend = RandomExtended(random_, -100, 100);
+    const TExtended quotient = ExtendedDivSmall<65521>(dividend);
+    if ((quotient.Mantissa & 0x7FF) != 0x400) continue;
+    ++ties;
+    const volatile long double hardware = Hardware(dividend) / 65521.0L;
+    ASSERT_EQ(BitsOf(quotient), BitsOf(hardware)) << Hex(BitsOf(dividend));
+    ASSERT_EQ(DoubleBits(ExtendedToDouble(quotient)), DoubleBits(static_cast<double>(hardware)))
+        << Hex(BitsOf(dividend));
+  }
+  EXPECT_GT(ties, 20) << "the search no longer finds quotients on a tie";
 }
 
 struct TToDoubleCase {

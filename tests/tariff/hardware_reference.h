@@ -2,7 +2,6 @@
 // double, to check the integer emulation against; and random calls to feed both.
 #pragma once
 
-#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -62,20 +61,6 @@ inline TBits80 BitsOf(const TExtended& value) {
       break;
   }
   return {value.Mantissa, static_cast<std::uint16_t>(sign | (value.Exponent + 63 + 16383))};
-}
-
-// The emulated value of a normal, zero, infinite or NaN 80-bit value.
-inline TExtended ExtendedOf(long double hardware) {
-  using TKind = TExtended::TKind;
-  const TBits80 bits = BitsOf(hardware);
-  const bool negative = (bits.SignExponent & 0x8000) != 0;
-  const int exponent = bits.SignExponent & 0x7FFF;
-  if (exponent == 0x7FFF) {
-    if (bits.Mantissa == std::uint64_t{1} << 63) return {TKind::kInfinity, negative, 0, 0};
-    return {TKind::kNaN, negative, 0, bits.Mantissa};
-  }
-  if (bits.Mantissa == 0) return {TKind::kZero, negative, 0, 0};
-  return {TKind::kFinite, negative, exponent - 16383 - 63, bits.Mantissa};
 }
 
 inline std::uint64_t DoubleBits(double value) { return std::bit_cast<std::uint64_t>(value); }
