@@ -1,16 +1,14 @@
 // The built plug-in, loaded with dlopen and called as a host calls it.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 
+#include "tests/cases/pricing_cases.h"
 #include "tests/plugin/host.h"
 
 namespace zp::test {
 namespace {
-
-constexpr std::int32_t kWednesday = 45000;  // 15 March 2023
-constexpr std::int32_t kSaturday = 45003;
-constexpr std::int32_t kSunday = 45004;
 
 class HostTest : public ::testing::Test {
  protected:
@@ -22,26 +20,17 @@ class HostTest : public ::testing::Test {
   TempFolder folder_{"host"};
 };
 
-TEST_F(HostTest, PricesCallsByTheLoadedTariff) {
-  struct Case {
-    const char* name;
-    std::int32_t day, start, duration;
-    double zone, cost;
-  };
-  static const Case kCases[] = {
-      {"period 1, two steps", kWednesday, 28800, 61, 1.5, 2.00},
-      {"a second before period 1 is period 3", kWednesday, 28799, 61, 1.5, 1.20},
-      {"20:00 starts period 2", kWednesday, 72000, 61, 1.5, 1.60},
-      {"23:00 starts period 3", kWednesday, 82800, 61, 1.5, 1.20},
-      {"Saturday is the weekend rate", kSaturday, 28800, 61, 1.5, 1.00},
-      {"Sunday is the weekend rate", kSunday, 28800, 61, 1.5, 1.00},
-      {"zero duration costs nothing", kWednesday, 28800, 0, 1.5, 0.00},
-      {"column 2 by its zone mark", kWednesday, 28800, 61, 2.5, 4.80},
-      {"a zone matching no column", kWednesday, 28800, 61, 3.7, 0.00},
-      {"zone 0", kWednesday, 28800, 61, 0.0, 0.00},
-  };
-  for (const Case& c : kCases) {
-    EXPECT_EQ(host_.Price(c.day, c.start, c.duration, c.zone), c.cost) << c.name;
+// The cases every build must price to the same bits (the Windows host test
+// runs the same table under Wine).
+TEST(HostPricing, PricesTheSharedCasesBitForBit) {
+  Host host;
+  TempFolder folder("host-cases");
+  for (const PricingCase& c : kPricingCases) {
+    folder.Write("ZonePricer.ini", c.settings);
+    host.Init(folder.path().c_str(), 0);
+    const double cost = host.Price(c.day, c.start, c.duration, c.zone);
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(cost), std::bit_cast<std::uint64_t>(c.cost))
+        << c.name << ": " << cost << " instead of " << c.cost;
   }
 }
 
