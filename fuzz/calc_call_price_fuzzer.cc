@@ -78,8 +78,8 @@ struct FpuState {
   bool precision53;
 };
 constexpr FpuState kFpuStates[] = {
-    {FE_TONEAREST, true}, {FE_UPWARD, false},    {FE_DOWNWARD, false}, {FE_TOWARDZERO, false},
-    {FE_UPWARD, true},    {FE_DOWNWARD, true},   {FE_TOWARDZERO, true},
+    {FE_TONEAREST, true}, {FE_UPWARD, false},  {FE_DOWNWARD, false},  {FE_TOWARDZERO, false},
+    {FE_UPWARD, true},    {FE_DOWNWARD, true}, {FE_TOWARDZERO, true},
 };
 
 }  // namespace
@@ -133,7 +133,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (finite) ZP_FUZZ_CHECK(!std::isnan(cost), "NaN from finite inputs: " + what());
 
-  if (std::isfinite(cost) && std::fabs(cost) < 9.2e16) {
+  // Below 2^52 hundredths, cost * 100 is within half of its integer.
+  if (std::isfinite(cost) && std::fabs(cost) < 0x1p52 / 100) {
     const long double hundredths = std::nearbyint(static_cast<long double>(cost) * 100.0L);
     ZP_FUZZ_CHECK(static_cast<double>(hundredths / 100.0L) == cost,
                   "not a whole number of hundredths: " + what());
@@ -141,23 +142,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   if constexpr (tariff_test::kHardwareExtended) {
     const double hardware = tariff_test::HardwareCalcCallPrice(start, duration, params, day, zone);
-    ZP_FUZZ_CHECK(Bits(cost) == Bits(hardware),
-                  "differs from the 80-bit arithmetic, which gives " + std::to_string(hardware) +
-                      ": " + what());
+    ZP_FUZZ_CHECK(Bits(cost) == Bits(hardware), "differs from the 80-bit arithmetic, which gives " +
+                                                    std::to_string(hardware) + ": " + what());
   }
 
   const std::uint16_t control = ReadX87Control();
   std::fenv_t environment;
   std::fegetenv(&environment);
   for (const FpuState& state : kFpuStates) {
-    if (state.precision53) WriteX87Control(static_cast<std::uint16_t>((control & ~0x0300) | 0x0200));
+    if (state.precision53)
+      WriteX87Control(static_cast<std::uint16_t>((control & ~0x0300) | 0x0200));
     std::fesetround(state.rounding);
     const double again = CalcCallPrice(start, duration, params, day, zone);
     std::fesetenv(&environment);
     WriteX87Control(control);
-    ZP_FUZZ_CHECK(Bits(again) == Bits(cost), "moves with the FPU's state (rounding " +
-                                                 std::to_string(state.rounding) + ", 53-bit " +
-                                                 std::to_string(state.precision53) + "): " + what());
+    ZP_FUZZ_CHECK(Bits(again) == Bits(cost),
+                  "moves with the FPU's state (rounding " + std::to_string(state.rounding) +
+                      ", 53-bit " + std::to_string(state.precision53) + "): " + what());
   }
   return 0;
 }

@@ -41,7 +41,7 @@ inline std::string Printable(std::string_view bytes, std::size_t limit = 200) {
 }  // namespace zp::fuzz
 
 // `detail` is evaluated only when the check fails.
-#define ZP_FUZZ_CHECK(condition, detail)                                      \
-  do {                                                                        \
+#define ZP_FUZZ_CHECK(condition, detail)                                          \
+  do {                                                                            \
     if (!(condition)) ::zp::fuzz::Fail(__FILE__, __LINE__, #condition, (detail)); \
   } while (0)

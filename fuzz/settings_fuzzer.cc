@@ -68,11 +68,21 @@ void CheckLoad(std::string_view text, char separator, TTariffParams& params) {
 
   // The keys as a load asks for them, re-read through the reader alone.
   static constexpr IniKey kKeys[kLoadedKeyCount] = {
-      {"Parameters", "Col1label"},     {"Parameters", "Col2label"}, {"Parameters", "TimeBoundary1"},
-      {"Parameters", "TimeBoundary2"}, {"Parameters", "TimeBoundary3"}, {"Area1", "MarkPrice"},
-      {"Area1", "PriceWE"},            {"Area1", "Price1"},         {"Area1", "Price2"},
-      {"Area1", "Price3"},             {"Area2", "MarkPrice"},      {"Area2", "PriceWE"},
-      {"Area2", "Price1"},             {"Area2", "Price2"},         {"Area2", "Price3"},
+      {"Parameters", "Col1label"},
+      {"Parameters", "Col2label"},
+      {"Parameters", "TimeBoundary1"},
+      {"Parameters", "TimeBoundary2"},
+      {"Parameters", "TimeBoundary3"},
+      {"Area1", "MarkPrice"},
+      {"Area1", "PriceWE"},
+      {"Area1", "Price1"},
+      {"Area1", "Price2"},
+      {"Area1", "Price3"},
+      {"Area2", "MarkPrice"},
+      {"Area2", "PriceWE"},
+      {"Area2", "Price1"},
+      {"Area2", "Price2"},
+      {"Area2", "Price3"},
       {"Parameters", "RoundPeriod"},
   };
   const auto found = ReadIniValues(text, kKeys);
@@ -104,10 +114,10 @@ void CheckLoad(std::string_view text, char separator, TTariffParams& params) {
     const auto& f = found[5 + v];
     const double expected = f ? ParseIniDecimal(*f, separator).value_or(0.0) : 0.0;
     const double got = *ColumnValue(params, v);
-    ZP_FUZZ_CHECK(std::memcmp(&got, &expected, sizeof got) == 0,
-                  Describe(text, "column value " + std::to_string(v) + " is " +
-                                     std::to_string(got) + ", expected " +
-                                     std::to_string(expected)));
+    ZP_FUZZ_CHECK(
+        std::memcmp(&got, &expected, sizeof got) == 0,
+        Describe(text, "column value " + std::to_string(v) + " is " + std::to_string(got) +
+                           ", expected " + std::to_string(expected)));
   }
   const auto& round = found[15];
   std::int32_t expected_round = round ? ParseIniInteger(*round).value_or(60) : 60;
@@ -131,10 +141,10 @@ void CheckLookupsAgreeWithEntries(std::string_view text) {
   }
   const auto values = ReadIniValues(text, keys);
   for (std::size_t i = 0; i < keys.size(); ++i) {
-    ZP_FUZZ_CHECK(values[i] == expected[i]->value,
-                  Describe(text, "[" + std::string(keys[i].section) + "] " +
-                                     std::string(keys[i].key) + " on line " +
-                                     std::to_string(expected[i]->line) + " reads otherwise"));
+    ZP_FUZZ_CHECK(
+        values[i] == expected[i]->value,
+        Describe(text, "[" + std::string(keys[i].section) + "] " + std::string(keys[i].key) +
+                           " on line " + std::to_string(expected[i]->line) + " reads otherwise"));
   }
 }
 
@@ -159,8 +169,8 @@ std::vector<std::string> Untouched(std::string_view text) {
 void CheckSave(std::string_view text, char separator, const TTariffParams& loaded) {
   // Values of every form the writer has: plain, exponent, negative, zero,
   // and 15 digits before the separator.
-  static constexpr double kValues[] = {2.5,     -0.35, 1e20,  1.5e-5,   0.0, 123456789012345.6,
-                                       0.1,     7.0,   -1e-300, 99.99, -0.0, 1234567890123456.0};
+  static constexpr double kValues[] = {2.5, -0.35, 1e20,    1.5e-5, 0.0,  123456789012345.6,
+                                       0.1, 7.0,   -1e-300, 99.99,  -0.0, 1234567890123456.0};
   TTariffParams wanted = loaded;
   for (int v = 0; v < 10; ++v) {
     *ColumnValue(wanted, v) = kValues[(v + text.size()) % std::size(kValues)];
@@ -183,9 +193,9 @@ void CheckSave(std::string_view text, char separator, const TTariffParams& loade
     const double expected =
         ParseIniDecimal(FormatIniDecimal(want, separator), separator).value_or(-1.0);
     const double got = *ColumnValue(reloaded, v);
-    ZP_FUZZ_CHECK(got == expected, Describe(text, "column value " + std::to_string(v) +
-                                                      " reads back as " + std::to_string(got) +
-                                                      " in " + Printable(saved)));
+    ZP_FUZZ_CHECK(got == expected,
+                  Describe(text, "column value " + std::to_string(v) + " reads back as " +
+                                     std::to_string(got) + " in " + Printable(saved)));
   }
   ZP_FUZZ_CHECK(Untouched(saved) == Untouched(text),
                 Describe(text, "a save changed other lines: " + Printable(saved)));

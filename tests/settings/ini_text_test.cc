@@ -307,23 +307,31 @@ struct ListCase {
 const ListCase kListCases[] = {
     {"plain", "[S]\nk=v\n", {"1 [S]#0 read", "2 S#0 k=v read"}},
     {"empty text", "", {}},
-    {"second line of a key is not read", "[S]\nk=1\nK=2\n",
+    {"second line of a key is not read",
+     "[S]\nk=1\nK=2\n",
      {"1 [S]#0 read", "2 S#0 k=1 read", "3 S#0 K=2"}},
-    {"the same key in two sections", "[A]\nk=1\n[B]\nk=2\n",
+    {"the same key in two sections",
+     "[A]\nk=1\n[B]\nk=2\n",
      {"1 [A]#0 read", "2 A#0 k=1 read", "3 [B]#0 read", "4 B#0 k=2 read"}},
-    {"second copy of a section is never read", "[S]\nk=1\n[T]\n[s]\nk=2\nj=3\n",
+    {"second copy of a section is never read",
+     "[S]\nk=1\n[T]\n[s]\nk=2\nj=3\n",
      {"1 [S]#0 read", "2 S#0 k=1 read", "3 [T]#0 read", "4 [s]#1", "5 s#1 k=2", "6 s#1 j=3"}},
     {"a third copy", "[S]\n[S]\n[S]\nk=1\n", {"1 [S]#0 read", "2 [S]#1", "3 [S]#2", "4 S#2 k=1"}},
-    {"prologue is copy 0 of '', '[]' copy 1", "p=1\n[]\np=2\n",
+    {"prologue is copy 0 of '', '[]' copy 1",
+     "p=1\n[]\np=2\n",
      {"1 #0 p=1 read", "2 []#1", "3 #1 p=2"}},
-    {"a line without '=' is the one taken", "[S]\nk\nk=1\n",
+    {"a line without '=' is the one taken",
+     "[S]\nk\nk=1\n",
      {"1 [S]#0 read", "2 S#0 k (no =) read", "3 S#0 k=1"}},
-    {"blank lines are counted, at every kind of line end", "\n[S]\r\n \r\rk=1\rj=2",
+    {"blank lines are counted, at every kind of line end",
+     "\n[S]\r\n \r\rk=1\rj=2",
      {"2 [S]#0 read", "5 S#0 k=1 read", "6 S#0 j=2 read"}},
     {"byte-order mark is no line", "\xEF\xBB\xBF[S]\nk=1\n", {"1 [S]#0 read", "2 S#0 k=1 read"}},
-    {"'[' without ']' is a key line of the section before", "[S]\n[T\nk=1\n",
+    {"'[' without ']' is a key line of the section before",
+     "[S]\n[T\nk=1\n",
      {"1 [S]#0 read", "2 S#0 [T (no =) read", "3 S#0 k=1 read"}},
-    {"names and values as the reader gives them", " [ S ] ; x\n  Mark Price = \"1\" \n;k=2\n",
+    {"names and values as the reader gives them",
+     " [ S ] ; x\n  Mark Price = \"1\" \n;k=2\n",
      {"1 [S]#0 read", "2 S#0 Mark Price=1 read", "3 S#0 ;k=2 read"}},
     {"names end at NUL", "[Ar\0ea1]\nk\0x=7\n"sv, {"1 [Ar]#0 read", "2 Ar#0 k=7 read"}},
 };
@@ -337,8 +345,7 @@ TEST(ListIniEntries, ListsEveryLineAsTheReaderSeesIt) {
 }
 
 bool SameIniName(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
            return std::tolower(static_cast<unsigned char>(x)) ==
                   std::tolower(static_cast<unsigned char>(y));
          });

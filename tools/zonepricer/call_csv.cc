@@ -9,7 +9,8 @@ namespace {
 
 std::string_view Trim(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
+    s.remove_suffix(1);
   return s;
 }
 
@@ -43,8 +44,8 @@ std::optional<T> ParseExactInteger(std::string_view text) {
 }
 
 // Day numbers count from 30 December 1899, as the host's dates do.
-constexpr std::chrono::sys_days kDayZero =
-    std::chrono::year_month_day{std::chrono::year{1899}, std::chrono::month{12}, std::chrono::day{30}};
+constexpr std::chrono::sys_days kDayZero = std::chrono::year_month_day{
+    std::chrono::year{1899}, std::chrono::month{12}, std::chrono::day{30}};
 
 }  // namespace
 
@@ -105,8 +106,8 @@ std::optional<std::int32_t> ParseWholeNumber(std::string_view text) {
 std::optional<double> ParseZonePrice(std::string_view text) {
   if (!text.empty() && text.front() == '+') text.remove_prefix(1);
   double value = 0;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value,
-                                         std::chars_format::fixed);
+  const auto [end, ec] =
+      std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed);
   if (text.empty() || ec != std::errc() || end != text.data() + text.size() ||
       !std::isfinite(value)) {
     return std::nullopt;
@@ -127,14 +128,22 @@ std::optional<CallFields> ParseRow(std::string_view line, const CallColumns& col
     error = std::string("bad ") + what + " \"" + std::string(text) + "\"";
     return std::nullopt;
   };
-  if (auto v = ParseDate(fields[columns.date])) call.day = *v;
-  else return fail("date", fields[columns.date]);
-  if (auto v = ParseStartTime(fields[columns.start])) call.start = *v;
-  else return fail("start", fields[columns.start]);
-  if (auto v = ParseWholeNumber(fields[columns.duration])) call.duration = *v;
-  else return fail("duration", fields[columns.duration]);
-  if (auto v = ParseZonePrice(fields[columns.zone])) call.zone = *v;
-  else return fail("zone", fields[columns.zone]);
+  if (auto v = ParseDate(fields[columns.date]))
+    call.day = *v;
+  else
+    return fail("date", fields[columns.date]);
+  if (auto v = ParseStartTime(fields[columns.start]))
+    call.start = *v;
+  else
+    return fail("start", fields[columns.start]);
+  if (auto v = ParseWholeNumber(fields[columns.duration]))
+    call.duration = *v;
+  else
+    return fail("duration", fields[columns.duration]);
+  if (auto v = ParseZonePrice(fields[columns.zone]))
+    call.zone = *v;
+  else
+    return fail("zone", fields[columns.zone]);
   return call;
 }
 

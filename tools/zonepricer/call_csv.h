@@ -10,10 +10,10 @@
 namespace zp::tool {
 
 struct CallFields {
-  std::int32_t day = 0;         // days since 1899-12-30
-  std::int32_t start = 0;       // seconds after midnight
-  std::int32_t duration = 0;    // seconds
-  double zone = 0.0;            // the host's zone price, the zone mark
+  std::int32_t day = 0;       // days since 1899-12-30
+  std::int32_t start = 0;     // seconds after midnight
+  std::int32_t duration = 0;  // seconds
+  double zone = 0.0;          // the host's zone price, the zone mark
 };
 
 // Where each of the four columns is in a row, found from the header line.

@@ -88,21 +88,24 @@ std::optional<std::size_t> MisspellingDistance(std::string_view name, std::strin
   return distance;
 }
 
-std::string ShortestDecimal(double value, char separator) {
+}  // namespace
+
+std::string ExactDecimal(double value, char separator) {
   char buffer[32];
   std::string text(buffer, std::to_chars(buffer, buffer + sizeof buffer, value).ptr);
   std::replace(text.begin(), text.end(), '.', separator);
   return text;
 }
 
-// Text from the file, quoted, bytes that are not printable UTF-8 as \xNN.
-std::string QuotedText(std::string_view text) {
+std::string EscapedSettingsText(std::string_view text) {
   static constexpr char kHex[] = "0123456789abcdef";
-  std::string out = "\"";
+  std::string out;
   while (!text.empty()) {
     const unsigned char c = static_cast<unsigned char>(text.front());
     const std::size_t n = Utf8SequenceLength(text);
-    if (n > 1 || (c >= 0x20 && c < 0x7F && c != '"' && c != '\\')) {
+    // C1 controls (U+0080..U+009F) act on some terminals as escape codes do.
+    const bool c1_control = n == 2 && c == 0xC2 && static_cast<unsigned char>(text[1]) < 0xA0;
+    if ((n > 1 && !c1_control) || (c >= 0x20 && c < 0x7F && c != '"' && c != '\\')) {
       out.append(text.substr(0, n));
       text.remove_prefix(n);
       continue;
@@ -117,34 +120,49 @@ std::string QuotedText(std::string_view text) {
     }
     text.remove_prefix(1);
   }
-  return out + "\"";
+  return out;
 }
 
+std::string QuotedSettingsText(std::string_view text) {
+  return "\"" + EscapedSettingsText(text) + "\"";
+}
+
+namespace {
+
 std::string ValueText(const KeyValue& value, char separator) {
-  if (const auto* text = std::get_if<std::string>(&value)) return QuotedText(*text);
+  if (const auto* text = std::get_if<std::string>(&value)) return QuotedSettingsText(*text);
   if (const auto* integer = std::get_if<std::int32_t>(&value)) return std::to_string(*integer);
-  return ShortestDecimal(std::get<double>(value), separator);
+  return ExactDecimal(std::get<double>(value), separator);
 }
 
 std::string KeyName(const KeyReading& r) {
   return std::string(r.section) + "." + std::string(r.key);
 }
 
+// Lists stay short, so that one warning stays one readable line whatever
+// the file holds.
+constexpr std::size_t kListed = 8;
+
+// "2, 3 and 4", or the first few and how many more.
 std::string LineList(const std::vector<std::size_t>& lines) {
   std::string out;
-  for (std::size_t i = 0; i < lines.size(); ++i) {
+  const std::size_t shown = std::min(lines.size(), kListed);
+  for (std::size_t i = 0; i < shown; ++i) {
     if (i > 0) out += i + 1 == lines.size() ? " and " : ", ";
     out += std::to_string(lines[i]);
   }
+  if (lines.size() > shown) out += " and " + std::to_string(lines.size() - shown) + " more";
   return out;
 }
 
+// "a, b, c", or the first few and how many more.
 std::string NameList(const std::vector<std::string_view>& names) {
   std::string out;
-  for (std::size_t i = 0; i < names.size(); ++i) {
+  for (std::size_t i = 0; i < names.size() && i < kListed; ++i) {
     if (i > 0) out += ", ";
-    out += std::string(names[i]);
+    out += EscapedSettingsText(names[i]);
   }
+  if (names.size() > kListed) out += " and " + std::to_string(names.size() - kListed) + " more";
   return out;
 }
 
@@ -187,6 +205,7 @@ class ReportBuilder {
 
   void Build() {
     FindLines();
+    FindSectionLines();
     for (std::size_t i = 0; i < kLoadedKeyCount; ++i) CheckValue(i);
     CheckMarks();
     CheckPrices();
@@ -239,18 +258,17 @@ class ReportBuilder {
           if (other == report_.separator) continue;
           if (const auto value = ParseIniDecimal(*r.found, other)) {
             WarnKey(CheckWarningKind::kOtherSeparator, i,
-                    QuotedText(*r.found) + " is written with '" + std::string(1, other) +
+                    QuotedSettingsText(*r.found) + " is written with '" + std::string(1, other) +
                         "' as the decimal separator, but the user's locale uses '" +
                         std::string(1, report_.separator) + "': it reads as " + DefaultText(i) +
-                        " (the default), not as " +
-                        ShortestDecimal(*value, report_.separator));
+                        " (the default), not as " + ExactDecimal(*value, report_.separator));
             return;
           }
         }
       }
-      std::string message = QuotedText(*r.found) + " does not read as " +
-                            (is_decimal ? "a decimal" : "an integer") + ", so " +
-                            DefaultText(i) + " (the default) is used";
+      std::string message = QuotedSettingsText(*r.found) + " does not read as " +
+                            (is_decimal ? "a decimal" : "an integer") + ", so " + DefaultText(i) +
+                            " (the default) is used";
       if (r.found->find_first_of(";#") != std::string::npos) {
         message += "; a ';' or '#' after the value is part of it, not a comment";
       }
@@ -259,7 +277,7 @@ class ReportBuilder {
     }
     if (r.outcome == KeyOutcome::kReplaced) {
       WarnKey(CheckWarningKind::kReplacedValue, i,
-              QuotedText(*r.found) + " is not a positive number of seconds, so " +
+              QuotedSettingsText(*r.found) + " is not a positive number of seconds, so " +
                   DefaultText(i) + " is used instead");
       return;
     }
@@ -278,7 +296,7 @@ class ReportBuilder {
     for (std::size_t at = used.find(';'); at != std::string::npos; at = used.find(';', at + 1)) {
       if (at > 0 && (used[at - 1] == ' ' || used[at - 1] == '\t')) {
         WarnKey(CheckWarningKind::kTitleComment, i,
-                "the title ends in " + QuotedText(used.substr(at)) +
+                "the title ends in " + QuotedSettingsText(used.substr(at)) +
                     ": text after the value is part of it, not a comment");
         break;
       }
@@ -307,8 +325,7 @@ class ReportBuilder {
     const double mark1 = report_.params.Area[0].MarkPrice;
     if (mark1 != 0 && mark1 == report_.params.Area[1].MarkPrice) {
       WarnKey(CheckWarningKind::kEqualMarks, mark[0],
-              "the same zone mark as Area2.MarkPrice (" +
-                  ShortestDecimal(mark1, report_.separator) +
+              "the same zone mark as Area2.MarkPrice (" + ExactDecimal(mark1, report_.separator) +
                   "): column 2 prices that zone, so column 1 never prices a call");
     }
   }
@@ -321,7 +338,7 @@ class ReportBuilder {
       for (std::size_t p = 0; p < std::size(prices); ++p) {
         if (!(prices[p] < 0)) continue;
         WarnKey(CheckWarningKind::kNegativePrice, kFirstAreaKey + c * kKeysPerArea + 1 + p,
-                ShortestDecimal(prices[p], report_.separator) +
+                ExactDecimal(prices[p], report_.separator) +
                     " is negative: calls charged at it get a negative cost");
       }
     }
@@ -332,9 +349,10 @@ class ReportBuilder {
     const std::int32_t hours[] = {p.TimeBoundary1, p.TimeBoundary2, p.TimeBoundary3};
     const std::string cut = "; the day is cut as: " + DescribeDayCut(report_.day);
     auto named = [&](std::size_t b) {
-      std::string text = std::string(Reading(kTimeBoundary1 + b).key) + " " +
-                         std::to_string(hours[b]);
-      if (Reading(kTimeBoundary1 + b).outcome != KeyOutcome::kRead) text += " (default)";
+      const KeyReading& r = Reading(kTimeBoundary1 + b);
+      std::string text = std::string(r.key) + " = " + std::to_string(hours[b]);
+      if (r.outcome == KeyOutcome::kMissing) text += " (missing)";
+      if (r.outcome == KeyOutcome::kUnreadable) text += " (unreadable)";
       return text;
     };
     std::optional<std::size_t> first;
@@ -346,7 +364,7 @@ class ReportBuilder {
     }
     if (first) {
       WarnKey(CheckWarningKind::kBoundaryRange, kTimeBoundary1 + *first,
-              outside + " outside the hours 0..23" + cut);
+              "outside the hours 0..23: " + outside + cut);
     }
     std::optional<std::size_t> unordered;
     for (std::size_t b = 1; b < 3 && !unordered; ++b) {
@@ -354,8 +372,8 @@ class ReportBuilder {
     }
     if (unordered) {
       WarnKey(CheckWarningKind::kBoundaryOrder, kTimeBoundary1 + *unordered,
-              "the boundaries are not ascending (" + named(0) + ", " + named(1) + ", " +
-                  named(2) + ")" + cut);
+              "the boundaries are not ascending (" + named(0) + ", " + named(1) + ", " + named(2) +
+                  ")" + cut);
     }
   }
 
@@ -368,11 +386,21 @@ class ReportBuilder {
     return keys;
   }
 
-  std::optional<std::size_t> SectionLine(std::string_view name) const {
-    for (const IniEntry& e : entries_) {
-      if (e.is_header && e.copy == 0 && SameName(e.section, name)) return e.line;
+  // The header line of the copy of a known section that is read.
+  std::optional<std::size_t> SectionLine(std::string_view known) const {
+    for (std::size_t s = 0; s < std::size(kSections); ++s) {
+      if (SameName(kSections[s], known) && section_lines_[s] != 0) return section_lines_[s];
     }
     return std::nullopt;
+  }
+
+  void FindSectionLines() {
+    for (const IniEntry& e : entries_) {
+      if (!e.is_header || e.copy != 0) continue;
+      for (std::size_t s = 0; s < std::size(kSections); ++s) {
+        if (SameName(kSections[s], e.section)) section_lines_[s] = e.line;
+      }
+    }
   }
 
   bool IsReadKeyName(std::string_view name) const {
@@ -385,16 +413,15 @@ class ReportBuilder {
     for (std::size_t i = 0; i < entries_.size(); ++i) {
       const IniEntry& e = entries_[i];
       if (!e.is_header) continue;
-      const std::string subject = "[" + std::string(e.section) + "]";
+      const std::string subject = "[" + EscapedSettingsText(e.section) + "]";
       const std::vector<std::string_view> keys = KeysAfter(i);
       const std::string ignored =
-          keys.empty() ? "it holds no keys"
-                       : "its keys are never read: " + NameList(keys);
+          keys.empty() ? "it holds no keys" : "its keys are never read: " + NameList(keys);
       if (IsKnownSection(e.section)) {
         if (e.copy == 0) continue;
         Warn(CheckWarningKind::kDuplicateSection, subject, e.line,
              "appears again (first at line " + std::to_string(*SectionLine(e.section)) +
-                 "); only the first copy is read, and " + ignored);
+                 "); only the first copy is read, so " + ignored);
         continue;
       }
       std::optional<std::string_view> closest;
@@ -408,11 +435,11 @@ class ReportBuilder {
       }
       if (closest) {
         const auto real = SectionLine(*closest);
-        Warn(CheckWarningKind::kMisspelledSection, subject, e.line,
-             "is never read; did you mean [" + std::string(*closest) + "]" +
-                 (real ? " (read from line " + std::to_string(*real) + ")"
-                       : " (not in the file)") +
-                 "? " + ignored);
+        Warn(
+            CheckWarningKind::kMisspelledSection, subject, e.line,
+            "is never read, so " + ignored + "; did you mean [" + std::string(*closest) + "]? " +
+                (real ? "[" + std::string(*closest) + "] is read from line " + std::to_string(*real)
+                      : "There is no [" + std::string(*closest) + "] in the file"));
         continue;
       }
       std::vector<std::string_view> read_elsewhere;
@@ -427,7 +454,7 @@ class ReportBuilder {
     }
   }
 
-  // "Area1.Price1 is read from line 4 (1)" or "Area1.Price1 is missing, so 0 is used".
+  // "Area1.Price1 is read from line 4" or "Area1.Price1 is missing, so 0 is used".
   std::string FateOf(std::size_t i) const {
     const CheckedKey& k = report_.keys[i];
     if (k.line != 0) {
@@ -439,9 +466,10 @@ class ReportBuilder {
   void CheckKeyLines() {
     for (const IniEntry& e : entries_) {
       if (e.is_header) continue;
-      const std::string written = QuotedText(e.key);
-      const std::string where =
-          e.section.empty() && e.copy == 0 ? "before the first header" : "in [" + std::string(e.section) + "]";
+      const std::string written = QuotedSettingsText(e.key);
+      const std::string where = e.section.empty() && e.copy == 0
+                                    ? "before the first header"
+                                    : "in [" + EscapedSettingsText(e.section) + "]";
       if (!e.key.empty() && e.key.front() == '[') {
         Warn(CheckWarningKind::kBrokenHeader, written, e.line,
              "has no closing ']', so it starts no section: the lines after it stay " + where);
@@ -478,8 +506,8 @@ class ReportBuilder {
       }
       if (known_here) continue;
       if (misspelt) {
-        Warn(CheckWarningKind::kMisspelledKey, written + " in [" + std::string(e.section) + "]",
-             e.line,
+        Warn(CheckWarningKind::kMisspelledKey,
+             written + " in [" + EscapedSettingsText(e.section) + "]", e.line,
              "is never read; did you mean " + std::string(Reading(*misspelt).key) + "? " +
                  FateOf(*misspelt));
         continue;
@@ -533,7 +561,7 @@ class ReportBuilder {
       if (!first->value) {
         message += ", which has no '=', so the key is missing and " + DefaultText(i) + " is used";
       } else {
-        message += " (" + QuotedText(*first->value) + ")";
+        message += " (" + QuotedSettingsText(*first->value) + ")";
       }
       Warn(CheckWarningKind::kDuplicateKey, KeyName(r), lines[1], std::move(message));
     }
@@ -541,6 +569,7 @@ class ReportBuilder {
 
   CheckReport& report_;
   std::vector<IniEntry> entries_;
+  std::size_t section_lines_[std::size(kSections)] = {};
 };
 
 // Fills everything but the path and the status from what was loaded.

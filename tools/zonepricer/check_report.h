@@ -73,10 +73,11 @@ using DayCut = std::array<std::vector<TimeRange>, kPeriodCount>;
 struct CheckReport {
   std::string path;  // the settings file as `Init` names it; empty for a text check
   SettingsFileStatus file = SettingsFileStatus::kOk;
-  char separator = '.';     // the decimal separator the values were read with
-  TTariffParams params{};   // the tariff exactly as the plug-in loads it
+  char separator = '.';                          // the decimal separator the values were read with
+  TTariffParams params{};                        // the tariff exactly as the plug-in loads it
   std::array<CheckedKey, kLoadedKeyCount> keys;  // in load order
-  std::vector<CheckWarning> warnings;  // value warnings in load order, then the file's lines in order
+  std::vector<CheckWarning>
+      warnings;  // value warnings in load order, then the file's lines in order
   DayCut day;
 };
 
@@ -95,6 +96,18 @@ std::string DescribeDayCut(const DayCut& day);
 
 // "08:00", or "08:00:30" when the second is not whole; 86400 is "24:00".
 std::string FormatTimeOfDay(std::int32_t seconds);
+
+// Text from the settings file, safe to show on a terminal on one line: '"'
+// and '\\' escaped with '\\', every byte that is not part of printable UTF-8
+// (control characters, Windows-1251 letters) written as \xNN.
+std::string EscapedSettingsText(std::string_view text);
+
+// EscapedSettingsText in double quotes.
+std::string QuotedSettingsText(std::string_view text);
+
+// The shortest decimal that reads back as exactly `value`, with `separator`
+// for the point (1.5, 1,5, 1e+20).
+std::string ExactDecimal(double value, char separator);
 
 // The report for settings text loaded with `separator`, as the plug-in
 // would load it from a file holding that text. Pure; any thread.

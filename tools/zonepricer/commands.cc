@@ -24,8 +24,7 @@ constexpr std::size_t kRecordBytes = 256;
 
 std::unique_ptr<PluginLibrary> LoadAndInit(const PluginOptions& options) {
   std::string error;
-  const std::string path =
-      options.plugin_path.empty() ? DefaultPluginPath() : options.plugin_path;
+  const std::string path = options.plugin_path.empty() ? DefaultPluginPath() : options.plugin_path;
   auto library = PluginLibrary::Load(path, error);
   if (!library) {
     std::fprintf(stderr, "zonepricer: %s\n", error.c_str());
@@ -123,8 +122,8 @@ void PrintSummary(const Summary& s, const TTariffParams& params, long long bad_r
   const char* titles[] = {params.Col1label, params.Col2label};
   for (int c = 0; c < kColumnCount; ++c) {
     std::fprintf(stderr, "column %d (%s, zone mark %s): %lld calls, total cost %s\n", c + 1,
-                 titles[c], FormatCost(params.Area[c].MarkPrice).c_str(),
-                 s.per_column_calls[c], FormatCost(s.per_column_cost[c]).c_str());
+                 titles[c], FormatCost(params.Area[c].MarkPrice).c_str(), s.per_column_calls[c],
+                 FormatCost(s.per_column_cost[c]).c_str());
   }
 }
 
@@ -178,8 +177,7 @@ int RunPrice(const PluginOptions& options, const std::string& input) {
     if (line.empty()) continue;
     const auto call = ParseRow(line, *columns, error);
     if (!call) {
-      std::fprintf(stderr, "zonepricer: line %lld: %s; row skipped\n", line_number,
-                   error.c_str());
+      std::fprintf(stderr, "zonepricer: line %lld: %s; row skipped\n", line_number, error.c_str());
       ++bad_rows;
       continue;
     }

@@ -1,6 +1,7 @@
 // zonepricer: a host for the ZonePricer plug-in, for trying a tariff out.
 #include <CLI/CLI.hpp>
 
+#include "tools/zonepricer/check_command.h"
 #include "tools/zonepricer/commands.h"
 
 int main(int argc, char** argv) {
@@ -9,8 +10,9 @@ int main(int argc, char** argv) {
 
   zp::tool::PluginOptions options;
   auto add_plugin_options = [&](CLI::App* command) {
-    command->add_option("--settings", options.settings_folder,
-                        "Folder of ZonePricer.ini, passed to the plug-in's Init")
+    command
+        ->add_option("--settings", options.settings_folder,
+                     "Folder of ZonePricer.ini, passed to the plug-in's Init")
         ->required();
     command->add_option("--plugin", options.plugin_path,
                         "The plug-in library (default: ZonePricer.so next to this program)");
@@ -35,8 +37,23 @@ int main(int argc, char** argv) {
   CLI::App* edit = app.add_subcommand("edit", "Open the parameters dialog (Init, then SetParams)");
   add_plugin_options(edit);
 
+  std::string check_folder;
+  std::string check_format = "text";
+  CLI::App* check = app.add_subcommand(
+      "check",
+      "Show what the plug-in will read from ZonePricer.ini, what looks wrong in it, and "
+      "the day as calls will be priced; exit 0 (fine), 1 (warnings), 2 (unreadable file)");
+  check->add_option("--settings", check_folder, "Folder of ZonePricer.ini, as given to Init")
+      ->required();
+  check->add_option("--format", check_format, "text (default) or json")
+      ->check(CLI::IsMember({"text", "json"}));
+
   CLI11_PARSE(app, argc, argv);
 
+  if (check->parsed()) {
+    return zp::tool::RunCheck(check_folder, check_format == "json" ? zp::tool::CheckFormat::kJson
+                                                                   : zp::tool::CheckFormat::kText);
+  }
   if (price->parsed()) return zp::tool::RunPrice(options, input);
   if (one->parsed()) return zp::tool::RunCall(options, call);
   return zp::tool::RunEdit(options);

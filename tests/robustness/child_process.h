@@ -1,0 +1,149 @@
+// Running work in child processes for the robustness tests: a step that
+// might block or crash, bounded by a deadline; and a helper program whose
+// standard output is read as it runs.
+#pragma once
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace zp::robustness {
+
+struct ChildResult {
+  bool finished = false;  // false: the deadline passed and the child was killed
+  int status = 0;         // as waitpid reports it, when finished
+  std::string output;     // everything the step returned
+};
+
+// Runs `step` in a forked child and returns the bytes it returns. The child
+// is killed when it has not finished within `deadline`, so a step that
+// blocks fails its test instead of hanging it. `step` must not use
+// GoogleTest assertions (they would report in the child).
+inline ChildResult RunWithDeadline(const std::function<std::string()>& step,
+                                   std::chrono::milliseconds deadline) {
+  ChildResult result;
+  int fds[2];
+  if (::pipe(fds) != 0) return result;
+  const pid_t pid = ::fork();
+  if (pid < 0) {
+    ::close(fds[0]);
+    ::close(fds[1]);
+    return result;
+  }
+  if (pid == 0) {
+    ::close(fds[0]);
+    const std::string out = step();
+    std::size_t done = 0;
+    while (done < out.size()) {
+      const ssize_t n = ::write(fds[1], out.data() + done, out.size() - done);
+      if (n <= 0) ::_exit(3);
+      done += static_cast<std::size_t>(n);
+    }
+    ::_exit(0);
+  }
+  ::close(fds[1]);
+  const auto end = std::chrono::steady_clock::now() + deadline;
+  char buffer[65536];
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        end - std::chrono::steady_clock::now());
+    if (left.count() <= 0) break;
+    pollfd p{fds[0], POLLIN, 0};
+    const int ready = ::poll(&p, 1, static_cast<int>(left.count()));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) break;
+    const ssize_t n = ::read(fds[0], buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      result.finished = true;
+      break;
+    }
+    result.output.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(fds[0]);
+  if (!result.finished) ::kill(pid, SIGKILL);
+  ::waitpid(pid, &result.status, 0);
+  return result;
+}
+
+// A helper program running with its standard output on a pipe.
+class Helper {
+ public:
+  // Starts `argv[0]` with `argv`; running() is false when it could not be.
+  explicit Helper(const std::vector<std::string>& argv) {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) return;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::dup2(fds[1], STDOUT_FILENO);
+      std::vector<char*> args;
+      for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+      args.push_back(nullptr);
+      ::execv(args[0], args.data());
+      ::_exit(127);
+    }
+    ::close(fds[1]);
+    out_ = fds[0];
+    if (pid_ < 0) Close();
+  }
+  Helper(const Helper&) = delete;
+  Helper& operator=(const Helper&) = delete;
+  ~Helper() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGKILL);
+      Wait();
+    }
+    Close();
+  }
+
+  bool running() const { return pid_ > 0; }
+
+  // Waits up to `timeout` for output; returns the bytes read, empty at the
+  // end of the output or when nothing came in time.
+  std::string Read(std::chrono::milliseconds timeout) {
+    pollfd p{out_, POLLIN, 0};
+    if (out_ < 0 || ::poll(&p, 1, static_cast<int>(timeout.count())) <= 0) return {};
+    char buffer[4096];
+    const ssize_t n = ::read(out_, buffer, sizeof buffer);
+    return n > 0 ? std::string(buffer, static_cast<std::size_t>(n)) : std::string();
+  }
+
+  // Reads what is left of the output until its end (the helper has exited).
+  std::string Drain() {
+    std::string all;
+    for (std::string part; !(part = Read(std::chrono::milliseconds(5000))).empty();) all += part;
+    return all;
+  }
+
+  void Kill() {
+    if (pid_ > 0) ::kill(pid_, SIGKILL);
+  }
+
+  // Waits for the helper to end and returns its waitpid status.
+  int Wait() {
+    int status = 0;
+    if (pid_ > 0) ::waitpid(pid_, &status, 0);
+    pid_ = -1;
+    return status;
+  }
+
+ private:
+  void Close() {
+    if (out_ >= 0) ::close(out_);
+    out_ = -1;
+  }
+
+  pid_t pid_ = -1;
+  int out_ = -1;
+};
+
+}  // namespace zp::robustness

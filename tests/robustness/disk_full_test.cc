@@ -1,0 +1,142 @@
+// Saving onto a file system that is full: a small tmpfs mounted in a mount
+// namespace of a child process of its own (so the mount never outlives the
+// test), once with no data blocks left and once with no inode left. Each
+// failed save must report "Unable to write to <file>", leave the old file
+// as it was and leave no temporary file; once space is freed the next save
+// succeeds. Skipped where tmpfs cannot be mounted (no privilege).
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "platform/platform.h"
+#include "settings/tariff_file.h"
+#include "tests/robustness/child_process.h"
+#include "tests/robustness/tariffs.h"
+#include "tests/settings/test_files.h"
+
+namespace zp::robustness {
+namespace {
+
+using zp::testing::ReadFile;
+using zp::testing::TempDir;
+using zp::testing::WriteFile;
+
+constexpr char kSkipped[] = "skipped: ";
+
+// Fills the file system at `folder` until it refuses more: with data in one
+// file, or with empty files. Returns false when it never filled up.
+bool FillData(const std::string& folder) {
+  const int fd = ::open((folder + "/filler").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (fd < 0) return false;
+  const std::string block(4096, 'f');
+  bool full = false;
+  for (int i = 0; i < 1 << 20 && !full; ++i) {
+    full = ::write(fd, block.data(), block.size()) < 0 && errno == ENOSPC;
+  }
+  // A last partial block may still fit.
+  while (full && ::write(fd, block.data(), 1) == 1) {
+  }
+  ::close(fd);
+  return full;
+}
+
+bool FillInodes(const std::string& folder) {
+  for (int i = 0; i < 100000; ++i) {
+    const std::string name = folder + "/empty" + std::to_string(i);
+    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    if (fd < 0) return errno == ENOSPC;
+    ::close(fd);
+  }
+  return false;
+}
+
+void Empty(const std::string& folder) {
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    if (entry.path().filename() != "ZonePricer.ini") std::filesystem::remove(entry.path());
+  }
+}
+
+// Names in `folder` other than the settings file and the fillers.
+std::string Strays(const std::string& folder) {
+  std::string strays;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    if (name != "ZonePricer.ini" && name != "filler" && name.rfind("empty", 0) != 0) {
+      strays += name + " ";
+    }
+  }
+  return strays;
+}
+
+struct FullCase {
+  const char* name;
+  const char* mount_options;
+  bool (*fill)(const std::string& folder);
+};
+
+// Runs in the child: returns "" when all held, else what went wrong.
+std::string SaveOntoFullDisk(const FullCase& c, const std::string& mount_point) {
+  if (::unshare(CLONE_NEWNS) != 0)
+    return std::string(kSkipped) + "unshare: " + std::strerror(errno);
+  if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+    return std::string(kSkipped) + "private mounts: " + std::strerror(errno);
+  }
+  if (::mount("tmpfs", mount_point.c_str(), "tmpfs", 0, c.mount_options) != 0) {
+    return std::string(kSkipped) + "mount tmpfs: " + std::strerror(errno);
+  }
+  const char separator = platform::DecimalSeparator();
+  TTariffParams b;
+  LoadParamsFromText(kTariffB, separator, b);
+  const std::string file = mount_point + "/ZonePricer.ini";
+  WriteFile(file, kTariffA);
+  if (ReadFile(file) != kTariffA) return "the settings file could not be written at all";
+  if (!c.fill(mount_point)) return "the file system never filled up";
+
+  const SaveResult failed = SaveParams(file, b);
+  if (failed.ok) return "the save onto a full disk reported success";
+  if (failed.message != UnableToWriteMessage(file)) return "wrong message: " + failed.message;
+  if (ReadFile(file) != kTariffA) return "the failed save changed the file";
+  if (const std::string strays = Strays(mount_point); !strays.empty()) {
+    return "the failed save left " + strays;
+  }
+
+  Empty(mount_point);
+  const SaveResult saved = SaveParams(file, b);
+  if (!saved.ok) return "with space again the save failed: " + saved.message;
+  if (ReadFile(file) != SaveParamsToText(kTariffA, b, separator, platform::NewLine())) {
+    return "with space again the file does not hold the new values";
+  }
+  return "";
+}
+
+constexpr FullCase kCases[] = {
+    {"no data block left", "size=64k", FillData},
+    {"no inode left", "size=1m,nr_inodes=64", FillInodes},
+};
+
+TEST(SaveOntoFullDisk, FailsCleanlyAndRecovers) {
+  for (const FullCase& c : kCases) {
+    SCOPED_TRACE(c.name);
+    TempDir mount_point;
+    const ChildResult child = RunWithDeadline(
+        [&] { return SaveOntoFullDisk(c, mount_point.path().string()); }, std::chrono::seconds(60));
+    ASSERT_TRUE(child.finished) << "the save onto a full disk did not finish";
+    ASSERT_TRUE(WIFEXITED(child.status) && WEXITSTATUS(child.status) == 0)
+        << "the child crashed, status " << child.status;
+    if (child.output.rfind(kSkipped, 0) == 0) GTEST_SKIP() << child.output;
+    EXPECT_EQ(child.output, "");
+    std::printf("disk full (%s): failed save reported, old file kept, recovered\n", c.name);
+  }
+}
+
+}  // namespace
+}  // namespace zp::robustness

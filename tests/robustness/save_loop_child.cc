@@ -1,0 +1,32 @@
+// The process the kill test stops at random moments: it saves the column
+// values of tariff B, then of tariff A, into one settings file, for ever,
+// and writes one byte to standard output after each completed save.
+// Usage: robustness_save_loop FILE
+// Exits 1, with the save's message on standard error, when a save fails.
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+#include "platform/platform.h"
+#include "settings/tariff_file.h"
+#include "tests/robustness/tariffs.h"
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: %s FILE\n", argv[0]);
+    return 2;
+  }
+  const std::string file = argv[1];
+  zp::TTariffParams tariffs[2];
+  zp::LoadParamsFromText(zp::robustness::kTariffB, zp::platform::DecimalSeparator(), tariffs[0]);
+  zp::LoadParamsFromText(zp::robustness::kTariffA, zp::platform::DecimalSeparator(), tariffs[1]);
+  for (unsigned long saves = 0;; ++saves) {
+    const zp::SaveResult result = zp::SaveParams(file, tariffs[saves % 2]);
+    if (!result.ok) {
+      std::fprintf(stderr, "save %lu: %s\n", saves, result.message.c_str());
+      return 1;
+    }
+    if (::write(STDOUT_FILENO, "s", 1) != 1) return 1;
+  }
+}

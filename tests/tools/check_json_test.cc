@@ -1,0 +1,522 @@
+#include <gtest/gtest.h>
+
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <random>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "tests/settings/test_files.h"
+#include "tools/zonepricer/check_command.h"
+#include "tools/zonepricer/check_report.h"
+#include "tools/zonepricer/json_writer.h"
+
+namespace zp::tool {
+namespace {
+
+using namespace std::string_view_literals;
+
+// A strict JSON reader, so that the documents are checked by parsing them
+// back rather than by comparing text.
+struct Json {
+  enum Type { kNull, kBool, kNumber, kString, kArray, kObject } type = kNull;
+  bool boolean = false;
+  double number = 0;
+  std::string string;
+  std::vector<Json> items;
+  std::vector<std::pair<std::string, Json>> members;
+
+  const Json& operator[](std::string_view key) const {
+    for (const auto& [name, value] : members) {
+      if (name == key) return value;
+    }
+    ADD_FAILURE() << "no member " << key;
+    static const Json kNullValue;
+    return kNullValue;
+  }
+  const Json& operator[](std::size_t i) const {
+    if (i < items.size()) return items[i];
+    ADD_FAILURE() << "no item " << i;
+    static const Json kNullValue;
+    return kNullValue;
+  }
+  bool Has(std::string_view key) const {
+    for (const auto& member : members) {
+      if (member.first == key) return true;
+    }
+    return false;
+  }
+};
+
+class JsonReader {
+ public:
+  explicit JsonReader(std::string_view text) : text_(text) {}
+
+  // The one value the whole text holds, or nullopt for anything that is not
+  // exactly one JSON document.
+  std::optional<Json> Document() {
+    Json value;
+    if (!Value(value, 0)) return std::nullopt;
+    Blanks();
+    if (pos_ != text_.size()) return std::nullopt;
+    return value;
+  }
+
+ private:
+  void Blanks() {
+    while (pos_ < text_.size() && (text_[pos_] == ' ' || text_[pos_] == '\n' ||
+                                   text_[pos_] == '\r' || text_[pos_] == '\t')) {
+      ++pos_;
+    }
+  }
+
+  bool Literal(std::string_view word) {
+    if (text_.substr(pos_, word.size()) != word) return false;
+    pos_ += word.size();
+    return true;
+  }
+
+  bool Value(Json& out, int depth) {
+    if (depth > 64) return false;
+    Blanks();
+    if (pos_ >= text_.size()) return false;
+    const char c = text_[pos_];
+    if (c == '{') return Object(out, depth);
+    if (c == '[') return Array(out, depth);
+    if (c == '"') {
+      out.type = Json::kString;
+      return String(out.string);
+    }
+    if (Literal("null")) return true;
+    if (Literal("true") || Literal("false")) {
+      out.type = Json::kBool;
+      out.boolean = text_[pos_ - 1] == 'e' && text_[pos_ - 2] == 'u';  // "true", not "false"
+      return true;
+    }
+    out.type = Json::kNumber;
+    return Number(out.number);
+  }
+
+  bool Object(Json& out, int depth) {
+    out.type = Json::kObject;
+    ++pos_;
+    Blanks();
+    if (Literal("}")) return true;
+    for (;;) {
+      Blanks();
+      std::string name;
+      if (pos_ >= text_.size() || text_[pos_] != '"' || !String(name)) return false;
+      Blanks();
+      if (!Literal(":")) return false;
+      Json value;
+      if (!Value(value, depth + 1)) return false;
+      out.members.emplace_back(std::move(name), std::move(value));
+      Blanks();
+      if (Literal("}")) return true;
+      if (!Literal(",")) return false;
+    }
+  }
+
+  bool Array(Json& out, int depth) {
+    out.type = Json::kArray;
+    ++pos_;
+    Blanks();
+    if (Literal("]")) return true;
+    for (;;) {
+      Json value;
+      if (!Value(value, depth + 1)) return false;
+      out.items.push_back(std::move(value));
+      Blanks();
+      if (Literal("]")) return true;
+      if (!Literal(",")) return false;
+    }
+  }
+
+  static void AppendUtf8(std::uint32_t cp, std::string& out) {
+    if (cp < 0x80) {
+      out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+      out += static_cast<char>(0xC0 | (cp >> 6));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+      out += static_cast<char>(0xE0 | (cp >> 12));
+      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (cp >> 18));
+      out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+  }
+
+  bool Hex4(std::uint32_t& out) {
+    if (pos_ + 4 > text_.size()) return false;
+    const auto r = std::from_chars(text_.data() + pos_, text_.data() + pos_ + 4, out, 16);
+    if (r.ptr != text_.data() + pos_ + 4) return false;
+    pos_ += 4;
+    return true;
+  }
+
+  bool String(std::string& out) {
+    ++pos_;
+    for (;;) {
+      if (pos_ >= text_.size()) return false;
+      const unsigned char c = static_cast<unsigned char>(text_[pos_++]);
+      if (c == '"') return IsValidUtf8(out);
+      if (c < 0x20) return false;
+      if (c != '\\') {
+        out += static_cast<char>(c);
+        continue;
+      }
+      if (pos_ >= text_.size()) return false;
+      const char e = text_[pos_++];
+      switch (e) {
+        case '"':
+        case '\\':
+        case '/':
+          out += e;
+          break;
+        case 'b':
+          out += '\b';
+          break;
+        case 'f':
+          out += '\f';
+          break;
+        case 'n':
+          out += '\n';
+          break;
+        case 'r':
+          out += '\r';
+          break;
+        case 't':
+          out += '\t';
+          break;
+        case 'u': {
+          std::uint32_t cp;
+          if (!Hex4(cp)) return false;
+          if (cp >= 0xD800 && cp < 0xDC00) {
+            std::uint32_t low;
+            if (!Literal("\\u") || !Hex4(low) || low < 0xDC00 || low > 0xDFFF) return false;
+            cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+          } else if (cp >= 0xDC00 && cp < 0xE000) {
+            return false;
+          }
+          AppendUtf8(cp, out);
+          break;
+        }
+        default:
+          return false;
+      }
+    }
+  }
+
+  bool Number(double& out) {
+    const std::size_t start = pos_;
+    auto digits = [&] {
+      const std::size_t from = pos_;
+      while (pos_ < text_.size() && text_[pos_] >= '0' && text_[pos_] <= '9') ++pos_;
+      return pos_ - from;
+    };
+    Literal("-");
+    if (Literal("0")) {
+    } else if (digits() == 0) {
+      return false;
+    }
+    if (Literal(".") && digits() == 0) return false;
+    if (pos_ < text_.size() && (text_[pos_] == 'e' || text_[pos_] == 'E')) {
+      ++pos_;
+      if (!Literal("+")) Literal("-");
+      if (digits() == 0) return false;
+    }
+    const auto r = std::from_chars(text_.data() + start, text_.data() + pos_, out);
+    return r.ptr == text_.data() + pos_;
+  }
+
+  std::string_view text_;
+  std::size_t pos_ = 0;
+};
+
+std::optional<Json> Parse(std::string_view text) { return JsonReader(text).Document(); }
+
+TEST(JsonReader, RejectsWhatIsNotJson) {
+  for (std::string_view bad :
+       {"", "{", "[1,]", "{\"a\":1,}", "{a:1}", "'x'", "\"\x01\"", "01", "1.", "-", "nan",
+        "[1] [2]", "\"\\x41\"", "\"\\ud800\"", "\"\xC3\""}) {
+    EXPECT_FALSE(Parse(bad).has_value()) << bad;
+  }
+  EXPECT_TRUE(Parse(" {\"a\": [1, -0.5e+2, true, null, \"\\u00e9\\n\"]} ").has_value());
+}
+
+TEST(JsonWriter, WritesDocumentsThatReadBack) {
+  const std::string tricky = "quote \" backslash \\ tab \t nul " + std::string("\0 end", 5);
+  JsonWriter json;
+  json.BeginObject();
+  json.Key("text");
+  json.String(tricky);
+  json.Key("cyrillic");
+  json.String("\xD0\x96");
+  json.Key("bytes");
+  json.String(
+      "a\xC3\xEE\xFF"
+      "b");
+  json.Key("control");
+  json.String("\x01\x1F\x7F");
+  json.Key("numbers");
+  json.BeginArray();
+  json.Number(0.1);
+  json.Number(-0.0);
+  json.Number(1e300);
+  json.Number(std::numeric_limits<double>::infinity());
+  json.Number(std::nan(""));
+  json.Integer(-2147483648LL);
+  json.EndArray();
+  json.Key("empty_object");
+  json.BeginObject();
+  json.EndObject();
+  json.Key("empty_array");
+  json.BeginArray();
+  json.EndArray();
+  json.Key("flags");
+  json.BeginArray();
+  json.Bool(true);
+  json.Bool(false);
+  json.Null();
+  json.EndArray();
+  json.EndObject();
+
+  const auto doc = Parse(json.text());
+  ASSERT_TRUE(doc.has_value()) << json.text();
+  const Json& d = *doc;
+  EXPECT_EQ(d["text"].string, tricky);
+  EXPECT_EQ(d["cyrillic"].string, "\xD0\x96");
+  // Bytes that are no UTF-8 each become U+FFFD; the document stays valid.
+  EXPECT_EQ(d["bytes"].string,
+            "a\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"
+            "b");
+  EXPECT_EQ(d["control"].string, "\x01\x1F\x7F");
+  const Json& n = d["numbers"];
+  ASSERT_EQ(n.items.size(), 6u);
+  EXPECT_EQ(n[0].number, 0.1);
+  EXPECT_TRUE(std::signbit(n[1].number));
+  EXPECT_EQ(n[2].number, 1e300);
+  EXPECT_EQ(n[3].type, Json::kNull);
+  EXPECT_EQ(n[4].type, Json::kNull);
+  EXPECT_EQ(n[5].number, -2147483648.0);
+  EXPECT_EQ(d["empty_object"].type, Json::kObject);
+  EXPECT_TRUE(d["empty_object"].members.empty());
+  EXPECT_EQ(d["empty_array"].type, Json::kArray);
+  EXPECT_TRUE(d["flags"][0].boolean);
+  EXPECT_FALSE(d["flags"][1].boolean);
+  EXPECT_EQ(d["flags"][2].type, Json::kNull);
+}
+
+TEST(IsValidUtf8, SequencesAtTheirLimits) {
+  const struct {
+    std::string_view text;
+    bool valid;
+  } kCases[] = {
+      {"", true},
+      {"plain", true},
+      {"\xC2\x80", true},
+      {"\xDF\xBF", true},
+      {"\xE0\xA0\x80", true},
+      {"\xED\x9F\xBF", true},
+      {"\xF0\x90\x80\x80", true},
+      {"\xF4\x8F\xBF\xBF", true},
+      {"\xC0\x80", false},          // overlong NUL
+      {"\xC1\xBF", false},          // overlong
+      {"\xE0\x9F\xBF", false},      // overlong
+      {"\xED\xA0\x80", false},      // surrogate
+      {"\xF0\x8F\xBF\xBF", false},  // overlong
+      {"\xF4\x90\x80\x80", false},  // beyond U+10FFFF
+      {"\xF5\x80\x80\x80", false},
+      {"\xD0", false},  // cut short
+      {"\xE2\x82", false},
+      {"\x80", false},
+      {"\xC3\xEE", false},  // Windows-1251
+  };
+  for (const auto& c : kCases) {
+    EXPECT_EQ(IsValidUtf8(c.text), c.valid) << ::testing::PrintToString(std::string(c.text));
+  }
+}
+
+std::string ReadData(const std::string& path) { return zp::testing::ReadFile(path); }
+
+TEST(FormatCheckJson, HoldsTheReportAndTheDay) {
+  const CheckReport report =
+      CheckSettingsText(ReadData(std::string(ZP_TEST_DATA_DIR) + "/basic.ini"), '.');
+  const std::string text = FormatCheckJson(report);
+  ASSERT_EQ(text.back(), '\n');
+  const auto doc = Parse(text);
+  ASSERT_TRUE(doc.has_value()) << text;
+  const Json& d = *doc;
+  EXPECT_EQ(d["status"].string, "ok");
+  EXPECT_EQ(d["exit_status"].number, 0);
+  EXPECT_EQ(d["decimal_separator"].string, ".");
+  EXPECT_TRUE(d["warnings"].items.empty());
+
+  const Json& keys = d["keys"];
+  ASSERT_EQ(keys.items.size(), kLoadedKeyCount);
+  for (std::size_t i = 0; i < kLoadedKeyCount; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(keys[i]["section"].string, report.keys[i].reading.section);
+    EXPECT_EQ(keys[i]["key"].string, report.keys[i].reading.key);
+    EXPECT_EQ(keys[i]["outcome"].string, "read");
+    EXPECT_EQ(keys[i]["line"].number, static_cast<double>(report.keys[i].line));
+  }
+  // A Windows-1251 title: shown as replacement characters, exact in hex.
+  EXPECT_EQ(keys[0]["value_hex"].string, "c3eef0eee4");
+  EXPECT_EQ(keys[0]["found_hex"].string, "c3eef0eee4");
+  EXPECT_EQ(keys[2]["key"].string, "TimeBoundary1");
+  EXPECT_EQ(keys[2]["value"].number, 8);
+  EXPECT_EQ(keys[2]["found"].string, "8");
+  EXPECT_FALSE(keys[2].Has("found_hex"));
+  EXPECT_EQ(keys[5]["value"].number, 1.5);
+  EXPECT_EQ(keys[15]["value"].number, 60);
+
+  const Json& day = d["day"];
+  EXPECT_EQ(day["zone_marks"][0].number, 1.5);
+  EXPECT_EQ(day["zone_marks"][1].number, 2.5);
+  const struct {
+    const char* from;
+    const char* to;
+    double from_seconds, to_seconds, price1, price2;
+  } kPeriods[] = {{"08:00", "20:00", 28800, 72000, 1, 3},
+                  {"20:00", "23:00", 72000, 82800, 0.8, 2.4},
+                  {"23:00", "08:00", 82800, 28800, 0.6, 1.8}};
+  ASSERT_EQ(day["periods"].items.size(), 3u);
+  for (int p = 0; p < 3; ++p) {
+    SCOPED_TRACE(p + 1);
+    const Json& period = day["periods"][p];
+    EXPECT_EQ(period["period"].number, p + 1);
+    ASSERT_EQ(period["hours"].items.size(), 1u);
+    EXPECT_EQ(period["hours"][0]["from"].string, kPeriods[p].from);
+    EXPECT_EQ(period["hours"][0]["to"].string, kPeriods[p].to);
+    EXPECT_EQ(period["hours"][0]["from_seconds"].number, kPeriods[p].from_seconds);
+    EXPECT_EQ(period["hours"][0]["to_seconds"].number, kPeriods[p].to_seconds);
+    EXPECT_EQ(period["prices"][0].number, kPeriods[p].price1);
+    EXPECT_EQ(period["prices"][1].number, kPeriods[p].price2);
+  }
+  EXPECT_EQ(day["weekend"]["prices"][0].number, 0.5);
+  EXPECT_EQ(day["weekend"]["prices"][1].number, 1.25);
+}
+
+TEST(FormatCheckJson, WarningsAndKeysAsTheReportHasThem) {
+  const CheckReport report = CheckSettingsText(
+      "[Parameters]\nCol1label=\"\x01\"\nRoundPeriod=0\nTimeBoundary1=25\n"
+      "[Area1]\nMarkPrice=1,5\nPrice 1=2\n[Area2]\nMarkPrice=2\n",
+      '.');
+  const auto doc = Parse(FormatCheckJson(report));
+  ASSERT_TRUE(doc.has_value());
+  const Json& d = *doc;
+  EXPECT_EQ(d["exit_status"].number, 1);
+  const Json& warnings = d["warnings"];
+  ASSERT_EQ(warnings.items.size(), report.warnings.size());
+  std::vector<std::string> kinds;
+  for (std::size_t i = 0; i < report.warnings.size(); ++i) {
+    const CheckWarning& w = report.warnings[i];
+    EXPECT_EQ(warnings[i]["subject"].string, w.subject);
+    EXPECT_EQ(warnings[i]["message"].string, w.message);
+    if (w.line == 0) {
+      EXPECT_EQ(warnings[i]["line"].type, Json::kNull);
+    } else {
+      EXPECT_EQ(warnings[i]["line"].number, static_cast<double>(w.line));
+    }
+    kinds.push_back(warnings[i]["kind"].string);
+  }
+  const std::vector<std::string> expected = {"other_separator", "replaced_value", "zero_mark",
+                                             "boundary_range",  "boundary_order", "misspelled_key"};
+  EXPECT_EQ(kinds, expected);
+
+  const Json& keys = d["keys"];
+  EXPECT_EQ(keys[0]["value"].string, "\x01");  // control characters survive the escaping
+  EXPECT_EQ(keys[1]["outcome"].string, "missing");
+  EXPECT_EQ(keys[1]["found"].type, Json::kNull);
+  EXPECT_EQ(keys[1]["line"].type, Json::kNull);
+  EXPECT_EQ(keys[5]["outcome"].string, "unreadable");
+  EXPECT_EQ(keys[5]["found"].string, "1,5");
+  EXPECT_EQ(keys[5]["value"].number, 0);
+  EXPECT_EQ(keys[15]["outcome"].string, "replaced");
+  EXPECT_EQ(keys[15]["found"].string, "0");
+  EXPECT_EQ(keys[15]["value"].number, 60);
+  // TimeBoundary1 25: S1 lies beyond the day, so period 1 is empty.
+  EXPECT_TRUE(d["day"]["periods"][0]["hours"].items.empty());
+}
+
+// Whatever bytes the file holds, every warning is one line a terminal shows
+// as it is, and both reports stay well formed.
+TEST(CheckReports, AnyTextGivesCleanReports) {
+  static const std::string_view kPieces[] = {"[",
+                                             "]",
+                                             "=",
+                                             "\n",
+                                             "\r",
+                                             " ",
+                                             "\t",
+                                             ";",
+                                             "#",
+                                             "\"",
+                                             "'",
+                                             "Area",
+                                             "1",
+                                             "2",
+                                             "Parameters",
+                                             "Price",
+                                             "MarkPrice",
+                                             "WE",
+                                             "TimeBoundary",
+                                             "Col1label",
+                                             "RoundPeriod",
+                                             ",",
+                                             ".",
+                                             "-",
+                                             "5",
+                                             "$",
+                                             std::string_view("\0", 1),
+                                             "\x1B[31m",
+                                             "\xC2\x9B",
+                                             "\xD0\x96",
+                                             "\xFF",
+                                             "\xC3"};
+  std::mt19937 rng(20240603);
+  for (int round = 0; round < 2000; ++round) {
+    std::string text;
+    const int pieces = static_cast<int>(rng() % 80);
+    for (int i = 0; i < pieces; ++i) text += kPieces[rng() % std::size(kPieces)];
+    const std::string context = "round " + std::to_string(round);
+    const CheckReport report = CheckSettingsText(text, rng() % 2 ? '.' : ',');
+    for (const CheckWarning& w : report.warnings) {
+      const std::string line = FormatCheckWarning(w);
+      ASSERT_TRUE(IsValidUtf8(line)) << context << ": " << line;
+      for (unsigned char c : line) {
+        ASSERT_TRUE(c >= 0x20 && c != 0x7F) << context << ": " << line;
+      }
+      ASSERT_EQ(line.find("\xC2\x9B"), std::string::npos) << context << ": " << line;
+    }
+    const std::string rendered = FormatCheckText(report);
+    ASSERT_TRUE(IsValidUtf8(rendered)) << context;
+    for (unsigned char c : rendered) ASSERT_TRUE(c >= 0x20 || c == '\n') << context;
+    ASSERT_TRUE(Parse(FormatCheckJson(report)).has_value()) << context;
+  }
+}
+
+TEST(FormatCheckJson, FileThatCannotBeRead) {
+  zp::testing::TempDir dir;
+  const CheckReport report = CheckSettingsFolder(dir.File("absent"));
+  const auto doc = Parse(FormatCheckJson(report));
+  ASSERT_TRUE(doc.has_value());
+  EXPECT_EQ((*doc)["status"].string, "missing");
+  EXPECT_EQ((*doc)["exit_status"].number, 2);
+  EXPECT_EQ((*doc)["file"].string, dir.File("absent") + "/ZonePricer.ini");
+  EXPECT_TRUE((*doc)["warnings"].items.empty());
+  EXPECT_EQ((*doc)["keys"][0]["value"].string, "?");
+}
+
+}  // namespace
+}  // namespace zp::tool

@@ -1,0 +1,397 @@
+#include "tools/zonepricer/check_command.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <variant>
+
+#include "tools/zonepricer/json_writer.h"
+
+namespace zp::tool {
+namespace {
+
+// Longest text from the file shown whole in the key listing, in bytes.
+constexpr std::size_t kShownTextBytes = 40;
+
+const char* OutcomeName(KeyOutcome outcome) {
+  switch (outcome) {
+    case KeyOutcome::kRead:
+      return "read";
+    case KeyOutcome::kMissing:
+      return "missing";
+    case KeyOutcome::kUnreadable:
+      return "unreadable";
+    case KeyOutcome::kReplaced:
+      return "replaced";
+  }
+  return "?";
+}
+
+const char* StatusName(SettingsFileStatus status) {
+  switch (status) {
+    case SettingsFileStatus::kOk:
+      return "ok";
+    case SettingsFileStatus::kMissing:
+      return "missing";
+    case SettingsFileStatus::kUnreadable:
+      return "unreadable";
+    case SettingsFileStatus::kPathTooLong:
+      return "path_too_long";
+  }
+  return "?";
+}
+
+// What the plug-in does when it cannot read the file, for the operator.
+const char* StatusExplanation(SettingsFileStatus status) {
+  switch (status) {
+    case SettingsFileStatus::kOk:
+      return "";
+    case SettingsFileStatus::kMissing:
+      return "no such file";
+    case SettingsFileStatus::kUnreadable:
+      return "exists but cannot be read (not a regular file, no permission, or too large)";
+    case SettingsFileStatus::kPathTooLong:
+      return "the path is longer than 255 bytes, so the plug-in reads no file";
+  }
+  return "";
+}
+
+const char* KindName(CheckWarningKind kind) {
+  switch (kind) {
+    case CheckWarningKind::kOtherSeparator:
+      return "other_separator";
+    case CheckWarningKind::kUnreadableValue:
+      return "unreadable_value";
+    case CheckWarningKind::kReplacedValue:
+      return "replaced_value";
+    case CheckWarningKind::kTitleCut:
+      return "title_cut";
+    case CheckWarningKind::kTitleComment:
+      return "title_comment";
+    case CheckWarningKind::kZeroMark:
+      return "zero_mark";
+    case CheckWarningKind::kEqualMarks:
+      return "equal_marks";
+    case CheckWarningKind::kNegativePrice:
+      return "negative_price";
+    case CheckWarningKind::kBoundaryRange:
+      return "boundary_range";
+    case CheckWarningKind::kBoundaryOrder:
+      return "boundary_order";
+    case CheckWarningKind::kBrokenHeader:
+      return "broken_header";
+    case CheckWarningKind::kMisspelledSection:
+      return "misspelled_section";
+    case CheckWarningKind::kUnreadSection:
+      return "unread_section";
+    case CheckWarningKind::kDuplicateSection:
+      return "duplicate_section";
+    case CheckWarningKind::kMisspelledKey:
+      return "misspelled_key";
+    case CheckWarningKind::kMisplacedKey:
+      return "misplaced_key";
+    case CheckWarningKind::kDuplicateKey:
+      return "duplicate_key";
+    case CheckWarningKind::kFileChanged:
+      return "file_changed";
+  }
+  return "?";
+}
+
+// Columns a text takes on a terminal: UTF-8 continuation bytes take none.
+std::size_t DisplayWidth(std::string_view text) {
+  return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  }));
+}
+
+std::string PadRight(std::string text, std::size_t width) {
+  const std::size_t w = DisplayWidth(text);
+  if (w < width) text.append(width - w, ' ');
+  return text;
+}
+
+std::string PadLeft(const std::string& text, std::size_t width) {
+  const std::size_t w = DisplayWidth(text);
+  return w < width ? std::string(width - w, ' ') + text : text;
+}
+
+// A text from the file for the listing, its head only when it is long.
+std::string ShownText(std::string_view text) {
+  if (text.size() <= kShownTextBytes) return QuotedSettingsText(text);
+  std::size_t cut = kShownTextBytes;
+  // Back off to the start of a UTF-8 character rather than show half of it.
+  if (IsValidUtf8(text)) {
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+  }
+  return QuotedSettingsText(text.substr(0, cut)) + "... (" + std::to_string(text.size()) +
+         " bytes)";
+}
+
+std::string ShownValue(const KeyValue& value, char separator) {
+  if (const auto* text = std::get_if<std::string>(&value)) return ShownText(*text);
+  if (const auto* integer = std::get_if<std::int32_t>(&value)) return std::to_string(*integer);
+  return ExactDecimal(std::get<double>(value), separator);
+}
+
+std::string LinePart(std::size_t line) {
+  return line == 0 ? std::string() : " (line " + std::to_string(line) + ")";
+}
+
+std::string Source(const CheckedKey& k, char separator) {
+  const KeyReading& r = k.reading;
+  switch (r.outcome) {
+    case KeyOutcome::kRead:
+      return "read" + LinePart(k.line);
+    case KeyOutcome::kMissing:
+      return "missing: the default";
+    case KeyOutcome::kUnreadable:
+      return "unreadable " + ShownText(*r.found) + LinePart(k.line) + ": the default";
+    case KeyOutcome::kReplaced:
+      return "replaced: " + ShownText(*r.found) + LinePart(k.line) + " is not above 0, so " +
+             ShownValue(r.used, separator);
+  }
+  return "";
+}
+
+std::string HoursText(const std::vector<TimeRange>& ranges) {
+  if (ranges.empty()) return "never";
+  std::string out;
+  for (const TimeRange& r : ranges) {
+    if (!out.empty()) out += ", ";
+    out += FormatTimeOfDay(r.begin) + "-" + FormatTimeOfDay(r.end);
+  }
+  return out;
+}
+
+void AppendDayTable(const CheckReport& report, std::string& out) {
+  const TTariffParams& p = report.params;
+  const char sep = report.separator;
+  struct Row {
+    std::string label, hours, prices[kColumnCount];
+  };
+  std::vector<Row> rows;
+  rows.push_back({"", "Hours", {"Column 1", "Column 2"}});
+  rows.push_back(
+      {"Zone mark",
+       "",
+       {ExactDecimal(p.Area[0].MarkPrice, sep), ExactDecimal(p.Area[1].MarkPrice, sep)}});
+  for (int period = 0; period < kPeriodCount; ++period) {
+    rows.push_back(
+        {"Period " + std::to_string(period + 1),
+         HoursText(report.day[period]),
+         {ExactDecimal(p.Area[0].Price[period], sep), ExactDecimal(p.Area[1].Price[period], sep)}});
+  }
+  rows.push_back({"Weekend",
+                  "Saturday, Sunday",
+                  {ExactDecimal(p.Area[0].PriceWE, sep), ExactDecimal(p.Area[1].PriceWE, sep)}});
+  std::size_t label = 0, hours = 0, price = 0;
+  for (const Row& r : rows) {
+    label = std::max(label, DisplayWidth(r.label));
+    hours = std::max(hours, DisplayWidth(r.hours));
+    for (const std::string& text : r.prices) price = std::max(price, DisplayWidth(text));
+  }
+  out +=
+      "The day as calls will be priced (prices per minute; a column prices the calls whose "
+      "zone price equals its zone mark):\n";
+  for (const Row& r : rows) {
+    std::string line = "  " + PadRight(r.label, label) + "  " + PadRight(r.hours, hours);
+    for (const std::string& text : r.prices) line += "  " + PadLeft(text, price);
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    out += line + "\n";
+  }
+}
+
+// A text from the file as JSON: the text itself, and its exact bytes as
+// hex when it is not valid UTF-8 (Windows-1251 titles, garbage).
+void JsonText(JsonWriter& json, const std::string& name, std::string_view text) {
+  json.Key(name);
+  json.String(text);
+  if (IsValidUtf8(text)) return;
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string hex;
+  for (unsigned char c : text) {
+    hex += kHex[c >> 4];
+    hex += kHex[c & 15];
+  }
+  json.Key(name + "_hex");
+  json.String(hex);
+}
+
+void JsonLine(JsonWriter& json, std::size_t line) {
+  json.Key("line");
+  if (line == 0) {
+    json.Null();
+  } else {
+    json.Integer(static_cast<std::int64_t>(line));
+  }
+}
+
+void JsonPrices(JsonWriter& json, double column1, double column2) {
+  json.Key("prices");
+  json.BeginArray();
+  json.Number(column1);
+  json.Number(column2);
+  json.EndArray();
+}
+
+}  // namespace
+
+std::string FormatCheckWarning(const CheckWarning& warning) {
+  return warning.subject + LinePart(warning.line) + ": " + warning.message;
+}
+
+std::string FormatCheckText(const CheckReport& report) {
+  std::string out;
+  if (!report.path.empty()) {
+    out += "Settings file: " + report.path;
+    if (report.file != SettingsFileStatus::kOk) {
+      out +=
+          std::string(" (") + StatusExplanation(report.file) + "; the plug-in uses every default)";
+    }
+    out += "\n";
+  }
+  out += std::string("Decimals are read with '") + report.separator +
+         "' as the decimal separator.\n\n";
+
+  std::size_t name_width = 0, value_width = 0;
+  std::vector<std::string> names, values;
+  for (const CheckedKey& k : report.keys) {
+    names.push_back(std::string(k.reading.section) + "." + std::string(k.reading.key));
+    values.push_back(ShownValue(k.reading.used, report.separator));
+    name_width = std::max(name_width, DisplayWidth(names.back()));
+    value_width = std::max(value_width, DisplayWidth(values.back()));
+  }
+  for (std::size_t i = 0; i < report.keys.size(); ++i) {
+    out += PadRight(names[i], name_width) + "  " + PadRight(values[i], value_width) + "  " +
+           Source(report.keys[i], report.separator) + "\n";
+  }
+  out += "\n";
+  if (report.file != SettingsFileStatus::kOk) {
+    out += "Nothing else to check: there is no file to read.\n";
+  } else if (report.warnings.empty()) {
+    out += "No warnings.\n";
+  } else {
+    for (const CheckWarning& w : report.warnings) out += "warning: " + FormatCheckWarning(w) + "\n";
+  }
+  out += "\n";
+  AppendDayTable(report, out);
+  return out;
+}
+
+std::string FormatCheckJson(const CheckReport& report) {
+  const TTariffParams& p = report.params;
+  JsonWriter json;
+  json.BeginObject();
+  JsonText(json, "file", report.path);
+  json.Key("status");
+  json.String(StatusName(report.file));
+  json.Key("decimal_separator");
+  json.String(std::string(1, report.separator));
+  json.Key("exit_status");
+  json.Integer(CheckExitStatus(report));
+
+  json.Key("keys");
+  json.BeginArray();
+  for (const CheckedKey& k : report.keys) {
+    const KeyReading& r = k.reading;
+    json.BeginObject();
+    json.Key("section");
+    json.String(r.section);
+    json.Key("key");
+    json.String(r.key);
+    json.Key("outcome");
+    json.String(OutcomeName(r.outcome));
+    JsonLine(json, k.line);
+    if (r.found) {
+      JsonText(json, "found", *r.found);
+    } else {
+      json.Key("found");
+      json.Null();
+    }
+    if (const auto* text = std::get_if<std::string>(&r.used)) {
+      JsonText(json, "value", *text);
+    } else if (const auto* integer = std::get_if<std::int32_t>(&r.used)) {
+      json.Key("value");
+      json.Integer(*integer);
+    } else {
+      json.Key("value");
+      json.Number(std::get<double>(r.used));
+    }
+    json.EndObject();
+  }
+  json.EndArray();
+
+  json.Key("warnings");
+  json.BeginArray();
+  for (const CheckWarning& w : report.warnings) {
+    json.BeginObject();
+    json.Key("kind");
+    json.String(KindName(w.kind));
+    json.Key("subject");
+    json.String(w.subject);
+    JsonLine(json, w.line);
+    json.Key("message");
+    json.String(w.message);
+    json.EndObject();
+  }
+  json.EndArray();
+
+  json.Key("day");
+  json.BeginObject();
+  json.Key("zone_marks");
+  json.BeginArray();
+  json.Number(p.Area[0].MarkPrice);
+  json.Number(p.Area[1].MarkPrice);
+  json.EndArray();
+  json.Key("periods");
+  json.BeginArray();
+  for (int period = 0; period < kPeriodCount; ++period) {
+    json.BeginObject();
+    json.Key("period");
+    json.Integer(period + 1);
+    json.Key("hours");
+    json.BeginArray();
+    for (const TimeRange& range : report.day[period]) {
+      json.BeginObject();
+      json.Key("from");
+      json.String(FormatTimeOfDay(range.begin));
+      json.Key("to");
+      json.String(FormatTimeOfDay(range.end));
+      json.Key("from_seconds");
+      json.Integer(range.begin);
+      json.Key("to_seconds");
+      json.Integer(range.end);
+      json.EndObject();
+    }
+    json.EndArray();
+    JsonPrices(json, p.Area[0].Price[period], p.Area[1].Price[period]);
+    json.EndObject();
+  }
+  json.EndArray();
+  json.Key("weekend");
+  json.BeginObject();
+  JsonPrices(json, p.Area[0].PriceWE, p.Area[1].PriceWE);
+  json.EndObject();
+  json.EndObject();
+
+  json.EndObject();
+  return json.text() + "\n";
+}
+
+int RunCheck(const std::string& folder, CheckFormat format) {
+  const CheckReport report = CheckSettingsFolder(folder);
+  if (format == CheckFormat::kText && report.file != SettingsFileStatus::kOk) {
+    std::fprintf(stderr,
+                 "zonepricer: %s: %s; the plug-in uses every default, so no call is priced\n",
+                 report.path.c_str(), StatusExplanation(report.file));
+  }
+  const std::string out =
+      format == CheckFormat::kJson ? FormatCheckJson(report) : FormatCheckText(report);
+  if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size() || std::fflush(stdout) != 0) {
+    std::fprintf(stderr, "zonepricer: cannot write the output\n");
+    return 2;
+  }
+  return CheckExitStatus(report);
+}
+
+}  // namespace zp::tool
