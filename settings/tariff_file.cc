@@ -194,4 +194,18 @@ std::string UnableToWriteMessage(std::string_view file_name) {
   return "Unable to write to " + std::string(file_name);
 }
 
+const char* KeyOutcomeName(KeyOutcome outcome) {
+  switch (outcome) {
+    case KeyOutcome::kRead:
+      return "read";
+    case KeyOutcome::kMissing:
+      return "missing";
+    case KeyOutcome::kUnreadable:
+      return "unreadable";
+    case KeyOutcome::kReplaced:
+      return "replaced";
+  }
+  return "?";
+}
+
 }  // namespace zp

@@ -25,6 +25,9 @@ enum class KeyOutcome {
   kReplaced,    // readable, but not acceptable (a `RoundPeriod` of 0 or less): the default was used
 };
 
+// "read", "missing", "unreadable" or "replaced".
+const char* KeyOutcomeName(KeyOutcome outcome);
+
 // The value a field received: text for titles, an integer for boundaries and
 // `RoundPeriod`, a double for marks and prices.
 using KeyValue = std::variant<std::string, std::int32_t, double>;

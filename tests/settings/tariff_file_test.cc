@@ -26,20 +26,6 @@ using testing::WriteFile;
 
 std::string DataFile(const std::string& name) { return std::string(ZP_TEST_DATA_DIR) + "/" + name; }
 
-const char* OutcomeName(KeyOutcome outcome) {
-  switch (outcome) {
-    case KeyOutcome::kRead:
-      return "read";
-    case KeyOutcome::kMissing:
-      return "missing";
-    case KeyOutcome::kUnreadable:
-      return "unreadable";
-    case KeyOutcome::kReplaced:
-      return "replaced";
-  }
-  return "?";
-}
-
 std::string Quoted(std::string_view text) {
   std::string out = "\"";
   for (unsigned char c : text) {
@@ -87,7 +73,7 @@ std::string Listing(const TTariffParams& params, const KeyReadings& readings) {
   std::string out;
   for (std::size_t i = 0; i < kLoadedKeyCount; ++i) {
     out.append(readings[i].section).append(".").append(readings[i].key);
-    out.append(" = ").append(fields[i]).append(" (").append(OutcomeName(readings[i].outcome));
+    out.append(" = ").append(fields[i]).append(" (").append(KeyOutcomeName(readings[i].outcome));
     out.append(")\n");
   }
   return out;

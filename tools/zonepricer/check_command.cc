@@ -12,20 +12,6 @@ namespace {
 // Longest text from the file shown whole in the key listing, in bytes.
 constexpr std::size_t kShownTextBytes = 40;
 
-const char* OutcomeName(KeyOutcome outcome) {
-  switch (outcome) {
-    case KeyOutcome::kRead:
-      return "read";
-    case KeyOutcome::kMissing:
-      return "missing";
-    case KeyOutcome::kUnreadable:
-      return "unreadable";
-    case KeyOutcome::kReplaced:
-      return "replaced";
-  }
-  return "?";
-}
-
 const char* StatusName(SettingsFileStatus status) {
   switch (status) {
     case SettingsFileStatus::kOk:
@@ -300,7 +286,7 @@ std::string FormatCheckJson(const CheckReport& report) {
     json.Key("key");
     json.String(r.key);
     json.Key("outcome");
-    json.String(OutcomeName(r.outcome));
+    json.String(KeyOutcomeName(r.outcome));
     JsonLine(json, k.line);
     if (r.found) {
       JsonText(json, "found", *r.found);
