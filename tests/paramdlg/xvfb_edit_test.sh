@@ -6,7 +6,7 @@
 set -eu
 
 if [ "${1:-}" = "--inside" ]; then
-  # Runs under xvfb-run, which has set DISPLAY.
+  # Runs with DISPLAY naming the test's own X server.
   tool="$2"
   folder="$3"
   "$tool" edit --settings "$folder" >"$folder/output.txt" 2>&1 &
@@ -48,7 +48,7 @@ if [ "${1:-}" = "--inside" ]; then
 fi
 
 tool="$1"
-for program in xvfb-run xdotool; do
+for program in Xvfb xdotool; do
   if ! command -v "$program" >/dev/null 2>&1; then
     echo "SKIP: $program is not installed"
     exit 77
@@ -83,10 +83,25 @@ Price2=1.9
 Price3=1.5
 INI
 
+# A server of our own on a display number it picks itself (-displayfd), so
+# that other X servers started at the same moment cannot take it.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$folder/display" 2>"$folder/xvfb.log" &
+xvfb=$!
+trap 'kill "$xvfb" 2>/dev/null; rm -rf "$folder"' EXIT
+tries=0
+while [ ! -s "$folder/display" ] && [ "$tries" -lt 100 ]; do
+  tries=$((tries + 1))
+  sleep 0.1
+done
+if [ ! -s "$folder/display" ]; then
+  echo "Xvfb did not start: $(cat "$folder/xvfb.log")" >&2
+  exit 1
+fi
+
 # Qt must find the X server on its own: nothing tells it which platform.
 status=0
 env -u QT_QPA_PLATFORM -u WAYLAND_DISPLAY -u WAYLAND_SOCKET LC_ALL=C \
-  xvfb-run -a -s "-screen 0 1024x768x24" sh "$0" --inside "$tool" "$folder" || status=$?
+  DISPLAY=":$(cat "$folder/display")" sh "$0" --inside "$tool" "$folder" || status=$?
 cat "$folder/output.txt"
 if [ "$status" -ne 0 ]; then
   echo "zonepricer edit failed with $status" >&2
