@@ -52,12 +52,12 @@ long long DaysFromCivil(long long y, long long m, long long d) {
 
 bool IsLeap(long long y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
 
-// A whole number: an optional '+', then an optional '-', then digits; it
-// must fit 32 bits. (The tool takes "+-5" as -5: lenient, left as it is.)
+// A whole number: one optional sign, then digits; it must fit 32 bits.
 std::optional<std::int32_t> WholeNumber(std::string_view s) {
-  if (!s.empty() && s[0] == '+') s.remove_prefix(1);
   bool negative = false;
-  if (!s.empty() && s[0] == '-') {
+  if (!s.empty() && s[0] == '+') {
+    s.remove_prefix(1);
+  } else if (!s.empty() && s[0] == '-') {
     negative = true;
     s.remove_prefix(1);
   }
@@ -72,25 +72,17 @@ std::optional<std::int32_t> WholeNumber(std::string_view s) {
   return static_cast<std::int32_t>(v);
 }
 
-// A field of a date or time: digits, which the tool also takes with a '+'
-// before them, and with a '-' where the field is signed (the year, and the
-// time fields, where only -0 is then in range): lenient, left as it is.
-std::optional<long long> FieldNumber(std::string_view s, bool is_signed) {
-  if (!s.empty() && s[0] == '+') s.remove_prefix(1);
-  bool negative = false;
-  if (is_signed && !s.empty() && s[0] == '-') {
-    negative = true;
-    s.remove_prefix(1);
-  }
+// A fixed-width field of a date or time: digits only.
+std::optional<long long> FieldNumber(std::string_view s) {
   if (!AllDigits(s)) return std::nullopt;
-  return negative ? -Number(s) : Number(s);
+  return Number(s);
 }
 
 std::optional<std::int32_t> Date(std::string_view s) {
   if (s.size() == 10 && s[4] == '-' && s[7] == '-') {
-    const auto y = FieldNumber(s.substr(0, 4), true);
-    const auto m = FieldNumber(s.substr(5, 2), false);
-    const auto d = FieldNumber(s.substr(8, 2), false);
+    const auto y = FieldNumber(s.substr(0, 4));
+    const auto m = FieldNumber(s.substr(5, 2));
+    const auto d = FieldNumber(s.substr(8, 2));
     if (!y || !m || !d) return std::nullopt;
     static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     if (*m < 1 || *m > 12 || *d < 1) return std::nullopt;
@@ -102,9 +94,9 @@ std::optional<std::int32_t> Date(std::string_view s) {
 
 std::optional<std::int32_t> Start(std::string_view s) {
   if (s.size() == 8 && s[2] == ':' && s[5] == ':') {
-    const auto h = FieldNumber(s.substr(0, 2), true);
-    const auto m = FieldNumber(s.substr(3, 2), true);
-    const auto sec = FieldNumber(s.substr(6, 2), true);
+    const auto h = FieldNumber(s.substr(0, 2));
+    const auto m = FieldNumber(s.substr(3, 2));
+    const auto sec = FieldNumber(s.substr(6, 2));
     if (!h || !m || !sec) return std::nullopt;
     if (*h < 0 || *h > 23 || *m < 0 || *m > 59 || *sec < 0 || *sec > 59) return std::nullopt;
     return static_cast<std::int32_t>(*h * 3600 + *m * 60 + *sec);
@@ -117,12 +109,10 @@ locale_t CLocale() {
   return c;
 }
 
-// An optional '+', an optional '-' (the tool takes "+-1.5" too: lenient,
-// left as it is), digits with an optional point (at least one digit).
+// One optional sign, then digits with an optional point (at least one digit).
 std::optional<double> Zone(std::string_view s) {
-  if (!s.empty() && s[0] == '+') s.remove_prefix(1);
   std::string_view body = s;
-  if (!body.empty() && body[0] == '-') body.remove_prefix(1);
+  if (!body.empty() && (body[0] == '+' || body[0] == '-')) body.remove_prefix(1);
   const std::size_t point = body.find('.');
   const auto whole = body.substr(0, point);
   const auto fraction =

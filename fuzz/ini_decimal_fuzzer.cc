@@ -146,15 +146,15 @@ void CheckWrite(double value, char separator) {
   }
   CheckWrittenForm(s, separator, value);
   const auto back = ParseIniDecimal(s, separator);
-  // Within half a unit of the 15th digit of the largest double, the written
-  // text lies beyond it and so reads as no number (the key's default).
-  if (!back && std::fabs(value) > 1.797693134862315e308) return;
   ZP_FUZZ_CHECK(back.has_value(), Show(value) + " is written as unreadable " + Printable(s));
   // Rounding to 15 digits moves a value by at most half a unit of the 15th
   // (5e-15 of it), reading it back by half a unit of the double's last
-  // place, and a subnormal by up to its own spacing.
+  // place, and a subnormal by up to its own spacing. Within half a unit of
+  // the 15th digit of the largest double the digits are cut instead, which
+  // moves the value by up to a whole unit.
   const double error = std::fabs(*back - value);
-  ZP_FUZZ_CHECK(error <= std::fabs(value) * (5e-15 + 0x1p-52) + 0x1p-1074,
+  const double digits_error = std::fabs(value) > 1.797693134862315e308 ? 1e-14 : 5e-15;
+  ZP_FUZZ_CHECK(error <= std::fabs(value) * (digits_error + 0x1p-52) + 0x1p-1074,
                 Show(value) + " reads back as " + Show(back) + " from " + Printable(s));
   ZP_FUZZ_CHECK(FormatIniDecimal(*back, separator) == s,
                 Printable(s) + " read back is written otherwise: " +

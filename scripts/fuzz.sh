@@ -28,6 +28,7 @@ cmake --build "$build" --parallel --target "${targets[@]}"
 
 runs="$build/fuzz-runs"
 artifacts="$build/artifacts"
+rm -rf "$artifacts"
 mkdir -p "$artifacts"
 pids=()
 for target in "${targets[@]}"; do

@@ -132,10 +132,9 @@ std::optional<double> ParseIniDecimal(std::string_view text, char separator) {
   return negative ? -0.0 : 0.0;
 }
 
-std::string FormatIniDecimal(double value, char separator) {
-  if (std::isnan(value)) return "NAN";
-  if (std::isinf(value)) return value < 0 ? "-INF" : "INF";
-  const DecimalDigits d = RoundHalfAway(ToDecimal18(value), 15);
+namespace {
+
+std::string DecimalText(const DecimalDigits& d, char separator) {
   if (d.IsZero()) return "0";
   const std::string& digits = d.digits;
   const int count = static_cast<int>(digits.size());
@@ -162,6 +161,24 @@ std::string FormatIniDecimal(double value, char separator) {
     out.append("0").append(1, separator).append(-e - 1, '0').append(digits);
   }
   return out;
+}
+
+}  // namespace
+
+std::string FormatIniDecimal(double value, char separator) {
+  if (std::isnan(value)) return "NAN";
+  if (std::isinf(value)) return value < 0 ? "-INF" : "INF";
+  const DecimalDigits exact = ToDecimal18(value);
+  std::string text = DecimalText(RoundHalfAway(exact, 15), separator);
+  if (exact.exponent >= 308 && !ParseIniDecimal(text, separator)) {
+    // Within half a unit of the 15th digit of the largest double, rounding
+    // up gives a number no double holds, which would load back as 0: cut the
+    // digits instead, so that what is written reads back as a number.
+    DecimalDigits cut = exact;
+    if (cut.digits.size() > 15) cut.digits.erase(15);
+    text = DecimalText(RoundHalfAway(cut, 15), separator);
+  }
+  return text;
 }
 
 }  // namespace zp

@@ -97,12 +97,13 @@ std::string WithColumnsOf(const char* text, const char* columns) {
   return SaveParamsToText(text, params, '.', "\n");
 }
 
-// Confirms the dialog on the main thread until told to stop; returns the
-// SetParams results counted by value.
+// SetParams results, counted by value.
 struct DialogCounts {
   long confirmed = 0, save_failed = 0, unavailable = 0;
 };
 
+// Runs a QApplication on the calling thread and confirms the dialog in a
+// loop, pressing OK as soon as it is open, until `stop` is set.
 DialogCounts ConfirmDialogsUntil(const Host& host, const std::atomic<bool>& stop) {
   static int argc = 1;
   static char name[] = "robustness_load";

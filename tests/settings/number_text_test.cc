@@ -202,7 +202,6 @@ const DecimalWriteCase kDecimalWriteCases[] = {
     {1234567890123445, "1.23456789012345E15"},
     {1.000000000000005, "1.00000000000001"},  // the 18-digit step makes it a tie
     {5E-324, "4.94065645841247E-324"},
-    {std::numeric_limits<double>::max(), "1.79769313486232E308"},
     {std::numeric_limits<double>::infinity(), "INF"},
     {-std::numeric_limits<double>::infinity(), "-INF"},
     {std::numeric_limits<double>::quiet_NaN(), "NAN"},
@@ -250,6 +249,34 @@ TEST(FormatIniDecimal, WriteThenReadBack) {
     const double value =
         static_cast<double>(static_cast<std::int64_t>(rng() % 100000000)) / ((i % 2) ? 100 : 1000);
     EXPECT_EQ(ParseIniDecimal(FormatIniDecimal(value, '.'), '.'), value) << value;
+  }
+}
+
+}  // namespace
+}  // namespace zp
+
+namespace zp {
+namespace {
+
+// Near the largest double, rounding up at the 15th digit would write a
+// number beyond any double, which loads back as 0: such values are cut.
+TEST(FormatIniDecimal, TheLargestDoublesStillReadBack) {
+  const double largest = std::numeric_limits<double>::max();  // 1.79769313486231570...E308
+  struct Case {
+    const char* name;
+    double value;
+    const char* text;
+  };
+  const Case kCases[] = {
+      {"largest", largest, "1.79769313486231E308"},
+      {"largest negative", -largest, "-1.79769313486231E308"},
+      {"a step below", std::nextafter(largest, 0.0), "1.79769313486231E308"},
+      {"far enough below rounds as usual", 1.7976931348623e308, "1.7976931348623E308"},
+  };
+  for (const Case& c : kCases) {
+    const std::string text = FormatIniDecimal(c.value, '.');
+    EXPECT_EQ(text, c.text) << c.name;
+    EXPECT_TRUE(ParseIniDecimal(text, '.').has_value()) << c.name << ": " << text;
   }
 }
 

@@ -19,6 +19,9 @@ TEST(CallCsv, ParsesTheFieldForms) {
   EXPECT_EQ(ParseZonePrice("2.50"), 2.5);
   EXPECT_EQ(ParseZonePrice("-1"), -1.0);
   EXPECT_EQ(ParseWholeNumber("61"), 61);
+  EXPECT_EQ(ParseWholeNumber("+61"), 61);
+  EXPECT_EQ(ParseWholeNumber("-61"), -61);
+  EXPECT_EQ(ParseZonePrice("+2.5"), 2.5);
 }
 
 TEST(CallCsv, RejectsWhatIsNotAField) {
@@ -39,9 +42,14 @@ TEST(CallCsv, RejectsWhatIsNotAField) {
       {"fractional duration", ParseWholeNumber, "61.5"},
       {"duration beyond 32 bits", ParseWholeNumber, "2147483648"},
       {"empty duration", ParseWholeNumber, ""},
+      {"two signs", ParseWholeNumber, "+-5"},
+      {"signed year", ParseDate, "-023-03-17"},
+      {"signed month", ParseDate, "2023-+3-15"},
+      {"signed hour", ParseStartTime, "+8:00:00"},
+      {"negative zero hour", ParseStartTime, "-0:00:00"},
   };
   for (const Case& c : kCases) EXPECT_FALSE(c.parse(c.text).has_value()) << c.name;
-  for (const char* zone : {"", "1,5", "nan", "inf", "1.5x", "1e5", "abc"}) {
+  for (const char* zone : {"", "1,5", "nan", "inf", "1.5x", "1e5", "abc", "+-1.5", "++1"}) {
     EXPECT_FALSE(ParseZonePrice(zone).has_value()) << "zone \"" << zone << "\"";
   }
 }

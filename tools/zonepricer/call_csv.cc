@@ -34,12 +34,31 @@ bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
   return true;
 }
 
+// One optional sign, '+' or '-': from_chars takes only the '-', so a '+' is
+// dropped here, but never in front of another sign.
+bool DropPlusSign(std::string_view& text) {
+  if (text.empty() || text.front() != '+') return true;
+  text.remove_prefix(1);
+  return text.empty() || text.front() != '-';
+}
+
 template <typename T>
 std::optional<T> ParseExactInteger(std::string_view text) {
   T value{};
-  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  if (!DropPlusSign(text)) return std::nullopt;
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (text.empty() || ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+// A fixed-width field of a date or a time: digits only, no sign.
+std::optional<int> ParseDigits(std::string_view text) {
+  if (text.empty()) return std::nullopt;
+  int value = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + (c - '0');
+  }
   return value;
 }
 
@@ -74,12 +93,13 @@ std::optional<CallColumns> ParseHeader(std::string_view line, std::string& error
 
 std::optional<std::int32_t> ParseDate(std::string_view text) {
   if (text.size() == 10 && text[4] == '-' && text[7] == '-') {
-    const auto y = ParseExactInteger<int>(text.substr(0, 4));
-    const auto m = ParseExactInteger<unsigned>(text.substr(5, 2));
-    const auto d = ParseExactInteger<unsigned>(text.substr(8, 2));
+    const auto y = ParseDigits(text.substr(0, 4));
+    const auto m = ParseDigits(text.substr(5, 2));
+    const auto d = ParseDigits(text.substr(8, 2));
     if (!y || !m || !d) return std::nullopt;
-    const std::chrono::year_month_day date{std::chrono::year{*y}, std::chrono::month{*m},
-                                           std::chrono::day{*d}};
+    const std::chrono::year_month_day date{std::chrono::year{*y},
+                                           std::chrono::month{static_cast<unsigned>(*m)},
+                                           std::chrono::day{static_cast<unsigned>(*d)}};
     if (!date.ok()) return std::nullopt;
     return static_cast<std::int32_t>((std::chrono::sys_days{date} - kDayZero).count());
   }
@@ -88,12 +108,10 @@ std::optional<std::int32_t> ParseDate(std::string_view text) {
 
 std::optional<std::int32_t> ParseStartTime(std::string_view text) {
   if (text.size() == 8 && text[2] == ':' && text[5] == ':') {
-    const auto h = ParseExactInteger<int>(text.substr(0, 2));
-    const auto m = ParseExactInteger<int>(text.substr(3, 2));
-    const auto s = ParseExactInteger<int>(text.substr(6, 2));
-    if (!h || !m || !s || *h > 23 || *m > 59 || *s > 59 || *h < 0 || *m < 0 || *s < 0) {
-      return std::nullopt;
-    }
+    const auto h = ParseDigits(text.substr(0, 2));
+    const auto m = ParseDigits(text.substr(3, 2));
+    const auto s = ParseDigits(text.substr(6, 2));
+    if (!h || !m || !s || *h > 23 || *m > 59 || *s > 59) return std::nullopt;
     return *h * 3600 + *m * 60 + *s;
   }
   return ParseExactInteger<std::int32_t>(text);
@@ -104,7 +122,7 @@ std::optional<std::int32_t> ParseWholeNumber(std::string_view text) {
 }
 
 std::optional<double> ParseZonePrice(std::string_view text) {
-  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  if (!DropPlusSign(text)) return std::nullopt;
   double value = 0;
   const auto [end, ec] =
       std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed);
