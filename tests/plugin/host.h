@@ -14,6 +14,7 @@
 #include <string>
 
 #include "plugin/call_record.h"
+#include "tests/support/temp_folder.h"
 
 namespace zp::test {
 
@@ -63,36 +64,6 @@ class Host {
  private:
   void* handle_ = nullptr;
 };
-
-// A fresh folder under the test's temporary directory, removed afterwards.
-class TempFolder {
- public:
-  explicit TempFolder(const std::string& name) {
-    path_ = std::filesystem::temp_directory_path() /
-            ("zp-" + name + "-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(path_);
-    std::filesystem::create_directories(path_);
-  }
-  ~TempFolder() {
-    std::error_code ec;
-    std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
-                                 std::filesystem::perm_options::add, ec);
-    std::filesystem::remove_all(path_, ec);
-  }
-  std::string path() const { return path_.string(); }
-  std::string File(const std::string& name) const { return (path_ / name).string(); }
-  void Write(const std::string& name, const std::string& text) const {
-    std::ofstream(path_ / name, std::ios::binary) << text;
-  }
-
- private:
-  std::filesystem::path path_;
-};
-
-inline std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 // The example tariff: boundaries 8, 20, 23; 60-second steps; column 1 for
 // zone 1.5 and column 2 for zone 2.5.
