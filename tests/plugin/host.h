@@ -65,27 +65,4 @@ class Host {
   void* handle_ = nullptr;
 };
 
-// The example tariff: boundaries 8, 20, 23; 60-second steps; column 1 for
-// zone 1.5 and column 2 for zone 2.5.
-inline constexpr char kExampleTariff[] =
-    "[Parameters]\n"
-    "Col1label=Local\n"
-    "Col2label=Long distance\n"
-    "TimeBoundary1=8\n"
-    "TimeBoundary2=20\n"
-    "TimeBoundary3=23\n"
-    "RoundPeriod=60\n"
-    "[Area1]\n"
-    "MarkPrice=1.5\n"
-    "PriceWE=0.5\n"
-    "Price1=1\n"
-    "Price2=0.8\n"
-    "Price3=0.6\n"
-    "[Area2]\n"
-    "MarkPrice=2.5\n"
-    "PriceWE=1.2\n"
-    "Price1=2.4\n"
-    "Price2=1.9\n"
-    "Price3=1.5\n";
-
 }  // namespace zp::test

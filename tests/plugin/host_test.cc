@@ -13,7 +13,7 @@ namespace {
 class HostTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    folder_.Write("ZonePricer.ini", kExampleTariff);
+    folder_.Write("ZonePricer.ini", kExampleTariffIni);
     ASSERT_EQ(host_.Init(folder_.path().c_str(), 0), 0);
   }
   Host host_;
@@ -95,8 +95,8 @@ TEST_F(HostTest, APathTooLongForTheModuleIsNeverCutIntoAnotherFile) {
   std::filesystem::create_directories(deep);
   const std::string path = deep + "/ZonePricer.ini";
   ASSERT_GT(path.size(), 255u);
-  std::ofstream(path) << kExampleTariff;
-  std::ofstream(path.substr(0, 255)) << kExampleTariff;
+  std::ofstream(path) << kExampleTariffIni;
+  std::ofstream(path.substr(0, 255)) << kExampleTariffIni;
   host_.Init(deep.c_str(), 0);
   EXPECT_EQ(host_.Price(kWednesday, 28800, 61, 1.5), 0.0);
 }
