@@ -104,11 +104,6 @@ std::optional<std::int32_t> Start(std::string_view s) {
   return WholeNumber(s);
 }
 
-locale_t CLocale() {
-  static const locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
-  return c;
-}
-
 // One optional sign, then digits with an optional point (at least one digit).
 std::optional<double> Zone(std::string_view s) {
   std::string_view body = s;

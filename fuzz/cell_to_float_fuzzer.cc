@@ -23,13 +23,6 @@
 namespace zp::fuzz {
 namespace {
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-locale_t CLocale() {
-  static const locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
-  return c;
-}
-
 // The first ',' read as '.', then: leading spaces, a sign, digits with an
 // optional point (a lone point is 0), an exponent with at least one digit,
 // nothing after. Spaces only (or nothing) give 0.
@@ -67,15 +60,6 @@ std::optional<double> Reference(std::string_view cell) {
   if (errno == ERANGE && std::isinf(value)) return std::nullopt;
   return value;
 }
-
-std::string Show(const std::optional<double>& v) {
-  if (!v) return "none";
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.17g (%a)", *v, *v);
-  return buf;
-}
-
-bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 // Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
 bool IsValidUtf8(std::string_view s) {

@@ -1,9 +1,14 @@
 // What the fuzz targets share: a property check that stops the run with the
-// input kept, and a readable rendering of arbitrary bytes for its message.
+// input kept, readable renderings of inputs and results for its message, and
+// the pieces the independent reference parsers are built from.
 #pragma once
+
+#include <locale.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -36,6 +41,24 @@ inline std::string Printable(std::string_view bytes, std::size_t limit = 200) {
   }
   out += bytes.size() > limit ? "\"..." : "\"";
   return out;
+}
+
+inline std::string Show(const std::optional<double>& v) {
+  if (!v) return "none";
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.17g (%a)", *v, *v);
+  return buf;
+}
+
+inline bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// A private "C" locale: the references convert with strtod_l in it, whatever
+// the process's locale.
+inline locale_t CLocale() {
+  static const locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
+  return c;
 }
 
 }  // namespace zp::fuzz

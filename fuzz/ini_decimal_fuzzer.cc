@@ -23,13 +23,6 @@
 namespace zp::fuzz {
 namespace {
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-locale_t CLocale() {
-  static const locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
-  return c;
-}
-
 // The value the text stands for, if it follows the notation: nullopt for
 // any other text and for a value too large for a double.
 std::optional<double> Reference(std::string_view t, char separator) {
@@ -70,15 +63,6 @@ std::optional<double> Reference(std::string_view t, char separator) {
   if (errno == ERANGE && std::isinf(value)) return std::nullopt;
   return value;
 }
-
-std::string Show(const std::optional<double>& v) {
-  if (!v) return "none";
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.17g (%a)", *v, *v);
-  return buf;
-}
-
-bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 void CheckRead(std::string_view text, char separator) {
   const auto got = ParseIniDecimal(text, separator);
