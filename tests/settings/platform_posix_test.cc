@@ -22,6 +22,7 @@ using testing::InodeOf;
 using testing::ModeOf;
 using testing::ReadFile;
 using testing::RunInChild;
+using testing::ScopedUmask;
 using testing::TempDir;
 using testing::WriteFile;
 
@@ -92,15 +93,6 @@ TEST(ReadWholeFile, NoPermissionIsUnreadable) {
   if (child == -1) GTEST_SKIP() << "cannot run an unprivileged child";
   EXPECT_EQ(child, 0);
 }
-
-class ScopedUmask {
- public:
-  explicit ScopedUmask(mode_t mask) : old_(::umask(mask)) {}
-  ~ScopedUmask() { ::umask(old_); }
-
- private:
-  mode_t old_;
-};
 
 TEST(ReplaceFileContents, NewFileTakesTheUmask) {
   TempDir dir;

@@ -21,6 +21,7 @@ namespace {
 
 using testing::ModeOf;
 using testing::ReadFile;
+using testing::ScopedUmask;
 using testing::TempDir;
 using testing::WriteFile;
 
@@ -264,16 +265,6 @@ TEST(SaveParamsToText, SavedTariffLoadsBack) {
   p.TimeBoundary1 = p.TimeBoundary2 = p.TimeBoundary3 = 0;
   EXPECT_EQ(FieldTexts(loaded), FieldTexts(p)) << text;
 }
-
-// A process-wide umask for the duration of a test.
-class ScopedUmask {
- public:
-  explicit ScopedUmask(mode_t mask) : old_(::umask(mask)) {}
-  ~ScopedUmask() { ::umask(old_); }
-
- private:
-  mode_t old_;
-};
 
 TEST(SaveParams, CreatesTheFile) {
   TempDir dir;

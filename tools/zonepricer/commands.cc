@@ -196,7 +196,7 @@ int RunPrice(const PluginOptions& options, const std::string& input) {
     }
     if (show_progress && summary.calls % 1000000 == 0) {
       std::fprintf(stderr, "\rpriced %lld calls...", summary.calls);
-      if (summary.calls % 1000000 == 0) std::fflush(stderr);
+      std::fflush(stderr);
     }
   }
   if (show_progress && summary.calls >= 1000000) std::fprintf(stderr, "\n");
@@ -214,7 +214,6 @@ int RunPrice(const PluginOptions& options, const std::string& input) {
 }
 
 int RunCall(const PluginOptions& options, const OneCall& text) {
-  CallFields call;
   struct Field {
     const char* name;
     bool ok;
@@ -233,7 +232,7 @@ int RunCall(const PluginOptions& options, const OneCall& text) {
       return 2;
     }
   }
-  call = {*day, *start, *duration, *zone};
+  const CallFields call{*day, *start, *duration, *zone};
   auto library = LoadAndInit(options);
   if (!library) return 2;
   std::printf("%s\n", FormatCost(Price(*library, call)).c_str());
