@@ -4,10 +4,20 @@
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR i686)
 
-# The posix thread model: std::mutex and std::thread need it.
-set(CMAKE_C_COMPILER i686-w64-mingw32-gcc-posix)
-set(CMAKE_CXX_COMPILER i686-w64-mingw32-g++-posix)
-set(CMAKE_RC_COMPILER i686-w64-mingw32-windres)
+# The posix thread model: std::mutex and std::thread need it. Say what to
+# install rather than let CMake fail on a compiler it cannot run.
+foreach(tool gcc-posix g++-posix windres strip)
+  find_program(ZP_MINGW_${tool} i686-w64-mingw32-${tool})
+  if(NOT ZP_MINGW_${tool})
+    message(FATAL_ERROR "i686-w64-mingw32-${tool} is missing: the 32-bit Windows build needs "
+                        "Debian's g++-mingw-w64-i686 and binutils-mingw-w64-i686 "
+                        "(scripts/setup.sh windows installs them)")
+  endif()
+endforeach()
+set(CMAKE_C_COMPILER ${ZP_MINGW_gcc-posix})
+set(CMAKE_CXX_COMPILER ${ZP_MINGW_g++-posix})
+set(CMAKE_RC_COMPILER ${ZP_MINGW_windres})
+set(CMAKE_STRIP ${ZP_MINGW_strip} CACHE FILEPATH "")
 set(CMAKE_AR i686-w64-mingw32-ar CACHE FILEPATH "")
 set(CMAKE_RANLIB i686-w64-mingw32-ranlib CACHE FILEPATH "")
 

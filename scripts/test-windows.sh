@@ -5,7 +5,7 @@
 # Works on a fresh machine, as root, without a display.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-build="${1:-$root/build-win32}"
+build="$(realpath -m "${1:-$root/build-win32}")"  # Wine wants an absolute prefix
 shift || true
 
 "$root/scripts/setup.sh" windows
