@@ -35,8 +35,12 @@ std::string DefaultPluginPath() {
   char self[PATH_MAX];
   const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
   if (n <= 0) return "ZonePricer.so";
-  std::string path(self, static_cast<std::size_t>(n));
-  return path.substr(0, path.rfind('/') + 1) + "ZonePricer.so";
+  const std::string path(self, static_cast<std::size_t>(n));
+  const std::string folder = path.substr(0, path.rfind('/') + 1);
+  // Beside the tool in a build folder; in its own folder once installed.
+  const std::string beside = folder + "ZonePricer.so";
+  if (access(beside.c_str(), F_OK) == 0) return beside;
+  return folder + ZP_PLUGIN_DIR_FROM_TOOL "/ZonePricer.so";
 }
 
 }  // namespace zp::tool
