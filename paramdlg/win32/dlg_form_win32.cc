@@ -41,7 +41,6 @@ struct TScale {
 
 struct TGridState {
   TParamGrid* grid = nullptr;
-  const std::wstring* titles = nullptr;  // the two column titles
   TScale scale;
   HFONT font = nullptr;
   HWND window = nullptr;
@@ -87,7 +86,6 @@ RECT CellRect(const TGridState& g, int column, int row) {
 }
 
 std::wstring CellText(const TGridState& g, int column, int row) {
-  if (row == 0 && column >= 1) return g.titles[column - 1];
   return Utf8ToWide(g.grid->Cell(column, row));
 }
 
@@ -506,8 +504,7 @@ std::string WideToUtf8(std::wstring_view text) {
   return bytes;
 }
 
-TDlgForm::TDlgForm(TParamGrid& grid, std::wstring column1_title, std::wstring column2_title)
-    : grid_(grid), titles_{std::move(column1_title), std::move(column2_title)} {}
+TDlgForm::TDlgForm(TParamGrid& grid) : grid_(grid) {}
 
 TDlgForm::TResult TDlgForm::Execute(HWND owner) {
   try {
@@ -524,7 +521,6 @@ TDlgForm::TResult TDlgForm::Execute(HWND owner) {
     state.font =
         font.get() != nullptr ? font.get() : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
     state.grid.grid = &grid_;
-    state.grid.titles = titles_;
     state.grid.scale = state.scale;
     state.grid.font = state.font;
     state.grid.failed = &state.failed;

@@ -45,9 +45,9 @@ class TDlgForm {
     kFailed,  // the dialog could not be created or failed while it ran
   };
 
-  // `grid` must outlive the form; value cells are edited in it directly.
-  // The column titles are shown as given (row 0 of `grid` is not used).
-  TDlgForm(TParamGrid& grid, std::wstring column1_title, std::wstring column2_title);
+  // `grid` must outlive the form; every cell shows its text there (UTF-8),
+  // and value cells are edited in it directly.
+  explicit TDlgForm(TParamGrid& grid);
   TDlgForm(const TDlgForm&) = delete;
   TDlgForm& operator=(const TDlgForm&) = delete;
 
@@ -58,7 +58,6 @@ class TDlgForm {
 
  private:
   TParamGrid& grid_;
-  std::wstring titles_[2];
 };
 
 // UTF-8 (as the grid model holds text) to UTF-16 and back. Invalid input
@@ -66,8 +65,7 @@ class TDlgForm {
 std::wstring Utf8ToWide(std::string_view text);
 std::string WideToUtf8(std::wstring_view text);
 
-// Text in the system's ANSI code page (as the settings file holds titles and
-// paths) to UTF-16.
+// Text in the system's ANSI code page (as the host gives paths) to UTF-16.
 std::wstring AnsiToWide(std::string_view text);
 
 }  // namespace zp
