@@ -1,6 +1,8 @@
 // The three exports. Each one unpacks what the host passed, calls C++ that
 // returns values, and writes the result back; nothing thrown inside ever
 // reaches the host.
+#include "plugin/export.h"
+
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -8,7 +10,6 @@
 #include "paramdlg/edit_params.h"
 #include "platform/platform.h"
 #include "plugin/call_record.h"
-#include "plugin/export.h"
 #include "plugin/settings_path.h"
 #include "plugin/tariff_store.h"
 #include "settings/tariff_file.h"
@@ -21,10 +22,9 @@ namespace {
 // Module state, zero-filled when the library is loaded.
 char ParamsFileName[kMaxSettingsPathBytes + 1];  // empty until Init names a usable path
 std::string ParamsFileProblem;                   // why ParamsFileName is empty, for the save error
-ColumnValueSet
-    UnreadValues;            // column values present in the file that did not read at the last Init
-bool TitlesUtf8 = false;     // the file of the last Init started with a UTF-8 byte-order mark
-std::mutex ParamsFileMutex;  // guards the four above
+ColumnValueSet UnreadValues;  // values in the file that did not read at the last Init
+bool TitlesUtf8 = false;      // the file of the last Init started with a UTF-8 byte-order mark
+std::mutex ParamsFileMutex;   // guards the four above
 TariffStore Params;
 
 struct SavePath {
