@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 
@@ -252,6 +253,15 @@ LRESULT CALLBACK GridProc(HWND window, UINT message, WPARAM wparam, LPARAM lpara
       }
       case kGetCurrentCellMessage:
         return MAKELONG(g->column, g->row);
+      case kGetCellTextMessage: {
+        const std::wstring text = CellText(*g, LOWORD(wparam), HIWORD(wparam));
+        auto* buffer = reinterpret_cast<wchar_t*>(lparam);
+        if (buffer == nullptr) return 0;
+        const std::size_t n = std::min<std::size_t>(text.size(), kCellTextMaxUnits - 1);
+        text.copy(buffer, n);
+        buffer[n] = L'\0';
+        return static_cast<LRESULT>(n);
+      }
       case WM_ERASEBKGND:
         return 1;
       case WM_PAINT: {

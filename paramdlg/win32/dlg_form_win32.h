@@ -22,6 +22,13 @@ inline constexpr int kCancelButtonId = 2;   // "CancelBtn" (IDCANCEL)
 // Sent to the grid, returns the current cell as MAKELONG(column, row).
 inline constexpr unsigned kGetCurrentCellMessage = 0x8000 + 0x5A01;  // WM_APP + n
 
+// Sent to the grid with wParam MAKEWPARAM(column, row) and lParam a buffer
+// of kCellTextMaxUnits wchar_t: copies the cell's text as the grid draws it,
+// cut to fit and NUL-terminated, and returns its length (0 for a cell
+// outside the grid or a null buffer).
+inline constexpr unsigned kGetCellTextMessage = 0x8000 + 0x5A02;
+inline constexpr int kCellTextMaxUnits = 512;
+
 // Window class of the grid control, registered only while a dialog runs.
 inline constexpr wchar_t kStringGridClass[] = L"ZonePricerStringGrid";
 

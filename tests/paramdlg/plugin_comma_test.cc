@@ -9,12 +9,16 @@
 #include <string>
 #include <vector>
 
+#include "tests/cases/point_tariff.h"
 #include "tests/paramdlg/dialog_host.h"
 #include "tests/paramdlg/qt_test_support.h"
 
 namespace zp {
 namespace {
 
+using test::ChangedLines;
+using test::kPointTariff;
+using test::LineChange;
 using testing::DriveModals;
 using testing::kEightAm;
 using testing::kWednesday;
@@ -23,56 +27,6 @@ using testing::Press;
 using testing::ReadFile;
 using testing::TempFolder;
 using testing::Type;
-
-// Written with points, mixed line ends, UTF-8 titles without a byte-order mark.
-constexpr char kPointTariff[] =
-    "[Parameters]\r\n"
-    "Col1label=Город\r\n"
-    "Col2label=Межгород\r\n"
-    "TimeBoundary1=8\r\nTimeBoundary2=20\r\nTimeBoundary3=23\r\nRoundPeriod=60\r\n"
-    "\r\n"
-    "[Area1]\r\n"
-    "MarkPrice=1.5\r\n"
-    "PriceWE=0.5\n"
-    "Price1=1\r\n"
-    "Price2 = 0.8 ; evening\r\n"
-    "Price3=0.6\r\n"
-    "\r\n"
-    "[Area2]\r\n"
-    "MarkPrice=2.5\r\n"
-    "PriceWE=1.2\r\n"
-    "Price1=2.4\r\n"
-    "Price2=1.9\r\n"
-    "Price3=1.5";
-
-// The text's lines, each with its own line end.
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t begin = 0;
-  while (begin < text.size()) {
-    const std::size_t end = text.find('\n', begin);
-    const std::size_t next = end == std::string::npos ? text.size() : end + 1;
-    lines.push_back(text.substr(begin, next - begin));
-    begin = next;
-  }
-  return lines;
-}
-
-struct LineChange {
-  std::size_t line;  // 1-based
-  std::string before, after;
-};
-
-// The lines that differ, for two texts with the same number of lines.
-std::vector<LineChange> ChangedLines(const std::string& before, const std::string& after) {
-  const std::vector<std::string> a = Lines(before), b = Lines(after);
-  EXPECT_EQ(a.size(), b.size()) << after;
-  std::vector<LineChange> changes;
-  for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) {
-    if (a[i] != b[i]) changes.push_back({i + 1, a[i], b[i]});
-  }
-  return changes;
-}
 
 QString GridText(QWidget& dialog, int column, int row) {
   auto* grid = dialog.findChild<QTableView*>("StringGrid1");
@@ -114,6 +68,7 @@ TEST_F(CommaLocaleTest, EditingOneCellChangesExactlyOneLine) {
   const std::vector<LineChange> changes = ChangedLines(kPointTariff, SettingsText());
   ASSERT_EQ(changes.size(), 1u) << SettingsText();
   EXPECT_EQ(changes[0].line, 12u);
+  EXPECT_EQ(changes[0].before, "Price1=1\r\n");
   EXPECT_EQ(changes[0].after, "Price1=2,75\r\n");
   // In force: the mark that did not read still holds its default, as loaded.
   EXPECT_DOUBLE_EQ(plugin_.Price(kWednesday, kEightAm, 61, 1.5), 0.0);
