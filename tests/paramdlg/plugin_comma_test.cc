@@ -5,7 +5,6 @@
 // fixed when the library loads.
 #include <gtest/gtest.h>
 
-#include <QTableView>
 #include <string>
 #include <vector>
 
@@ -20,6 +19,7 @@ using test::ChangedLines;
 using test::kPointTariff;
 using test::LineChange;
 using testing::DriveModals;
+using testing::GridText;
 using testing::kEightAm;
 using testing::kWednesday;
 using testing::Plugin;
@@ -27,12 +27,6 @@ using testing::Press;
 using testing::ReadFile;
 using testing::TempFolder;
 using testing::Type;
-
-QString GridText(QWidget& dialog, int column, int row) {
-  auto* grid = dialog.findChild<QTableView*>("StringGrid1");
-  if (grid == nullptr) return "(no grid)";
-  return grid->model()->index(row, column).data().toString();
-}
 
 class CommaLocaleTest : public testing::QtTest {
  protected:
