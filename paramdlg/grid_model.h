@@ -55,9 +55,9 @@ class TParamGrid {
 
 // Writes row 0 (cell (0,0) empty, then the two column titles decoded by
 // TitleToUtf8, `utf8_file` saying whether the settings file they come from
-// starts with a UTF-8 byte-order mark) and column 0 ("Метка зоны", the three "Цена %d:00-%d:00"
-// period titles from the boundary hours, "Выходные"). Value cells are left
-// as they are.
+// starts with a UTF-8 byte-order mark) and column 0 ("Метка зоны", the
+// three "Цена %d:00-%d:00" period titles from the boundary hours,
+// "Выходные"). Value cells are left as they are.
 void FillGridTitles(TParamGrid& grid, TTariffParams params, bool utf8_file);
 
 // Writes the ten value cells with FormatCellValue and remembers each text as

@@ -19,10 +19,10 @@ bool IsWellFormedUtf8(std::string_view bytes);
 // well-formed UTF-8 holding a byte above 0x7F; anything else is the system's
 // single-byte code page, decoded by platform::SingleByteToUtf8. In a UTF-8
 // file each byte that starts no well-formed sequence shows as U+FFFD. A
-// title of 255 bytes or more that ends in a UTF-8 sequence cut short (the
-// settings file's length limit cuts titles by bytes), and is otherwise
-// UTF-8 by the rule, is shown without that partial character. Never fails
-// but for lack of memory; an empty text gives "". Pure; any thread.
+// title of 255 bytes or more that is well-formed UTF-8 but for a sequence
+// cut short at its end (the settings file's length limit cuts titles by
+// bytes) is UTF-8 and shown without that partial character. Never fails but
+// for lack of memory; an empty text gives "". Pure; any thread.
 std::string TitleToUtf8(std::string_view bytes, bool utf8_file);
 
 }  // namespace zp
