@@ -3,7 +3,8 @@
 // conversion; the value cell as the dialog reads it back (a retry without
 // trailing blanks, the old value kept otherwise); the first eight bytes as a
 // double through FormatCellValue and back; and the input as a column title
-// through TitleToUtf8, which must always give valid UTF-8.
+// through TitleToUtf8, from a file with a UTF-8 byte-order mark and from one
+// without, which must always give valid UTF-8.
 #include <locale.h>
 
 #include <cerrno>
@@ -18,6 +19,7 @@
 
 #include "fuzz/fuzz_check.h"
 #include "paramdlg/grid_model.h"
+#include "settings/title_text.h"
 #include "tariff/tariff_params.h"
 
 namespace zp::fuzz {
@@ -134,10 +136,13 @@ void CheckShown(double value, char separator) {
 }
 
 void CheckTitle(std::string_view bytes) {
-  const std::string title = TitleToUtf8(bytes);
-  ZP_FUZZ_CHECK(IsValidUtf8(title), Printable(bytes) + " gives invalid UTF-8 " + Printable(title));
-  if (IsValidUtf8(bytes)) {
-    ZP_FUZZ_CHECK(title == bytes, "valid UTF-8 " + Printable(bytes) + " is changed");
+  for (const bool utf8_file : {false, true}) {
+    const std::string title = TitleToUtf8(bytes, utf8_file);
+    ZP_FUZZ_CHECK(IsValidUtf8(title),
+                  Printable(bytes) + " gives invalid UTF-8 " + Printable(title));
+    if (IsValidUtf8(bytes)) {
+      ZP_FUZZ_CHECK(title == bytes, "valid UTF-8 " + Printable(bytes) + " is changed");
+    }
   }
 }
 

@@ -70,13 +70,15 @@ const DialogModule& Module() {
 
 }  // namespace
 
-EditOutcome EditParams(TTariffParams& params) {
+EditOutcome EditParams(TTariffParams& params, bool utf8_file, ColumnValueSet& edited) {
   try {
     const DialogModule& module = Module();
     if (module.edit_params == nullptr) return EditOutcome::kUnavailable;
+    unsigned edited_values = 0;
     switch (module.edit_params(&params, static_cast<int>(sizeof params),
-                               platform::DecimalSeparator())) {
+                               platform::DecimalSeparator(), utf8_file ? 1 : 0, &edited_values)) {
       case kDialogConfirmed:
+        edited = ColumnValueSet(edited_values);
         return EditOutcome::kConfirmed;
       case kDialogCancelled:
         return EditOutcome::kCancelled;

@@ -8,6 +8,7 @@
 // report the dialog as unavailable. No C++ exception leaves an entry.
 #pragma once
 
+#include "tariff/column_values.h"
 #include "tariff/tariff_params.h"
 
 namespace zp {
@@ -16,7 +17,7 @@ inline constexpr char kDialogModuleFileName[] = "ZonePricerDialog.so";
 
 // Raised whenever an entry's arguments or results change meaning, so that a
 // module left from another build is refused rather than called.
-inline constexpr int kDialogModuleVersion = 1;
+inline constexpr int kDialogModuleVersion = 2;
 
 // Results of ZpDialogEditParams.
 inline constexpr int kDialogConfirmed = 0;    // OK: the record holds the edited values
@@ -36,14 +37,19 @@ using ZpDialogVersionFn = int (*)();
 
 // Shows the modal parameters dialog for `*params` and waits for the
 // operator. `params_size` must be sizeof(zp::TTariffParams) (a mismatch gives
-// kDialogUnavailable); `decimal_separator` is the separator the cells show.
-// The record is only written, all at once, when the result is
-// kDialogConfirmed, and then only its ten column values change. A process
+// kDialogUnavailable); `decimal_separator` is the separator the cells show;
+// `utf8_file` is nonzero when the settings file started with a UTF-8
+// byte-order mark (how the titles are decoded). The record and
+// `*edited_values` are only written, all at once, when the result is
+// kDialogConfirmed: then only the record's ten column values change, and
+// `*edited_values` gets bit zp::ColumnValueIndex(column, field) set for each
+// value whose cell the operator changed. `edited_values` may be null. A process
 // without a QApplication gets one, created on this call and kept for the
 // life of the process, with the C locale left as it was; when no display can
 // be reached the result is kDialogUnavailable and Qt is not started.
 using ZpDialogEditParamsFn = int (*)(zp::TTariffParams* params, int params_size,
-                                     char decimal_separator);
+                                     char decimal_separator, int utf8_file,
+                                     unsigned* edited_values);
 
 // Shows `message` (UTF-8; invalid bytes show as replacement characters) in a
 // modal error box and waits until the operator closes it. Does nothing when

@@ -104,18 +104,21 @@ QApplication* UsableApplication() {
   return StartApplication(*platform);
 }
 
-int RunDialog(TTariffParams& params, char decimal_separator) {
+int RunDialog(TTariffParams& params, char decimal_separator, bool utf8_file,
+              unsigned* edited_values) {
   if (UsableApplication() == nullptr) return kDialogUnavailable;
   TTariffParams edited = params;
   TParamGrid grid;
-  FillGridTitles(grid, edited);
+  FillGridTitles(grid, edited, utf8_file);
   FillGridValues(grid, edited, decimal_separator);
   TDlgForm form;
   form.SetCells(grid);
   if (!form.Execute()) return kDialogCancelled;
   form.ReadCells(grid);
   ReadGridValues(grid, edited);
+  const unsigned edited_cells = static_cast<unsigned>(EditedValues(grid).to_ulong());
   params = edited;
+  if (edited_values != nullptr) *edited_values = edited_cells;
   return kDialogConfirmed;
 }
 
@@ -134,12 +137,13 @@ extern "C" {
 ZP_DIALOG_ENTRY int ZpDialogVersion() { return zp::kDialogModuleVersion; }
 
 ZP_DIALOG_ENTRY int ZpDialogEditParams(zp::TTariffParams* params, int params_size,
-                                       char decimal_separator) {
+                                       char decimal_separator, int utf8_file,
+                                       unsigned* edited_values) {
   if (params == nullptr || params_size != static_cast<int>(sizeof(zp::TTariffParams))) {
     return zp::kDialogUnavailable;
   }
   try {
-    return zp::RunDialog(*params, decimal_separator);
+    return zp::RunDialog(*params, decimal_separator, utf8_file != 0, edited_values);
   } catch (...) {
     // Out of memory: the record is written only after the dialog succeeded.
     return zp::kDialogUnavailable;

@@ -11,6 +11,7 @@
 
 #include <string>
 
+#include "tariff/column_values.h"
 #include "tariff/tariff_params.h"
 
 namespace zp {
@@ -22,9 +23,12 @@ enum class EditOutcome {
 };
 
 // Shows the modal parameters dialog for `params` on the calling thread and
-// waits for the operator. Only the ten column values can change, and
-// `params` is written, all at once, only on kConfirmed.
-EditOutcome EditParams(TTariffParams& params);
+// waits for the operator. The titles are decoded by TitleToUtf8, with
+// `utf8_file` saying whether the settings file started with a UTF-8
+// byte-order mark. Only the ten column values can change, and `params` is
+// written, all at once, only on kConfirmed; so is `edited`, which then holds
+// the values whose cells the operator changed (EditedValues).
+EditOutcome EditParams(TTariffParams& params, bool utf8_file, ColumnValueSet& edited);
 
 // Tells the operator, who just confirmed the dialog, that the settings could
 // not be saved: `message` (UTF-8 text) in a modal error box, returning once

@@ -3,7 +3,7 @@
 
 namespace zp {
 
-EditOutcome EditParams(TTariffParams&) { return EditOutcome::kUnavailable; }
+EditOutcome EditParams(TTariffParams&, bool, ColumnValueSet&) { return EditOutcome::kUnavailable; }
 
 void ShowSaveError(const std::string&) {}
 

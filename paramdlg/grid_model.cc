@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "settings/decimal_digits.h"
+#include "settings/title_text.h"
 
 namespace zp {
 namespace {
@@ -91,91 +92,6 @@ void ReadCell(const std::string& text, double& field) {
   if (value) field = *value;
 }
 
-// Appends the UTF-8 form of `code_point` (below U+10000 here).
-void AppendUtf8(std::string& out, char16_t code_point) {
-  if (code_point < 0x80) {
-    out += static_cast<char>(code_point);
-  } else if (code_point < 0x800) {
-    out += static_cast<char>(0xC0 | (code_point >> 6));
-    out += static_cast<char>(0x80 | (code_point & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (code_point >> 12));
-    out += static_cast<char>(0x80 | ((code_point >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code_point & 0x3F));
-  }
-}
-
-// Windows-1251 bytes 0x80..0xBF; 0xC0..0xFF are U+0410..U+044F in order.
-// 0x98, unassigned, maps to U+0098 as browsers decode it.
-constexpr char16_t kCp1251High[64] = {
-    0x0402, 0x0403, 0x201A, 0x0453, 0x201E, 0x2026, 0x2020, 0x2021,  // 80
-    0x20AC, 0x2030, 0x0409, 0x2039, 0x040A, 0x040C, 0x040B, 0x040F,  // 88
-    0x0452, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,  // 90
-    0x0098, 0x2122, 0x0459, 0x203A, 0x045A, 0x045C, 0x045B, 0x045F,  // 98
-    0x00A0, 0x040E, 0x045E, 0x0408, 0x00A4, 0x0490, 0x00A6, 0x00A7,  // A0
-    0x0401, 0x00A9, 0x0404, 0x00AB, 0x00AC, 0x00AD, 0x00AE, 0x0407,  // A8
-    0x00B0, 0x00B1, 0x0406, 0x0456, 0x0491, 0x00B5, 0x00B6, 0x00B7,  // B0
-    0x0451, 0x2116, 0x0454, 0x00BB, 0x0458, 0x0405, 0x0455, 0x0457,  // B8
-};
-
-std::string Cp1251ToUtf8(std::string_view bytes) {
-  std::string out;
-  out.reserve(bytes.size() * 2);
-  for (unsigned char b : bytes) {
-    if (b < 0x80) {
-      out += static_cast<char>(b);
-    } else if (b < 0xC0) {
-      AppendUtf8(out, kCp1251High[b - 0x80]);
-    } else {
-      AppendUtf8(out, static_cast<char16_t>(0x0410 + (b - 0xC0)));
-    }
-  }
-  return out;
-}
-
-enum class Utf8Check { kValid, kInvalid, kCutShortAtEnd };
-
-// Checks `bytes` as well-formed UTF-8 (no overlong forms, no surrogates,
-// nothing above U+10FFFF). On kCutShortAtEnd, `valid_length` is where the
-// unfinished last sequence starts.
-Utf8Check CheckUtf8(std::string_view bytes, std::size_t& valid_length) {
-  const std::size_t n = bytes.size();
-  std::size_t i = 0;
-  while (i < n) {
-    const auto lead = static_cast<unsigned char>(bytes[i]);
-    int length = 0;
-    unsigned char second_min = 0x80, second_max = 0xBF;
-    if (lead < 0x80) {
-      length = 1;
-    } else if (lead >= 0xC2 && lead <= 0xDF) {
-      length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      length = 3;
-      if (lead == 0xE0) second_min = 0xA0;  // overlong
-      if (lead == 0xED) second_max = 0x9F;  // surrogates
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      length = 4;
-      if (lead == 0xF0) second_min = 0x90;  // overlong
-      if (lead == 0xF4) second_max = 0x8F;  // above U+10FFFF
-    } else {
-      return Utf8Check::kInvalid;
-    }
-    for (int k = 1; k < length; ++k) {
-      if (i + k >= n) {
-        valid_length = i;
-        return Utf8Check::kCutShortAtEnd;
-      }
-      const auto c = static_cast<unsigned char>(bytes[i + k]);
-      const unsigned char min = k == 1 ? second_min : 0x80;
-      const unsigned char max = k == 1 ? second_max : 0xBF;
-      if (c < min || c > max) return Utf8Check::kInvalid;
-    }
-    i += length;
-  }
-  valid_length = n;
-  return Utf8Check::kValid;
-}
-
 }  // namespace
 
 bool IsValueCell(int column, int row) { return InGrid(column, row) && column >= 1 && row >= 1; }
@@ -195,10 +111,10 @@ bool TParamGrid::IsEdited(int column, int row) const {
   return !filled || *filled != cells_[column][row];
 }
 
-void FillGridTitles(TParamGrid& grid, TTariffParams params) {
+void FillGridTitles(TParamGrid& grid, TTariffParams params, bool utf8_file) {
   grid.SetCell(0, 0, "");
-  grid.SetCell(1, 0, TitleToUtf8(LabelBytes(params.Col1label)));
-  grid.SetCell(2, 0, TitleToUtf8(LabelBytes(params.Col2label)));
+  grid.SetCell(1, 0, TitleToUtf8(LabelBytes(params.Col1label), utf8_file));
+  grid.SetCell(2, 0, TitleToUtf8(LabelBytes(params.Col2label), utf8_file));
   grid.SetCell(0, kMarkRow, "Метка зоны");
   grid.SetCell(0, kFirstPriceRow, PeriodTitle(params.TimeBoundary1, params.TimeBoundary2));
   grid.SetCell(0, kFirstPriceRow + 1, PeriodTitle(params.TimeBoundary2, params.TimeBoundary3));
@@ -230,6 +146,19 @@ void ReadGridValues(const TParamGrid& grid, TTariffParams& params) {
     }
     ReadCell(grid.Cell(column, kWeekendRow), area.PriceWE);
   }
+}
+
+ColumnValueSet EditedValues(const TParamGrid& grid) {
+  ColumnValueSet edited;
+  for (int column = 1; column <= kColumnCount; ++column) {
+    edited[ColumnValueIndex(column, TColumnField::kMarkPrice)] = grid.IsEdited(column, kMarkRow);
+    for (int period = 0; period < kPeriodCount; ++period) {
+      edited[ColumnValueIndex(column, PriceField(period))] =
+          grid.IsEdited(column, kFirstPriceRow + period);
+    }
+    edited[ColumnValueIndex(column, TColumnField::kPriceWE)] = grid.IsEdited(column, kWeekendRow);
+  }
+  return edited;
 }
 
 std::string FormatCellValue(double value, char decimal_separator) {
@@ -308,22 +237,6 @@ std::optional<double> CellToFloat(std::string_view cell) {
   }
   if (ec != std::errc{} || end != literal.data() + literal.size()) return std::nullopt;
   return negative ? -magnitude : magnitude;
-}
-
-std::string TitleToUtf8(std::string_view bytes) {
-  std::size_t valid_length = 0;
-  switch (CheckUtf8(bytes, valid_length)) {
-    case Utf8Check::kValid:
-      return std::string(bytes);
-    case Utf8Check::kCutShortAtEnd:
-      if (bytes.size() >= static_cast<std::size_t>(kTitleMaxBytes)) {
-        return std::string(bytes.substr(0, valid_length));
-      }
-      break;
-    case Utf8Check::kInvalid:
-      break;
-  }
-  return Cp1251ToUtf8(bytes);
 }
 
 }  // namespace zp

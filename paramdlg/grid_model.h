@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "tariff/column_values.h"
 #include "tariff/tariff_params.h"
 
 namespace zp {
@@ -53,10 +54,11 @@ class TParamGrid {
 };
 
 // Writes row 0 (cell (0,0) empty, then the two column titles decoded by
-// TitleToUtf8) and column 0 ("Метка зоны", the three "Цена %d:00-%d:00"
-// period titles from the boundary hours, "Выходные"). Value cells are left
-// as they are.
-void FillGridTitles(TParamGrid& grid, TTariffParams params);
+// TitleToUtf8, `utf8_file` saying whether the settings file they come from
+// starts with a UTF-8 byte-order mark) and column 0 ("Метка зоны", the
+// three "Цена %d:00-%d:00" period titles from the boundary hours,
+// "Выходные"). Value cells are left as they are.
+void FillGridTitles(TParamGrid& grid, TTariffParams params, bool utf8_file);
 
 // Writes the ten value cells with FormatCellValue and remembers each text as
 // the cell's unedited text. Title cells are left as they are.
@@ -72,6 +74,10 @@ void FillGridValues(TParamGrid& grid, TTariffParams params, char decimal_separat
 // host's zone price to the last bit, and its two-decimal text is not it.
 // Prices are always taken from their cells, that is as shown.
 void ReadGridValues(const TParamGrid& grid, TTariffParams& params);
+
+// The column values whose cells TParamGrid::IsEdited says the operator
+// changed: what OK has to write even where the value never read.
+ColumnValueSet EditedValues(const TParamGrid& grid);
 
 // The text of one value cell: fixed notation with exactly two decimals after
 // `decimal_separator`, rounded first to 18 significant digits (ties to even)
@@ -92,13 +98,5 @@ std::string FormatCellValue(double value, char decimal_separator);
 // value for any other text and for a number too large for a double; a
 // number too small for one gives 0 or the nearest subnormal, with its sign.
 std::optional<double> CellToFloat(std::string_view text);
-
-// A column title as the settings file holds it, as UTF-8 for display: the
-// bytes as they are when they are valid UTF-8, otherwise decoded as
-// Windows-1251 (the code page a settings file written on Windows uses for
-// Russian). A title of kTitleMaxBytes bytes whose only fault is a UTF-8
-// sequence cut short at its end, as the length limit cuts it, is shown
-// without that partial character. Never fails; an empty text gives "".
-std::string TitleToUtf8(std::string_view bytes);
 
 }  // namespace zp

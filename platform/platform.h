@@ -22,6 +22,14 @@ char DecimalSeparator();
 // Line terminator for lines added to a settings file that has none yet.
 std::string_view NewLine();
 
+// Text in the system's single-byte code page as UTF-8: on Windows the ANSI
+// code page (CP_ACP), elsewhere Windows-1251, the code page of the Russian
+// Windows the settings files come from. Every byte gives a character (a byte
+// the code page leaves unassigned gives the character the system's own
+// conversion gives it, U+0098 for 0x98 in Windows-1251 here), so this never
+// fails but for lack of memory. Any thread.
+std::string SingleByteToUtf8(std::string_view bytes);
+
 enum class ReadStatus {
   kOk,          // `text` holds the whole file
   kMissing,     // no file of that name (or the folder is missing)

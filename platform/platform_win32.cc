@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <climits>
 #include <cstdint>
 #include <string>
 
@@ -169,6 +170,23 @@ char PathDelimiter() { return '\\'; }
 char DecimalSeparator() { return kDecimalSeparator; }
 
 std::string_view NewLine() { return "\r\n"; }
+
+std::string SingleByteToUtf8(std::string_view bytes) {
+  // Both conversions without MB_ERR_INVALID_CHARS: every byte gives some
+  // character, nothing is refused.
+  if (bytes.empty() || bytes.size() > static_cast<std::size_t>(INT_MAX / 3)) return {};
+  const int length = static_cast<int>(bytes.size());
+  std::wstring wide(bytes.size(), L'\0');
+  const int units = MultiByteToWideChar(CP_ACP, 0, bytes.data(), length, wide.data(), length);
+  if (units <= 0) return {};
+  const int size =
+      WideCharToMultiByte(CP_UTF8, 0, wide.data(), units, nullptr, 0, nullptr, nullptr);
+  std::string text(static_cast<std::size_t>(size > 0 ? size : 0), '\0');
+  if (size > 0) {
+    WideCharToMultiByte(CP_UTF8, 0, wide.data(), units, text.data(), size, nullptr, nullptr);
+  }
+  return text;
+}
 
 ReadResult ReadWholeFile(const std::string& path) {
   ReadResult result;

@@ -14,6 +14,7 @@
 #include "plugin/tariff_store.h"
 #include "settings/tariff_file.h"
 #include "tariff/calc_call_price.h"
+#include "tariff/column_values.h"
 
 namespace zp {
 namespace {
@@ -21,7 +22,9 @@ namespace {
 // Module state, zero-filled when the library is loaded.
 char ParamsFileName[kMaxSettingsPathBytes + 1];  // empty until Init names a usable path
 std::string ParamsFileProblem;                   // why ParamsFileName is empty, for the save error
-std::mutex ParamsFileMutex;                      // guards the two above
+ColumnValueSet UnreadValues;  // values in the file that did not read at the last Init
+bool TitlesUtf8 = false;      // the file of the last Init started with a UTF-8 byte-order mark
+std::mutex ParamsFileMutex;   // guards the four above
 TariffStore Params;
 
 struct SavePath {
@@ -36,25 +39,47 @@ SavePath CurrentSavePath() {
   return {{}, std::string(kSettingsFileName) + " (no settings folder: Init has not been called)"};
 }
 
-void RememberSavePath(const std::string& path, const std::string& problem) {
+// What the last Init's load found that the dialog and the save need.
+struct LoadedFile {
+  ColumnValueSet unread;
+  bool utf8_bom = false;
+};
+
+LoadedFile CurrentLoadedFile() {
+  std::lock_guard<std::mutex> lock(ParamsFileMutex);
+  return {UnreadValues, TitlesUtf8};
+}
+
+void RememberSavePath(const std::string& path, const std::string& problem,
+                      const LoadedFile& loaded) {
   std::lock_guard<std::mutex> lock(ParamsFileMutex);
   std::memset(ParamsFileName, 0, sizeof ParamsFileName);
   std::memcpy(ParamsFileName, path.data(), path.size());
   ParamsFileProblem = problem;
+  UnreadValues = loaded.unread;
+  TitlesUtf8 = loaded.utf8_bom;
+}
+
+// Values the operator has confirmed hold what the operator typed, not a
+// default, from now on.
+void ForgetUnread(const ColumnValueSet& confirmed) {
+  std::lock_guard<std::mutex> lock(ParamsFileMutex);
+  UnreadValues &= ~confirmed;
 }
 
 void InitFrom(const char* folder) {
   const std::string path = SettingsFilePath(folder ? folder : "", platform::PathDelimiter());
   TTariffParams loaded{};
   if (path.size() <= kMaxSettingsPathBytes) {
-    LoadParams(path, loaded);
-    RememberSavePath(path, {});
+    const LoadReport report = LoadParamsWithReport(path, loaded);
+    RememberSavePath(path, {}, {UnreadColumnValues(report.keys), report.utf8_bom});
   } else {
     // Cutting the path to fit would name some other file; keep none, so a
     // later save fails instead of writing elsewhere.
     LoadParamsFromText({}, platform::DecimalSeparator(), loaded);
-    RememberSavePath({}, path + " (the path is longer than " +
-                             std::to_string(kMaxSettingsPathBytes) + " bytes)");
+    RememberSavePath(
+        {}, path + " (the path is longer than " + std::to_string(kMaxSettingsPathBytes) + " bytes)",
+        {});
   }
   Params.Publish(loaded);
 }
@@ -65,7 +90,9 @@ constexpr std::int32_t kSetParamsSaveFailed = 2;
 
 std::int32_t EditAndSave() {
   TTariffParams edited = Params.Read();
-  switch (EditParams(edited)) {
+  const LoadedFile loaded = CurrentLoadedFile();
+  ColumnValueSet changed;
+  switch (EditParams(edited, loaded.utf8_bom, changed)) {
     case EditOutcome::kUnavailable:
       return kSetParamsNoDialog;
     case EditOutcome::kCancelled:
@@ -73,17 +100,29 @@ std::int32_t EditAndSave() {
     case EditOutcome::kConfirmed:
       break;
   }
+  // A value whose text did not read holds its default, and its cell showed
+  // that default: unless the operator typed over it, saving it would replace
+  // the text in the file (most often a decimal written under another
+  // separator) with the default. Such a value keeps its line and its default.
+  const ColumnValueSet left_alone = loaded.unread & ~changed;
+  ForgetUnread(changed);
   // Only the column values are the dialog's; the rest may have been reloaded
   // by an Init while the dialog was open.
   TTariffParams confirmed{};
   Params.Update([&](TTariffParams& params) {
-    for (int column = 0; column < kColumnCount; ++column) params.Area[column] = edited.Area[column];
+    for (int column = 1; column <= kColumnCount; ++column) {
+      for (int field = 0; field < kFieldsPerColumn; ++field) {
+        const auto which = static_cast<TColumnField>(field);
+        if (left_alone[ColumnValueIndex(column, which)]) continue;
+        ColumnValue(params.Area[column - 1], which) = ColumnValue(edited.Area[column - 1], which);
+      }
+    }
     confirmed = params;
   });
   const SavePath target = CurrentSavePath();
   const SaveResult saved = target.path.empty()
                                ? SaveResult{false, UnableToWriteMessage(target.problem)}
-                               : SaveParams(target.path, confirmed);
+                               : SaveParams(target.path, confirmed, left_alone);
   if (saved.ok) return kSetParamsDone;
   ShowSaveError(saved.message);
   return kSetParamsSaveFailed;

@@ -194,6 +194,8 @@ std::string_view FirstLineEnd(std::string_view text, std::string_view fallback) 
 
 }  // namespace
 
+bool StartsWithUtf8Bom(std::string_view text) { return BomLength(text) != 0; }
+
 std::vector<std::optional<std::string>> ReadIniValues(std::string_view text,
                                                       std::span<const IniKey> keys) {
   std::vector<std::optional<std::string>> values(keys.size());

@@ -34,6 +34,10 @@
 
 namespace zp {
 
+// True when `text` starts with the UTF-8 byte-order mark (EF BB BF), which
+// the reader skips and which marks the whole text as UTF-8.
+bool StartsWithUtf8Bom(std::string_view text);
+
 // One key to look up. Names are matched as described above; blanks around
 // them are ignored.
 struct IniKey {

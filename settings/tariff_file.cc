@@ -29,6 +29,12 @@ constexpr IniKey kLoadedKeys[kLoadedKeyCount] = {
     {kAreaSections[1], kPriceKeys[2]}, {kParameters, "RoundPeriod"},
 };
 
+// The column values stand in kLoadedKeys in ColumnValueIndex order, from here.
+constexpr std::size_t kFirstColumnValueKey = 5;
+static_assert(kLoadedKeys[kFirstColumnValueKey].key == "MarkPrice" &&
+              kLoadedKeys[kFirstColumnValueKey + ColumnValueIndex(2, TColumnField::kPrice3)].key ==
+                  "Price3");
+
 void StoreTitle(std::string_view title, char (&field)[kTitleMaxBytes + 1]) {
   std::fill(std::begin(field), std::end(field), '\0');
   std::copy_n(title.begin(), std::min<std::size_t>(title.size(), kTitleMaxBytes), field);
@@ -127,9 +133,10 @@ LoadReport LoadParamsWithReport(const std::string& FileName, TTariffParams& Para
   try {
     platform::ReadResult file = platform::ReadWholeFile(FileName);
     report.file = file.status;
-    report.keys = LoadParamsFromText(
-        file.status == platform::ReadStatus::kOk ? std::string_view(file.text) : std::string_view(),
-        platform::DecimalSeparator(), Params);
+    const std::string_view text =
+        file.status == platform::ReadStatus::kOk ? std::string_view(file.text) : std::string_view();
+    report.utf8_bom = StartsWithUtf8Bom(text);
+    report.keys = LoadParamsFromText(text, platform::DecimalSeparator(), Params);
   } catch (const std::exception&) {  // memory ran out
     AssignDefaults(Params);
     report = LoadReport{platform::ReadStatus::kUnreadable, {}};
@@ -145,36 +152,46 @@ void LoadParams(const std::string& FileName, TTariffParams& Params) {
   LoadParamsWithReport(FileName, Params);
 }
 
-std::string SaveParamsToText(std::string_view text, const TTariffParams& Params, char separator,
-                             std::string_view new_line) {
-  constexpr std::size_t kWritten = kColumnCount * (2 + kPeriodCount);
-  std::array<std::string, kWritten> texts;
-  std::array<IniAssignment, kWritten> values;
-  std::size_t n = 0;
-  auto add = [&](std::string_view section, std::string_view key, double value) {
-    texts[n] = FormatIniDecimal(value, separator);
-    values[n] = {section, key, texts[n]};
-    ++n;
-  };
-  for (int column = 0; column < kColumnCount; ++column) {
-    const TAreaTariff& area = Params.Area[column];
-    add(kAreaSections[column], "MarkPrice", area.MarkPrice);
-    add(kAreaSections[column], "PriceWE", area.PriceWE);
-    for (int period = 0; period < kPeriodCount; ++period) {
-      add(kAreaSections[column], kPriceKeys[period], area.Price[period]);
-    }
+ColumnValueSet UnreadColumnValues(const KeyReadings& readings) {
+  ColumnValueSet unread;
+  for (int i = 0; i < kColumnValueCount; ++i) {
+    unread[i] = readings[kFirstColumnValueKey + i].outcome == KeyOutcome::kUnreadable;
   }
-  return WriteIniValues(text, values, new_line);
+  return unread;
 }
 
-SaveResult SaveParams(const std::string& FileName, const TTariffParams& Params) {
+std::string SaveParamsToText(std::string_view text, const TTariffParams& Params, char separator,
+                             std::string_view new_line, const ColumnValueSet& left_alone) {
+  std::array<std::string, kColumnValueCount> texts;
+  std::array<IniAssignment, kColumnValueCount> values;
+  std::size_t n = 0;
+  auto add = [&](int column, TColumnField field, double value) {
+    if (left_alone[ColumnValueIndex(column, field)]) return;
+    const IniKey& key = kLoadedKeys[kFirstColumnValueKey + ColumnValueIndex(column, field)];
+    texts[n] = FormatIniDecimal(value, separator);
+    values[n] = {key.section, key.key, texts[n]};
+    ++n;
+  };
+  for (int column = 1; column <= kColumnCount; ++column) {
+    const TAreaTariff& area = Params.Area[column - 1];
+    add(column, TColumnField::kMarkPrice, area.MarkPrice);
+    add(column, TColumnField::kPriceWE, area.PriceWE);
+    for (int period = 0; period < kPeriodCount; ++period) {
+      add(column, PriceField(period), area.Price[period]);
+    }
+  }
+  return WriteIniValues(text, std::span<const IniAssignment>(values.data(), n), new_line);
+}
+
+SaveResult SaveParams(const std::string& FileName, const TTariffParams& Params,
+                      const ColumnValueSet& left_alone) {
   try {
     const platform::ReadResult file = platform::ReadWholeFile(FileName);
     if (file.status == platform::ReadStatus::kUnreadable) {
       return {false, UnableToWriteMessage(FileName)};
     }
-    const std::string text =
-        SaveParamsToText(file.text, Params, platform::DecimalSeparator(), platform::NewLine());
+    const std::string text = SaveParamsToText(file.text, Params, platform::DecimalSeparator(),
+                                              platform::NewLine(), left_alone);
     if (platform::ReplaceFileContents(FileName, text)) {
       return {false, UnableToWriteMessage(FileName)};
     }

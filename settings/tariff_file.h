@@ -13,6 +13,7 @@
 #include <variant>
 
 #include "platform/platform.h"
+#include "tariff/column_values.h"
 #include "tariff/tariff_params.h"
 
 namespace zp {
@@ -48,8 +49,13 @@ using KeyReadings = std::array<KeyReading, kLoadedKeyCount>;
 
 struct LoadReport {
   platform::ReadStatus file = platform::ReadStatus::kMissing;  // kUnreadable loads as an empty file
+  bool utf8_bom = false;  // the text read starts with a UTF-8 byte-order mark
   KeyReadings keys;
 };
+
+// The column values whose key is present but did not read (kUnreadable), so
+// that they hold their default rather than what the file says.
+ColumnValueSet UnreadColumnValues(const KeyReadings& readings);
 
 // Assigns every field of `Params` from settings text, decimals read with
 // `separator`; never fails. Missing and unreadable keys give their defaults:
@@ -71,23 +77,27 @@ void LoadParams(const std::string& FileName, TTariffParams& Params);
 
 // Returns `text` with the ten column values of `Params` written into
 // [Area1] and [Area2] (MarkPrice, PriceWE, Price1, Price2, Price3 of column
-// 1, then of column 2), decimals written with `separator`. All other lines
-// stay as they are; see WriteIniValues for where new keys and sections go and
-// for `new_line`. Pure; any thread.
+// 1, then of column 2), decimals written with `separator`. The values in
+// `left_alone` are not written at all: their lines (or their absence) stay
+// byte for byte as they are. All other lines stay as they are; see
+// WriteIniValues for where new keys and sections go and for `new_line`.
+// Pure; any thread.
 std::string SaveParamsToText(std::string_view text, const TTariffParams& Params, char separator,
-                             std::string_view new_line);
+                             std::string_view new_line, const ColumnValueSet& left_alone = {});
 
 struct SaveResult {
   bool ok = true;
   std::string message;  // when !ok: UnableToWriteMessage(FileName)
 };
 
-// Writes the ten column values into the file, creating it when it does not
-// exist, and replaces the file in one step: the file holds either its old
-// text or the new one. Fails, leaving the file as it was, when the file
-// exists but cannot be read (never overwrite what could not be read), cannot
-// be written or replaced, or memory runs out. Never throws.
-SaveResult SaveParams(const std::string& FileName, const TTariffParams& Params);
+// Writes the ten column values, but for those in `left_alone` (as
+// SaveParamsToText), into the file, creating it when it does not exist, and
+// replaces the file in one step: the file holds either its old text or the
+// new one. Fails, leaving the file as it was, when the file exists but
+// cannot be read (never overwrite what could not be read), cannot be written
+// or replaced, or memory runs out. Never throws.
+SaveResult SaveParams(const std::string& FileName, const TTariffParams& Params,
+                      const ColumnValueSet& left_alone = {});
 
 // "Unable to write to <file_name>".
 std::string UnableToWriteMessage(std::string_view file_name);

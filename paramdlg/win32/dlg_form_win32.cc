@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 
@@ -41,7 +42,6 @@ struct TScale {
 
 struct TGridState {
   TParamGrid* grid = nullptr;
-  const std::wstring* titles = nullptr;  // the two column titles
   TScale scale;
   HFONT font = nullptr;
   HWND window = nullptr;
@@ -87,7 +87,6 @@ RECT CellRect(const TGridState& g, int column, int row) {
 }
 
 std::wstring CellText(const TGridState& g, int column, int row) {
-  if (row == 0 && column >= 1) return g.titles[column - 1];
   return Utf8ToWide(g.grid->Cell(column, row));
 }
 
@@ -254,6 +253,15 @@ LRESULT CALLBACK GridProc(HWND window, UINT message, WPARAM wparam, LPARAM lpara
       }
       case kGetCurrentCellMessage:
         return MAKELONG(g->column, g->row);
+      case kGetCellTextMessage: {
+        const std::wstring text = CellText(*g, LOWORD(wparam), HIWORD(wparam));
+        auto* buffer = reinterpret_cast<wchar_t*>(lparam);
+        if (buffer == nullptr) return 0;
+        const std::size_t n = std::min<std::size_t>(text.size(), kCellTextMaxUnits - 1);
+        text.copy(buffer, n);
+        buffer[n] = L'\0';
+        return static_cast<LRESULT>(n);
+      }
       case WM_ERASEBKGND:
         return 1;
       case WM_PAINT: {
@@ -506,8 +514,7 @@ std::string WideToUtf8(std::wstring_view text) {
   return bytes;
 }
 
-TDlgForm::TDlgForm(TParamGrid& grid, std::wstring column1_title, std::wstring column2_title)
-    : grid_(grid), titles_{std::move(column1_title), std::move(column2_title)} {}
+TDlgForm::TDlgForm(TParamGrid& grid) : grid_(grid) {}
 
 TDlgForm::TResult TDlgForm::Execute(HWND owner) {
   try {
@@ -524,7 +531,6 @@ TDlgForm::TResult TDlgForm::Execute(HWND owner) {
     state.font =
         font.get() != nullptr ? font.get() : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
     state.grid.grid = &grid_;
-    state.grid.titles = titles_;
     state.grid.scale = state.scale;
     state.grid.font = state.font;
     state.grid.failed = &state.failed;

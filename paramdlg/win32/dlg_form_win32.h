@@ -22,6 +22,13 @@ inline constexpr int kCancelButtonId = 2;   // "CancelBtn" (IDCANCEL)
 // Sent to the grid, returns the current cell as MAKELONG(column, row).
 inline constexpr unsigned kGetCurrentCellMessage = 0x8000 + 0x5A01;  // WM_APP + n
 
+// Sent to the grid with wParam MAKEWPARAM(column, row) and lParam a buffer
+// of kCellTextMaxUnits wchar_t: copies the cell's text as the grid draws it,
+// cut to fit and NUL-terminated, and returns its length (0 for a cell
+// outside the grid or a null buffer).
+inline constexpr unsigned kGetCellTextMessage = 0x8000 + 0x5A02;
+inline constexpr int kCellTextMaxUnits = 512;
+
 // Window class of the grid control, registered only while a dialog runs.
 inline constexpr wchar_t kStringGridClass[] = L"ZonePricerStringGrid";
 
@@ -45,9 +52,9 @@ class TDlgForm {
     kFailed,  // the dialog could not be created or failed while it ran
   };
 
-  // `grid` must outlive the form; value cells are edited in it directly.
-  // The column titles are shown as given (row 0 of `grid` is not used).
-  TDlgForm(TParamGrid& grid, std::wstring column1_title, std::wstring column2_title);
+  // `grid` must outlive the form; every cell shows its text there (UTF-8),
+  // and value cells are edited in it directly.
+  explicit TDlgForm(TParamGrid& grid);
   TDlgForm(const TDlgForm&) = delete;
   TDlgForm& operator=(const TDlgForm&) = delete;
 
@@ -58,7 +65,6 @@ class TDlgForm {
 
  private:
   TParamGrid& grid_;
-  std::wstring titles_[2];
 };
 
 // UTF-8 (as the grid model holds text) to UTF-16 and back. Invalid input
@@ -66,8 +72,7 @@ class TDlgForm {
 std::wstring Utf8ToWide(std::string_view text);
 std::string WideToUtf8(std::wstring_view text);
 
-// Text in the system's ANSI code page (as the settings file holds titles and
-// paths) to UTF-16.
+// Text in the system's ANSI code page (as the host gives paths) to UTF-16.
 std::wstring AnsiToWide(std::string_view text);
 
 }  // namespace zp

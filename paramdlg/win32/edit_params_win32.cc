@@ -2,7 +2,6 @@
 // model, run inside the plug-in on the host's thread.
 #include <windows.h>
 
-#include <cstring>
 #include <string_view>
 
 #include "paramdlg/edit_params.h"
@@ -18,10 +17,6 @@ namespace {
 // SetParams, so nothing else touches it.
 HWND LastOwner = nullptr;
 
-std::string_view Title(const char (&label)[kTitleMaxBytes + 1]) {
-  return std::string_view(label, strnlen(label, sizeof label));
-}
-
 // The message is UTF-8, but the settings path in it comes from the host in
 // the system's code page, which need not be valid UTF-8.
 std::wstring MessageText(const std::string& message) {
@@ -34,20 +29,20 @@ std::wstring MessageText(const std::string& message) {
 
 }  // namespace
 
-EditOutcome EditParams(TTariffParams& params) {
+EditOutcome EditParams(TTariffParams& params, bool utf8_file, ColumnValueSet& edited) {
   try {
     TParamGrid grid;
-    FillGridTitles(grid, params);
+    FillGridTitles(grid, params, utf8_file);
     FillGridValues(grid, params, platform::DecimalSeparator());
-    // The titles are bytes in the system's code page, as the settings file
-    // holds them on Windows.
-    TDlgForm form(grid, AnsiToWide(Title(params.Col1label)), AnsiToWide(Title(params.Col2label)));
+    TDlgForm form(grid);
     LastOwner = GetActiveWindow();
     switch (form.Execute(LastOwner)) {
       case TDlgForm::TResult::kOk: {
-        TTariffParams edited = params;
-        ReadGridValues(grid, edited);
-        params = edited;
+        TTariffParams read = params;
+        ReadGridValues(grid, read);
+        const ColumnValueSet changed = EditedValues(grid);
+        params = read;
+        edited = changed;
         return EditOutcome::kConfirmed;
       }
       case TDlgForm::TResult::kCancel:

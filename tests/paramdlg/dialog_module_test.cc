@@ -5,7 +5,6 @@
 
 #include <QApplication>
 #include <QMessageBox>
-#include <QTableView>
 #include <cstring>
 #include <filesystem>
 
@@ -17,6 +16,7 @@ namespace zp {
 namespace {
 
 using testing::DriveModals;
+using testing::GridText;
 using testing::Press;
 using testing::SeamHost;
 using testing::TempFolder;
@@ -39,12 +39,6 @@ int Outcome(EditOutcome outcome) { return static_cast<int>(outcome); }
 
 bool SameBytes(const TTariffParams& a, const TTariffParams& b) {
   return std::memcmp(&a, &b, sizeof a) == 0;
-}
-
-QString GridText(QWidget& dialog, int column, int row) {
-  auto* grid = dialog.findChild<QTableView*>("StringGrid1");
-  if (grid == nullptr) return "(no grid)";
-  return grid->model()->index(row, column).data().toString();
 }
 
 class DialogModuleTest : public testing::QtTest {

@@ -37,7 +37,7 @@ TTariffParams SampleTariff() {
 class DlgFormTest : public testing::QtTest {
  protected:
   DlgFormTest() {
-    FillGridTitles(shown_, params_);
+    FillGridTitles(shown_, params_, false);
     FillGridValues(shown_, params_, '.');
     form_.SetCells(shown_);
   }

@@ -29,7 +29,7 @@ TTariffParams SampleTariff() {
 
 TParamGrid FilledGrid(const TTariffParams& params, char separator = '.') {
   TParamGrid grid;
-  FillGridTitles(grid, params);
+  FillGridTitles(grid, params, false);
   FillGridValues(grid, params, separator);
   return grid;
 }
@@ -329,48 +329,36 @@ TEST(TParamGridTest, CellsOutsideTheGrid) {
   EXPECT_FALSE(IsValueCell(1, 0));
 }
 
-std::string Repeat(const std::string& piece, int times) {
-  std::string text;
-  for (int i = 0; i < times; ++i) text += piece;
-  return text;
-}
-
-struct TitleCase {
-  const char* name;
-  std::string bytes;
-  std::string utf8;
-};
-
-TEST(TitleToUtf8Test, Decoding) {
-  const TitleCase cases[] = {
-      {"empty", "", ""},
-      {"ASCII", "Zone A", "Zone A"},
-      {"UTF-8 as it is", "Цена", "Цена"},
-      {"Windows-1251", "\xD6\xE5\xED\xE0", "Цена"},
-      {"Windows-1251 outside the alphabet", "\xA8\xB8\xB9\x88\xAB\xBB", "Ёё№€«»"},
-      {"unassigned 0x98", "\x98", "\xC2\x98"},
-      {"one Windows-1251 letter that looks like a UTF-8 lead byte", "\xD0", "Р"},
-      {"cut short but below the limit is Windows-1251", "ab\xD0", "abР"},
-      {"overlong form is not UTF-8", "\xC0\xAF", "АЇ"},
-      {"surrogate is not UTF-8", "\xED\xA0\x80", "н\xC2\xA0Ђ"},
-      {"UTF-8 cut at the limit", Repeat("Ж", 127) + "\xD0", Repeat("Ж", 127)},
-      {"3-byte UTF-8 cut at the limit", "a" + Repeat("Ж", 126) + "\xE2\x82",
-       "a" + Repeat("Ж", 126)},
-      {"Windows-1251 at the limit", Repeat("\xD6", 255), Repeat("Ц", 255)},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(TitleToUtf8(c.bytes), c.utf8);
-  }
-}
-
-TEST(TitleToUtf8Test, FillGridTitlesDecodesWindows1251Labels) {
+TEST(FillGridTitlesTest, DecodesTitlesByTheFilesEncoding) {
   TTariffParams params{};
   std::strcpy(params.Col1label, "\xC3\xEE\xF0\xEE\xE4");  // "Город" in Windows-1251
   std::memset(params.Col2label, 'x', kTitleMaxBytes);     // a full-length title
   const TParamGrid grid = FilledGrid(params);
   EXPECT_EQ(grid.Cell(1, 0), "Город");
   EXPECT_EQ(grid.Cell(2, 0), std::string(kTitleMaxBytes, 'x'));
+
+  // In a file marked as UTF-8 the same bytes are broken UTF-8, not letters.
+  TParamGrid utf8_file;
+  FillGridTitles(utf8_file, params, true);
+  EXPECT_EQ(utf8_file.Cell(1, 0), "\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD");
+  std::strcpy(params.Col1label, "Город");
+  FillGridTitles(utf8_file, params, true);
+  EXPECT_EQ(utf8_file.Cell(1, 0), "Город");
+}
+
+TEST(EditedValuesTest, NamesTheCellsTheOperatorChanged) {
+  TParamGrid grid = FilledGrid(SampleTariff());
+  EXPECT_TRUE(EditedValues(grid).none());
+  grid.SetCell(1, 1, "7");              // column 1's zone mark
+  grid.SetCell(2, 4, "1");              // column 2's Price3
+  grid.SetCell(2, 5, "2");              // column 2's weekend price
+  grid.SetCell(1, 2, grid.Cell(1, 2));  // the same text again is no edit
+  ColumnValueSet expected;
+  expected[0] = true;  // Area1.MarkPrice
+  expected[9] = true;  // Area2.Price3
+  expected[6] = true;  // Area2.PriceWE
+  EXPECT_EQ(EditedValues(grid), expected);
+  EXPECT_TRUE(EditedValues(TParamGrid{}).all()) << "a grid never filled has every cell edited";
 }
 
 }  // namespace

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <QMessageBox>
-#include <QTableView>
 #include <filesystem>
 #include <string>
 
@@ -15,6 +14,7 @@ namespace zp {
 namespace {
 
 using testing::DriveModals;
+using testing::GridText;
 using testing::kDialogTariff;
 using testing::kEightAm;
 using testing::kWednesday;
@@ -44,12 +44,6 @@ std::string IniValue(const std::string& text, const std::string& section, const 
     }
   }
   return "(missing)";
-}
-
-QString GridText(QWidget& dialog, int column, int row) {
-  auto* grid = dialog.findChild<QTableView*>("StringGrid1");
-  if (grid == nullptr) return "(no grid)";
-  return grid->model()->index(row, column).data().toString();
 }
 
 // A step for the message box that follows a failed save.

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QPointer>
+#include <QTableView>
 #include <QTest>
 #include <QTimer>
 #include <functional>
@@ -80,6 +81,13 @@ inline void Type(const char* text) {
   QWidget* focus = QApplication::focusWidget();
   ASSERT_NE(focus, nullptr) << "no widget has the focus";
   QTest::keyClicks(focus, QString::fromUtf8(text));
+}
+
+// The text of grid cell (column, row) of the parameters dialog `dialog`.
+inline QString GridText(QWidget& dialog, int column, int row) {
+  auto* grid = dialog.findChild<QTableView*>("StringGrid1");
+  if (grid == nullptr) return "(no grid)";
+  return grid->model()->index(row, column).data().toString();
 }
 
 }  // namespace zp::testing

@@ -6,7 +6,8 @@
 #define ZP_TEST_EXPORT extern "C" __attribute__((visibility("default")))
 
 ZP_TEST_EXPORT int ZpTestEditParams(zp::TTariffParams* params) {
-  return static_cast<int>(zp::EditParams(*params));
+  zp::ColumnValueSet edited;
+  return static_cast<int>(zp::EditParams(*params, false, edited));
 }
 
 ZP_TEST_EXPORT void ZpTestShowSaveError(const char* message) { zp::ShowSaveError(message); }

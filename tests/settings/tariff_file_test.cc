@@ -266,6 +266,77 @@ TEST(SaveParamsToText, SavedTariffLoadsBack) {
   EXPECT_EQ(FieldTexts(loaded), FieldTexts(p)) << text;
 }
 
+// A tariff written with decimal points, mixed line ends and a note after a
+// value, as it reads where the separator is a comma: only the whole numbers
+// read.
+constexpr std::string_view kPointFile =
+    "[Parameters]\r\nCol1label=Day\r\n"
+    "[Area1]\r\nMarkPrice=1.5\r\nPriceWE = 0.5 ; weekend\nPrice1=1\r\nPrice2=0.8\r\n"
+    "Price3=0.6\r\n"
+    "[Area2]\nMarkPrice=2.5\nPriceWE=1.2\nPrice1=2\nPrice2=1.9\nPrice3=1.5";
+
+TEST(UnreadColumnValues, NamesTheValuesPresentThatDidNotRead) {
+  TTariffParams p = Garbage();
+  const ColumnValueSet unread = UnreadColumnValues(LoadParamsFromText(kPointFile, ',', p));
+  ColumnValueSet expected;
+  expected.set();
+  expected.reset(ColumnValueIndex(1, TColumnField::kPrice1));  // "1" reads
+  expected.reset(ColumnValueIndex(2, TColumnField::kPrice1));  // "2" reads
+  EXPECT_EQ(unread, expected) << unread;
+  p = Garbage();
+  EXPECT_TRUE(UnreadColumnValues(LoadParamsFromText("[Area1]\nPrice1=x\n", '.', p))
+                  .test(ColumnValueIndex(1, TColumnField::kPrice1)));
+  EXPECT_TRUE(UnreadColumnValues(LoadParamsFromText("", '.', p)).none()) << "missing is not unread";
+}
+
+TEST(SaveParamsToText, ValuesLeftAloneKeepTheirLinesByteForByte) {
+  TTariffParams p = Garbage();
+  const ColumnValueSet unread = UnreadColumnValues(LoadParamsFromText(kPointFile, ',', p));
+  p.Area[0].Price[2] = 0.75;  // the operator's one edit, a value that did not read
+  ColumnValueSet edited;
+  edited.set(ColumnValueIndex(1, TColumnField::kPrice3));
+  const std::string saved = SaveParamsToText(kPointFile, p, ',', "\n", unread & ~edited);
+  std::string expected(kPointFile);
+  expected.replace(expected.find("Price3=0.6"), 10, "Price3=0,75");
+  EXPECT_EQ(saved, expected);
+
+  // Left alone, a missing key stays missing; the others are written as always.
+  ColumnValueSet all;
+  all.set();
+  EXPECT_EQ(SaveParamsToText("[Parameters]\nRoundPeriod=30\n", p, ',', "\n", all),
+            "[Parameters]\nRoundPeriod=30\n");
+  ColumnValueSet marks;
+  marks.set(ColumnValueIndex(1, TColumnField::kMarkPrice));
+  marks.set(ColumnValueIndex(2, TColumnField::kMarkPrice));
+  const std::string without_marks = SaveParamsToText("", SampleTariff(), '.', "\n", marks);
+  EXPECT_EQ(without_marks,
+            "[Area1]\nPriceWE=0.5\nPrice1=1\nPrice2=0.8\nPrice3=0.6\n"
+            "[Area2]\nPriceWE=1.25\nPrice1=3\nPrice2=2.4\nPrice3=0.333333333333333\n");
+}
+
+TEST(LoadParamsWithReport, TellsWhetherTheFileStartsWithAUtf8Mark) {
+  TempDir dir;
+  const std::string path = dir.File("ZonePricer.ini");
+  struct Case {
+    const char* name;
+    std::string text;
+    bool utf8_bom;
+  };
+  const Case cases[] = {
+      {"UTF-8 with a mark", "\xEF\xBB\xBF[Parameters]\nCol1label=Город\n", true},
+      {"UTF-8 without one", "[Parameters]\nCol1label=Город\n", false},
+      {"the mark's bytes later on", "[Parameters]\nCol1label=\xEF\xBB\xBF\n", false},
+      {"a mark alone", "\xEF\xBB\xBF", true},
+  };
+  for (const Case& c : cases) {
+    WriteFile(path, c.text);
+    TTariffParams p = Garbage();
+    EXPECT_EQ(LoadParamsWithReport(path, p).utf8_bom, c.utf8_bom) << c.name;
+  }
+  TTariffParams p = Garbage();
+  EXPECT_FALSE(LoadParamsWithReport(dir.File("none.ini"), p).utf8_bom);
+}
+
 TEST(SaveParams, CreatesTheFile) {
   TempDir dir;
   ScopedUmask mask(022);

@@ -370,9 +370,19 @@ TEST(FormatCheckJson, HoldsTheReportAndTheDay) {
     EXPECT_EQ(keys[i]["outcome"].string, "read");
     EXPECT_EQ(keys[i]["line"].number, static_cast<double>(report.keys[i].line));
   }
-  // A Windows-1251 title: shown as replacement characters, exact in hex.
+  // A Windows-1251 title: exact in hex, and decoded as the dialogs show it.
   EXPECT_EQ(keys[0]["value_hex"].string, "c3eef0eee4");
   EXPECT_EQ(keys[0]["found_hex"].string, "c3eef0eee4");
+  EXPECT_EQ(keys[0]["shown"].string, "Город");
+  EXPECT_EQ(keys[1]["shown"].string, "Межгород");
+  EXPECT_FALSE(keys[2].Has("shown")) << "only titles are text";
+  EXPECT_FALSE(d["utf8_bom"].boolean);
+  const auto marked = Parse(FormatCheckJson(
+      CheckSettingsText("\xEF\xBB\xBF[Parameters]\nCol1label=\xC3\xEE\xF0\n", '.')));
+  ASSERT_TRUE(marked.has_value());
+  EXPECT_TRUE((*marked)["utf8_bom"].boolean);
+  EXPECT_EQ((*marked)["keys"][0]["shown"].string, "\uFFFD\uFFFD\uFFFD") << "UTF-8, as marked";
+  EXPECT_EQ((*marked)["keys"][0]["value_hex"].string, "c3eef0");
   EXPECT_EQ(keys[2]["key"].string, "TimeBoundary1");
   EXPECT_EQ(keys[2]["value"].number, 8);
   EXPECT_EQ(keys[2]["found"].string, "8");

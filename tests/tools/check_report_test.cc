@@ -518,6 +518,32 @@ TEST(CheckSettingsFolder, ReadsTheFileInitReads) {
   }
 }
 
+// The first line of the text report for a title: how it reads on a terminal.
+std::string TitleLine(const CheckReport& report) {
+  const std::string text = FormatCheckText(report);
+  const std::size_t at = text.find("Parameters.Col1label");
+  return text.substr(at, text.find('\n', at) - at);
+}
+
+TEST(FormatCheckText, TitlesAreDecodedAsTheDialogsShowThem) {
+  const struct {
+    const char* name;
+    std::string file;
+    std::string shown;  // between the quotes
+  } kCases[] = {
+      {"Windows-1251", "[Parameters]\nCol1label=\xC3\xEE\xF0\xEE\xE4\n", "Город"},
+      {"UTF-8 without a byte-order mark", "[Parameters]\nCol1label=Город\n", "Город"},
+      {"UTF-8 with a byte-order mark", "\xEF\xBB\xBF[Parameters]\nCol1label=Город\n", "Город"},
+      {"Windows-1251 in a file marked as UTF-8", "\xEF\xBB\xBF[Parameters]\nCol1label=\xC3\xEE\n",
+       "\uFFFD\uFFFD"},
+      {"control characters stay escaped", "[Parameters]\nCol1label=a\x01\\\n", "a\\x01\\\\"},
+  };
+  for (const auto& c : kCases) {
+    const std::string line = TitleLine(CheckSettingsText(c.file, '.'));
+    EXPECT_NE(line.find("\"" + c.shown + "\""), std::string::npos) << c.name << ": " << line;
+  }
+}
+
 TEST(CheckSettingsFolder, FileThatCannotBeRead) {
   TempDir dir;
   std::filesystem::create_directory(dir.File("folder_as_file"));

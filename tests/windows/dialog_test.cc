@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "paramdlg/win32/dlg_form_win32.h"
+#include "tests/cases/point_tariff.h"
 #include "tests/cases/pricing_cases.h"
 #include "tests/windows/png_writer.h"
 #include "tests/windows/win32_test_support.h"
@@ -21,7 +22,7 @@ namespace {
 constexpr char kRussianTariff[] =
     "[Parameters]\r\n"
     "Col1label=\xCC\xE5\xF1\xF2\xED\xFB\xE5\r\n"                  // Местные
-    "Col2label=\xCC\xE5\xE6\xE3\xEE\xF0\xEE\xE4\xED\xE8\xE5\r\n"  // Междугородние
+    "Col2label=\xCC\xE5\xE6\xE3\xEE\xF0\xEE\xE4\xED\xE8\xE5\r\n"  // Межгородние
     "TimeBoundary1=8\r\n"
     "TimeBoundary2=20\r\n"
     "TimeBoundary3=23\r\n"
@@ -89,6 +90,44 @@ bool HasChildWithText(HWND window, const std::wstring& text) {
   TextSearch search{&text, false};
   EnumChildWindows(window, &MatchText, reinterpret_cast<LPARAM>(&search));
   return search.found;
+}
+
+// Writes what the screen shows of `window` as a PNG into the test's folder,
+// for people to look at.
+void WriteScreenshot(HWND window, const char* name) {
+  RECT r;
+  GetWindowRect(window, &r);
+  const int width = r.right - r.left;
+  const int height = r.bottom - r.top;
+  HDC screen = GetDC(nullptr);
+  HDC memory = CreateCompatibleDC(screen);
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = -height;  // top-down
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  void* bits = nullptr;
+  HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  const HGDIOBJ old = SelectObject(memory, bitmap);
+  BitBlt(memory, 0, 0, width, height, screen, r.left, r.top, SRCCOPY);
+  GdiFlush();
+  const auto* pixels = static_cast<const std::uint32_t*>(bits);
+  std::vector<std::uint32_t> image(pixels, pixels + static_cast<std::size_t>(width) * height);
+  SelectObject(memory, old);
+  DeleteObject(bitmap);
+  DeleteDC(memory);
+  ReleaseDC(nullptr, screen);
+  const std::string path = ExeFolder() + name;
+  EXPECT_TRUE(WriteBytes(path, EncodePng(width, height, image))) << path;
+}
+
+// The text of grid cell (column, row) as the dialog draws it.
+std::wstring GridCellText(HWND dialog, int column, int row) {
+  wchar_t text[kCellTextMaxUnits] = {};
+  SendMessageW(GetDlgItem(dialog, kStringGridId), kGetCellTextMessage, MAKEWPARAM(column, row),
+               reinterpret_cast<LPARAM>(text));
+  return text;
 }
 
 // The operator: steps run one per timer tick, each once its window is
@@ -347,31 +386,7 @@ TEST_F(DialogTest, TheFormIsLaidOutAsDesignedAndModalToTheHostWindow) {
   // Wine shows a window's drawing on the screen a moment later.
   op.Wait(L"Параметры", 20);
   op.Then(L"Параметры", [](HWND dialog) {
-    RECT r;
-    GetWindowRect(dialog, &r);
-    const int width = r.right - r.left;
-    const int height = r.bottom - r.top;
-    HDC screen = GetDC(nullptr);
-    HDC memory = CreateCompatibleDC(screen);
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;  // top-down
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    void* bits = nullptr;
-    HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    const HGDIOBJ old = SelectObject(memory, bitmap);
-    BitBlt(memory, 0, 0, width, height, screen, r.left, r.top, SRCCOPY);
-    GdiFlush();
-    const auto* pixels = static_cast<const std::uint32_t*>(bits);
-    std::vector<std::uint32_t> image(pixels, pixels + static_cast<std::size_t>(width) * height);
-    SelectObject(memory, old);
-    DeleteObject(bitmap);
-    DeleteDC(memory);
-    ReleaseDC(nullptr, screen);
-    const std::string path = ExeFolder() + "zone_pricer_dialog.png";
-    EXPECT_TRUE(WriteBytes(path, EncodePng(width, height, image))) << path;
+    WriteScreenshot(dialog, "zone_pricer_dialog.png");
     Operator::Key(VK_ESCAPE);
   });
   EXPECT_EQ(RunSetParams(op), 0);
@@ -395,6 +410,68 @@ TEST_F(DialogTest, AFailedSaveIsShownOwnedByTheHostWindowAndReported) {
   EXPECT_EQ(ReadBytes(settings_), kRussianTariff);
   EXPECT_EQ(Price(28800, 1.5), 6.00) << "the confirmed values are in force";
   SetFileAttributesA(settings_.c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+// Under this Russian locale a decimal point does not read: the operator's
+// one edit must be the one line OK changes.
+TEST_F(DialogTest, OnAFileWrittenWithPointsOneEditChangesOneLine) {
+  ASSERT_TRUE(WriteBytes(settings_, kPointTariff));
+  ASSERT_EQ(plugin_.Init(folder_.path().c_str(), 0), 0);
+  Operator op;
+  op.Then(L"Параметры", [](HWND dialog) {
+    EXPECT_EQ(WindowText(Editor(dialog)), L"0,00") << "1.5 does not read here";
+    Operator::Key(VK_DOWN);  // column 1, Price1
+  });
+  op.Then(L"Параметры", [](HWND dialog) {
+    EXPECT_EQ(WindowText(Editor(dialog)), L"1,00");
+    Operator::Type(L"2,75");
+    Operator::Key(VK_RETURN);
+  });
+  EXPECT_EQ(RunSetParams(op), 0);
+  const std::string saved = ReadBytes(settings_);
+  const std::vector<LineChange> changes = ChangedLines(kPointTariff, saved);
+  ASSERT_EQ(changes.size(), 1u) << saved;
+  EXPECT_EQ(changes[0].line, 12u);
+  EXPECT_EQ(changes[0].before, "Price1=1\r\n");
+  EXPECT_EQ(changes[0].after, "Price1=2,75\r\n");
+  EXPECT_EQ(Price(28800, 1.5), 0.0) << "the mark that did not read keeps its default";
+}
+
+// Leaves a picture of each in the test's folder for people to look at.
+TEST_F(DialogTest, TitlesOfAWindows1251FileAndOfAUtf8FileWithAByteOrderMarkAreReadable) {
+  struct Case {
+    const char* name;
+    std::string file;  // empty: the Windows-1251 tariff the fixture loaded
+    std::wstring titles[2];
+    const char* picture;
+  };
+  const Case cases[] = {
+      {"Windows-1251", "", {L"Местные", L"Межгородние"}, "dialog_titles_cp1251.png"},
+      {"UTF-8 with a byte-order mark",
+       "\xEF\xBB\xBF[Parameters]\r\nCol1label=Город\r\nCol2label=Межгород\r\n"
+       "TimeBoundary1=8\r\nTimeBoundary2=20\r\nTimeBoundary3=23\r\n",
+       {L"Город", L"Межгород"},
+       "dialog_titles_utf8_bom.png"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!c.file.empty()) {
+      ASSERT_TRUE(WriteBytes(settings_, c.file));
+      ASSERT_EQ(plugin_.Init(folder_.path().c_str(), 0), 0);
+    }
+    Operator op;
+    op.Then(L"Параметры", [&](HWND dialog) {
+      EXPECT_EQ(GridCellText(dialog, 1, 0), c.titles[0]);
+      EXPECT_EQ(GridCellText(dialog, 2, 0), c.titles[1]);
+      EXPECT_EQ(GridCellText(dialog, 0, 2), L"Цена 8:00-20:00");
+    });
+    op.Wait(L"Параметры", 20);  // Wine shows a window's drawing a moment later
+    op.Then(L"Параметры", [&](HWND dialog) {
+      WriteScreenshot(dialog, c.picture);
+      Operator::Key(VK_ESCAPE);
+    });
+    EXPECT_EQ(RunSetParams(op), 0);
+  }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <variant>
 
+#include "settings/title_text.h"
 #include "tools/zonepricer/json_writer.h"
 
 namespace zp::tool {
@@ -101,20 +102,25 @@ std::string PadLeft(const std::string& text, std::size_t width) {
   return w < width ? std::string(width - w, ' ') + text : text;
 }
 
-// A text from the file for the listing, its head only when it is long.
-std::string ShownText(std::string_view text) {
+// A text from the file for the listing, its head only when it is long;
+// `file_bytes` is its length in the file.
+std::string ShownText(std::string_view text, std::size_t file_bytes) {
   if (text.size() <= kShownTextBytes) return QuotedSettingsText(text);
   std::size_t cut = kShownTextBytes;
   // Back off to the start of a UTF-8 character rather than show half of it.
   if (IsValidUtf8(text)) {
     while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
   }
-  return QuotedSettingsText(text.substr(0, cut)) + "... (" + std::to_string(text.size()) +
-         " bytes)";
+  return QuotedSettingsText(text.substr(0, cut)) + "... (" + std::to_string(file_bytes) + " bytes)";
 }
 
-std::string ShownValue(const KeyValue& value, char separator) {
-  if (const auto* text = std::get_if<std::string>(&value)) return ShownText(*text);
+std::string ShownText(std::string_view text) { return ShownText(text, text.size()); }
+
+// A key's value; a title (the only text value) decoded as the dialogs show it.
+std::string ShownValue(const KeyValue& value, char separator, bool utf8_file) {
+  if (const auto* text = std::get_if<std::string>(&value)) {
+    return ShownText(TitleToUtf8(*text, utf8_file), text->size());
+  }
   if (const auto* integer = std::get_if<std::int32_t>(&value)) return std::to_string(*integer);
   return ExactDecimal(std::get<double>(value), separator);
 }
@@ -134,7 +140,7 @@ std::string Source(const CheckedKey& k, char separator) {
       return "unreadable " + ShownText(*r.found) + LinePart(k.line) + ": the default";
     case KeyOutcome::kReplaced:
       return "replaced: " + ShownText(*r.found) + LinePart(k.line) + " is not above 0, so " +
-             ShownValue(r.used, separator);
+             ShownValue(r.used, separator, false);
   }
   return "";
 }
@@ -243,7 +249,7 @@ std::string FormatCheckText(const CheckReport& report) {
   std::vector<std::string> names, values;
   for (const CheckedKey& k : report.keys) {
     names.push_back(std::string(k.reading.section) + "." + std::string(k.reading.key));
-    values.push_back(ShownValue(k.reading.used, report.separator));
+    values.push_back(ShownValue(k.reading.used, report.separator, report.utf8_bom));
     name_width = std::max(name_width, DisplayWidth(names.back()));
     value_width = std::max(value_width, DisplayWidth(values.back()));
   }
@@ -273,6 +279,8 @@ std::string FormatCheckJson(const CheckReport& report) {
   json.String(StatusName(report.file));
   json.Key("decimal_separator");
   json.String(std::string(1, report.separator));
+  json.Key("utf8_bom");
+  json.Bool(report.utf8_bom);
   json.Key("exit_status");
   json.Integer(CheckExitStatus(report));
 
@@ -296,6 +304,8 @@ std::string FormatCheckJson(const CheckReport& report) {
     }
     if (const auto* text = std::get_if<std::string>(&r.used)) {
       JsonText(json, "value", *text);
+      json.Key("shown");  // the title as the dialogs show it
+      json.String(TitleToUtf8(*text, report.utf8_bom));
     } else if (const auto* integer = std::get_if<std::int32_t>(&r.used)) {
       json.Key("value");
       json.Integer(*integer);

@@ -11,6 +11,7 @@
 #include "plugin/settings_path.h"
 #include "settings/ini_text.h"
 #include "settings/number_text.h"
+#include "settings/title_text.h"
 #include "tariff/calc_call_price.h"
 #include "tools/zonepricer/json_writer.h"
 
@@ -292,7 +293,7 @@ class ReportBuilder {
       }
       WarnKey(CheckWarningKind::kTitleCut, i, std::move(message));
     }
-    const std::string& used = std::get<std::string>(r.used);
+    const std::string used = TitleToUtf8(std::get<std::string>(r.used), report_.utf8_bom);
     for (std::size_t at = used.find(';'); at != std::string::npos; at = used.find(';', at + 1)) {
       if (at > 0 && (used[at - 1] == ' ' || used[at - 1] == '\t')) {
         WarnKey(CheckWarningKind::kTitleComment, i,
@@ -655,6 +656,7 @@ std::string DescribeDayCut(const DayCut& day) {
 CheckReport CheckSettingsText(std::string_view text, char separator) {
   CheckReport report;
   report.separator = separator;
+  report.utf8_bom = StartsWithUtf8Bom(text);
   TTariffParams params{};
   const KeyReadings readings = LoadParamsFromText(text, separator, params);
   Complete(report, text, params, readings, true);
@@ -674,6 +676,7 @@ CheckReport CheckSettingsFolder(const std::string& folder) {
     return report;
   }
   const LoadReport load = LoadParamsWithReport(report.path, params);
+  report.utf8_bom = load.utf8_bom;
   switch (load.file) {
     case platform::ReadStatus::kOk:
       break;

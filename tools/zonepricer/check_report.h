@@ -74,6 +74,7 @@ struct CheckReport {
   std::string path;  // the settings file as `Init` names it; empty for a text check
   SettingsFileStatus file = SettingsFileStatus::kOk;
   char separator = '.';                          // the decimal separator the values were read with
+  bool utf8_bom = false;  // the file starts with a UTF-8 byte-order mark: its titles are UTF-8
   TTariffParams params{};                        // the tariff exactly as the plug-in loads it
   std::array<CheckedKey, kLoadedKeyCount> keys;  // in load order
   std::vector<CheckWarning>

@@ -1,0 +1,120 @@
+// The built ZonePricer.so under a locale whose decimal separator is a comma
+// (ru_RU), with a settings file written where it is a point: its fractional
+// values do not read and hold 0. The operator's OK must not write those 0s
+// over the file's text. Runs in a process of its own, as the separator is
+// fixed when the library loads.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/cases/point_tariff.h"
+#include "tests/paramdlg/dialog_host.h"
+#include "tests/paramdlg/qt_test_support.h"
+
+namespace zp {
+namespace {
+
+using test::ChangedLines;
+using test::kPointTariff;
+using test::LineChange;
+using testing::DriveModals;
+using testing::GridText;
+using testing::kEightAm;
+using testing::kWednesday;
+using testing::Plugin;
+using testing::Press;
+using testing::ReadFile;
+using testing::TempFolder;
+using testing::Type;
+
+class CommaLocaleTest : public testing::QtTest {
+ protected:
+  void Load(const std::string& text) {
+    folder_.Write("ZonePricer.ini", text);
+    plugin_.Init(folder_.path().c_str(), 0);
+  }
+
+  int SetParams(testing::ModalStep step) {
+    int result = -1;
+    DriveModals([&] { result = plugin_.SetParams(0); }, {std::move(step)});
+    return result;
+  }
+
+  std::string SettingsText() const { return ReadFile(folder_.File("ZonePricer.ini")); }
+
+  TempFolder folder_{"comma"};
+  Plugin plugin_{ZP_PLUGIN_PATH};
+};
+
+TEST_F(CommaLocaleTest, EditingOneCellChangesExactlyOneLine) {
+  Load(kPointTariff);
+  EXPECT_EQ(SetParams([](QWidget& dialog) {
+              EXPECT_EQ(GridText(dialog, 1, 0), QString::fromUtf8("Город"));
+              EXPECT_EQ(GridText(dialog, 2, 0), QString::fromUtf8("Межгород"));
+              EXPECT_EQ(GridText(dialog, 1, 1), "0,00") << "1.5 does not read here";
+              EXPECT_EQ(GridText(dialog, 1, 2), "1,00");
+              Press(Qt::Key_Down);  // column 1, Price1
+              Type("2,75");
+              Press(Qt::Key_Return);
+            }),
+            0);
+  const std::vector<LineChange> changes = ChangedLines(kPointTariff, SettingsText());
+  ASSERT_EQ(changes.size(), 1u) << SettingsText();
+  EXPECT_EQ(changes[0].line, 12u);
+  EXPECT_EQ(changes[0].before, "Price1=1\r\n");
+  EXPECT_EQ(changes[0].after, "Price1=2,75\r\n");
+  // In force: the mark that did not read still holds its default, as loaded.
+  EXPECT_DOUBLE_EQ(plugin_.Price(kWednesday, kEightAm, 61, 1.5), 0.0);
+
+  // OK again without an edit writes nothing new.
+  const std::string saved = SettingsText();
+  EXPECT_EQ(SetParams([](QWidget&) { Press(Qt::Key_Return); }), 0);
+  EXPECT_EQ(SettingsText(), saved);
+}
+
+TEST_F(CommaLocaleTest, AValueThatDidNotReadIsSavedOnceTheOperatorTypesIt) {
+  Load(kPointTariff);
+  EXPECT_EQ(SetParams([](QWidget&) {
+              Type("1,5");  // column 1's zone mark, which did not read
+              for (int i = 0; i < 4; ++i) Press(Qt::Key_Down);
+              Type("0,5");  // the same weekend price, typed in this locale's notation
+              Press(Qt::Key_Return);
+            }),
+            0);
+  const std::vector<LineChange> changes = ChangedLines(kPointTariff, SettingsText());
+  ASSERT_EQ(changes.size(), 2u) << SettingsText();
+  EXPECT_EQ(changes[0].after, "MarkPrice=1,5\r\n");
+  EXPECT_EQ(changes[1].after, "PriceWE=0,5\n");
+  EXPECT_DOUBLE_EQ(plugin_.Price(kWednesday, kEightAm, 61, 1.5), 2.0);
+  plugin_.Init(folder_.path().c_str(), 0);
+  EXPECT_DOUBLE_EQ(plugin_.Price(kWednesday, kEightAm, 61, 1.5), 2.0) << "read back";
+}
+
+TEST_F(CommaLocaleTest, TitlesOfAUtf8FileWithAByteOrderMarkAndOfAWindows1251File) {
+  struct Case {
+    const char* name;
+    std::string file;
+  };
+  const Case cases[] = {
+      {"UTF-8 with a byte-order mark",
+       "\xEF\xBB\xBF[Parameters]\r\nCol1label=Город\r\nCol2label=Межгород\r\n"},
+      {"Windows-1251",
+       "[Parameters]\r\nCol1label=\xC3\xEE\xF0\xEE\xE4\r\n"
+       "Col2label=\xCC\xE5\xE6\xE3\xEE\xF0\xEE\xE4\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Load(c.file);
+    EXPECT_EQ(SetParams([](QWidget& dialog) {
+                EXPECT_EQ(GridText(dialog, 1, 0), QString::fromUtf8("Город"));
+                EXPECT_EQ(GridText(dialog, 2, 0), QString::fromUtf8("Межгород"));
+                Press(Qt::Key_Escape);
+              }),
+              0);
+    EXPECT_EQ(SettingsText(), c.file);
+  }
+}
+
+}  // namespace
+}  // namespace zp
