@@ -449,7 +449,9 @@ TEST_F(DialogTest, TitlesOfAWindows1251FileAndOfAUtf8FileWithAByteOrderMarkAreRe
       {"Windows-1251", "", {L"Местные", L"Межгородние"}, "dialog_titles_cp1251.png"},
       {"UTF-8 with a byte-order mark",
        "\xEF\xBB\xBF[Parameters]\r\nCol1label=Город\r\nCol2label=Межгород\r\n"
-       "TimeBoundary1=8\r\nTimeBoundary2=20\r\nTimeBoundary3=23\r\n",
+       "TimeBoundary1=8\r\nTimeBoundary2=20\r\nTimeBoundary3=23\r\n"
+       "[Area1]\r\nMarkPrice=1,5\r\nPriceWE=0,5\r\nPrice1=1\r\nPrice2=0,8\r\nPrice3=0,6\r\n"
+       "[Area2]\r\nMarkPrice=2,5\r\nPriceWE=1,2\r\nPrice1=2,4\r\nPrice2=1,9\r\nPrice3=1,5\r\n",
        {L"Город", L"Межгород"},
        "dialog_titles_utf8_bom.png"},
   };
