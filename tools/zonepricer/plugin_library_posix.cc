@@ -31,12 +31,18 @@ PluginLibrary::~PluginLibrary() {
   if (handle_ != nullptr) dlclose(handle_);
 }
 
+std::string PluginFileName() { return "ZonePricer.so"; }
+
 std::string DefaultPluginPath() {
   char self[PATH_MAX];
   const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-  if (n <= 0) return "ZonePricer.so";
+  if (n <= 0) return PluginFileName();
   std::string path(self, static_cast<std::size_t>(n));
-  return path.substr(0, path.rfind('/') + 1) + "ZonePricer.so";
+  return path.substr(0, path.rfind('/') + 1) + PluginFileName();
+}
+
+std::string NoDialogExplanation() {
+  return "no display, or ZonePricerDialog.so is missing next to the plug-in";
 }
 
 }  // namespace zp::tool
