@@ -1,0 +1,220 @@
+// `zonepricer.exe edit` as an operator meets it on a Russian Windows: the tool
+// is started as a process of its own on a settings folder with Cyrillic
+// letters, its parameters dialog appears, is photographed, and is closed
+// from the keyboard. Needs a display (xvfb-run under Wine) and the user
+// locale ru_RU (code page 1251).
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/windows/png_writer.h"
+#include "tests/windows/win32_test_support.h"
+
+namespace zp::test {
+namespace {
+
+// The example tariff as a Russian Windows holds it: Windows-1251 titles,
+// decimal commas.
+constexpr char kRussianTariff[] =
+    "[Parameters]\r\n"
+    "Col1label=\xC3\xEE\xF0\xEE\xE4\r\n"              // Город
+    "Col2label=\xCC\xE5\xE6\xE3\xEE\xF0\xEE\xE4\r\n"  // Межгород
+    "TimeBoundary1=8\r\n"
+    "TimeBoundary2=20\r\n"
+    "TimeBoundary3=23\r\n"
+    "RoundPeriod=60\r\n"
+    "[Area1]\r\n"
+    "MarkPrice=1,5\r\n"
+    "PriceWE=0,5\r\n"
+    "Price1=1\r\n"
+    "Price2=0,8\r\n"
+    "Price3=0,6\r\n"
+    "[Area2]\r\n"
+    "MarkPrice=2,5\r\n"
+    "PriceWE=1,2\r\n"
+    "Price1=2,4\r\n"
+    "Price2=1,9\r\n"
+    "Price3=1,5\r\n";
+
+constexpr wchar_t kDialogCaption[] = L"Параметры";
+
+std::wstring Wide(const std::string& ansi) {
+  std::wstring wide(ansi.size(), L'\0');
+  const int n = MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()),
+                                    wide.data(), static_cast<int>(wide.size()));
+  wide.resize(static_cast<std::size_t>(n > 0 ? n : 0));
+  return wide;
+}
+
+struct Search {
+  DWORD process;
+  HWND found;
+};
+
+BOOL CALLBACK MatchDialog(HWND window, LPARAM param) {
+  auto* search = reinterpret_cast<Search*>(param);
+  DWORD process = 0;
+  GetWindowThreadProcessId(window, &process);
+  wchar_t text[64] = {};
+  GetWindowTextW(window, text, 64);
+  if (process == search->process && IsWindowVisible(window) &&
+      std::wstring(text) == kDialogCaption) {
+    search->found = window;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+// The dialog of process `process`, waited for up to `ms` milliseconds.
+HWND WaitForDialog(DWORD process, int ms) {
+  for (int waited = 0; waited < ms; waited += 50) {
+    Search search{process, nullptr};
+    EnumWindows(&MatchDialog, reinterpret_cast<LPARAM>(&search));
+    if (search.found != nullptr) return search.found;
+    Sleep(50);
+  }
+  return nullptr;
+}
+
+// The window as it stands on the screen, as a PNG file's bytes.
+std::string Photograph(HWND window) {
+  RECT r;
+  GetWindowRect(window, &r);
+  const int width = r.right - r.left;
+  const int height = r.bottom - r.top;
+  HDC screen = GetDC(nullptr);
+  HDC memory = CreateCompatibleDC(screen);
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = -height;  // top-down
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  void* bits = nullptr;
+  HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  const HGDIOBJ old = SelectObject(memory, bitmap);
+  BitBlt(memory, 0, 0, width, height, screen, r.left, r.top, SRCCOPY);
+  GdiFlush();
+  const auto* pixels = static_cast<const std::uint32_t*>(bits);
+  std::vector<std::uint32_t> image(pixels, pixels + static_cast<std::size_t>(width) * height);
+  SelectObject(memory, old);
+  DeleteObject(bitmap);
+  DeleteDC(memory);
+  ReleaseDC(nullptr, screen);
+  return EncodePng(width, height, image);
+}
+
+// The control that has the focus in the dialog's thread, where keys go.
+HWND FocusOf(HWND dialog) {
+  GUITHREADINFO gui{};
+  gui.cbSize = sizeof gui;
+  const DWORD thread = GetWindowThreadProcessId(dialog, nullptr);
+  return GetGUIThreadInfo(thread, &gui) && gui.hwndFocus ? gui.hwndFocus : dialog;
+}
+
+void PressKey(HWND target, WPARAM vk) {
+  const LPARAM scan = static_cast<LPARAM>(MapVirtualKeyW(static_cast<UINT>(vk), 0)) << 16;
+  PostMessageW(target, WM_KEYDOWN, vk, scan | 1);
+  PostMessageW(target, WM_KEYUP, vk, scan | 1 | (3u << 30));
+}
+
+void Type(HWND target, const wchar_t* text) {
+  for (const wchar_t* c = text; *c != 0; ++c) PostMessageW(target, WM_CHAR, *c, 1);
+}
+
+class ToolEditTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // Тарифы, in the code page the test runs under (1251).
+    folder_ = settings_.File("\xD2\xE0\xF0\xE8\xF4\xFB");
+    ASSERT_TRUE(CreateDirectoryA(folder_.c_str(), nullptr)) << folder_;
+    ASSERT_TRUE(WriteBytes(folder_ + "\\ZonePricer.ini", kRussianTariff));
+  }
+
+  // Runs zonepricer.exe with `arguments`, its standard output into a file;
+  // `operate` gets the dialog once it shows. Returns the exit status, or -1
+  // when the tool did not end in time.
+  template <typename Operate>
+  DWORD RunTool(const std::wstring& arguments, std::string& out, Operate operate) {
+    const std::string out_path = settings_.File("out.txt");
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    HANDLE out_file = CreateFileA(out_path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit,
+                                  CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    EXPECT_NE(out_file, INVALID_HANDLE_VALUE);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdOutput = out_file;
+    startup.hStdError = out_file;
+    std::wstring command = L"\"" + Wide(ExeFolder()) + L"zonepricer.exe\" " + arguments;
+    PROCESS_INFORMATION process{};
+    const BOOL started = CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                        nullptr, &startup, &process);
+    CloseHandle(out_file);
+    EXPECT_TRUE(started) << "cannot start zonepricer.exe: " << GetLastError();
+    if (!started) return static_cast<DWORD>(-1);
+    operate(process.dwProcessId);
+    DWORD status = static_cast<DWORD>(-1);
+    if (WaitForSingleObject(process.hProcess, 20000) == WAIT_OBJECT_0) {
+      GetExitCodeProcess(process.hProcess, &status);
+    } else {
+      ADD_FAILURE() << "zonepricer.exe did not end";
+      TerminateProcess(process.hProcess, 99);
+      WaitForSingleObject(process.hProcess, 5000);
+    }
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    out = ReadBytes(out_path);
+    return status;
+  }
+
+  TempFolder settings_{"tool-edit"};
+  std::string folder_;
+};
+
+TEST_F(ToolEditTest, TheDialogOpensAndClosesFromTheKeyboard) {
+  struct Case {
+    const char* name;
+    const wchar_t* typed;  // into the period-1 price of column 1, or nothing
+    WPARAM key;            // then pressed
+    const char* said;      // what the tool then prints after the settings path
+    const char* cost;      // of the README's call afterwards
+  };
+  static const Case kCases[] = {
+      {"Escape cancels", nullptr, VK_ESCAPE, " is unchanged.\r\n", "2.00\r\n"},
+      {"Enter confirms a new price", L"2", VK_RETURN, " now holds the confirmed tariff.\r\n",
+       "4.00\r\n"},
+  };
+  const std::wstring settings = L" --settings \"" + Wide(folder_) + L"\"";
+  const std::string path = folder_ + "\\ZonePricer.ini";
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    std::string out;
+    const DWORD status = RunTool(L"edit" + settings, out, [&](DWORD process) {
+      const HWND dialog = WaitForDialog(process, 15000);
+      ASSERT_NE(dialog, nullptr) << "no dialog";
+      // Wine shows a window's drawing on the screen a moment later.
+      Sleep(800);
+      if (c.typed == nullptr) {
+        const std::string picture = ExeFolder() + "zonepricer_edit.png";
+        EXPECT_TRUE(WriteBytes(picture, Photograph(dialog))) << picture;
+      } else {
+        PressKey(FocusOf(dialog), VK_DOWN);
+        Type(FocusOf(dialog), c.typed);
+      }
+      PressKey(FocusOf(dialog), c.key);
+    });
+    EXPECT_EQ(status, 0u) << out;
+    EXPECT_EQ(out, path + c.said);
+    EXPECT_EQ(
+        RunTool(L"call --date 2023-03-15 --start 08:00:00 --duration 61 --zone 1.5" + settings, out,
+                [](DWORD) {}),
+        0u);
+    EXPECT_EQ(out, c.cost);
+  }
+}
+
+}  // namespace
+}  // namespace zp::test
