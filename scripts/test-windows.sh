@@ -39,4 +39,7 @@ wineserver -w || true
 if [ -f "$build/bin/zone_pricer_dialog.png" ]; then
   echo "Screenshot of the dialog: $build/bin/zone_pricer_dialog.png"
 fi
+for shot in zonepricer_edit zonepricer_console; do
+  [ -f "$build/bin/$shot.png" ] && echo "Screenshot of zonepricer.exe: $build/bin/$shot.png"
+done
 exit "$status"

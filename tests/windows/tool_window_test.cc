@@ -1,8 +1,8 @@
-// `zonepricer.exe edit` as an operator meets it on a Russian Windows: the tool
-// is started as a process of its own on a settings folder with Cyrillic
-// letters, its parameters dialog appears, is photographed, and is closed
-// from the keyboard. Needs a display (xvfb-run under Wine) and the user
-// locale ru_RU (code page 1251).
+// The windows of zonepricer.exe as an operator meets them on a Russian
+// Windows, the tool started as a process of its own on a settings folder
+// with Cyrillic letters: `edit`'s parameters dialog, photographed and closed
+// from the keyboard, and `check`'s report in a console. Needs a display
+// (xvfb-run under Wine) and the user locale ru_RU (code page 1251).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -45,6 +45,15 @@ std::wstring Wide(const std::string& ansi) {
                                     wide.data(), static_cast<int>(wide.size()));
   wide.resize(static_cast<std::size_t>(n > 0 ? n : 0));
   return wide;
+}
+
+// For failure messages: UTF-16 as UTF-8.
+std::string Encode(const std::wstring& wide) {
+  std::string bytes(wide.size() * 3, '\0');
+  const int n = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()),
+                                    bytes.data(), static_cast<int>(bytes.size()), nullptr, nullptr);
+  bytes.resize(static_cast<std::size_t>(n > 0 ? n : 0));
+  return bytes;
 }
 
 struct Search {
@@ -123,7 +132,7 @@ void Type(HWND target, const wchar_t* text) {
   for (const wchar_t* c = text; *c != 0; ++c) PostMessageW(target, WM_CHAR, *c, 1);
 }
 
-class ToolEditTest : public ::testing::Test {
+class ToolWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
     // Тарифы, in the code page the test runs under (1251).
@@ -132,11 +141,13 @@ class ToolEditTest : public ::testing::Test {
     ASSERT_TRUE(WriteBytes(folder_ + "\\ZonePricer.ini", kRussianTariff));
   }
 
-  // Runs zonepricer.exe with `arguments`, its standard output into a file;
-  // `operate` gets the dialog once it shows. Returns the exit status, or -1
-  // when the tool did not end in time.
+  // Runs zonepricer.exe with `arguments`, its standard output and error into
+  // a file read into `out` (or, with `console`, into this program's
+  // console); `operate` gets the process id while it runs. Returns the exit
+  // status, or -1 when the tool did not end in time.
   template <typename Operate>
-  DWORD RunTool(const std::wstring& arguments, std::string& out, Operate operate) {
+  DWORD RunTool(const std::wstring& arguments, std::string& out, Operate operate,
+                bool console = false) {
     const std::string out_path = settings_.File("out.txt");
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
     HANDLE out_file = CreateFileA(out_path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit,
@@ -144,7 +155,7 @@ class ToolEditTest : public ::testing::Test {
     EXPECT_NE(out_file, INVALID_HANDLE_VALUE);
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.dwFlags = console ? 0 : STARTF_USESTDHANDLES;
     startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
     startup.hStdOutput = out_file;
     startup.hStdError = out_file;
@@ -170,11 +181,11 @@ class ToolEditTest : public ::testing::Test {
     return status;
   }
 
-  TempFolder settings_{"tool-edit"};
+  TempFolder settings_{"tool"};
   std::string folder_;
 };
 
-TEST_F(ToolEditTest, TheDialogOpensAndClosesFromTheKeyboard) {
+TEST_F(ToolWindowTest, TheDialogOpensAndClosesFromTheKeyboard) {
   struct Case {
     const char* name;
     const wchar_t* typed;  // into the period-1 price of column 1, or nothing
@@ -214,6 +225,40 @@ TEST_F(ToolEditTest, TheDialogOpensAndClosesFromTheKeyboard) {
         0u);
     EXPECT_EQ(out, c.cost);
   }
+}
+
+// In a console (cmd) the report is written as Unicode, so the Russian folder
+// name shows as it is, though the console's code page (866) is neither the
+// ANSI one nor UTF-8.
+TEST_F(ToolWindowTest, RussianTextIsReadableInAConsole) {
+  FreeConsole();
+  ASSERT_TRUE(AllocConsole());
+  SetConsoleOutputCP(866);
+  std::string out;
+  EXPECT_EQ(RunTool(
+                L"check --settings \"" + Wide(folder_) + L"\"", out, [](DWORD) {}, true),
+            0u);
+  HANDLE screen =
+      CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                  nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(screen, INVALID_HANDLE_VALUE);
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  ASSERT_TRUE(GetConsoleScreenBufferInfo(screen, &info));
+  const DWORD cells = static_cast<DWORD>(info.dwSize.X) * static_cast<DWORD>(info.dwSize.Y);
+  std::wstring shown(cells, L' ');
+  DWORD read = 0;
+  ASSERT_TRUE(ReadConsoleOutputCharacterW(screen, shown.data(), cells, COORD{0, 0}, &read));
+  shown.resize(read);
+  EXPECT_NE(shown.find(L"\\Тарифы\\ZonePricer.ini"), std::wstring::npos)
+      << "the console shows: " << Encode(shown);
+  EXPECT_NE(shown.find(L"No warnings."), std::wstring::npos);
+  if (const HWND window = GetConsoleWindow()) {
+    Sleep(800);  // as for the dialog: the drawing reaches the screen later
+    const std::string picture = ExeFolder() + "zonepricer_console.png";
+    EXPECT_TRUE(WriteBytes(picture, Photograph(window))) << picture;
+  }
+  CloseHandle(screen);
+  FreeConsole();
 }
 
 }  // namespace
