@@ -1,10 +1,11 @@
 #!/bin/sh
 # The host tool end to end: the shipped example priced through the built
-# plug-in, bad rows, one call, a missing plug-in.
-# Usage: price_command_test.sh ZONEPRICER SOURCE_DIR
+# plug-in, bad rows, one call, a missing plug-in, the version.
+# Usage: price_command_test.sh ZONEPRICER SOURCE_DIR VERSION
 set -u
 tool="$1"
 src="$2"
+version="$3"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export LC_ALL=C
@@ -30,6 +31,9 @@ out=$("$tool" call --settings "$src/examples" --date 2023-03-15 --start 08:00:00
 "$tool" call --settings "$src/examples" --plugin "$work/missing.so" --date 45000 --start 0 \
   --duration 1 --zone 1.5 >/dev/null 2>&1
 [ $? -eq 2 ] || fail "a missing plug-in must give exit status 2"
+
+out=$("$tool" --version)
+[ $? -eq 0 ] && [ "$out" = "zonepricer $version" ] || fail "--version printed '$out'"
 
 [ $failures -eq 0 ] && echo "price command: all checks passed"
 exit $failures

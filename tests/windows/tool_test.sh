@@ -43,13 +43,17 @@ call=(call --date 2023-03-15 --start 08:00:00 --duration 61 --zone 1.5)
 # One row: LOCALE STATUS EXPECTED TOOL ARGS...
 # The tool runs under LC_ALL=LOCALE; its standard output, decoded from the
 # locale's ANSI code page, must match the extended regular expression
-# EXPECTED (empty: anything), or, when EXPECTED is "=FILE", equal FILE byte
-# for byte.
+# EXPECTED (empty: anything); decoded as UTF-8 when EXPECTED starts with
+# "utf8:"; or, when EXPECTED is "=FILE", equal FILE byte for byte.
 row() {
   local locale="$1" status="$2" expected="$3" tool="$4"
   shift 4
   local code_page=CP1252
   [ "$locale" = ru_RU.UTF-8 ] && code_page=CP1251
+  if [ "${expected:0:5}" = "utf8:" ]; then
+    code_page=UTF-8
+    expected="${expected:5}"
+  fi
   LC_ALL="$locale" wine "$tool" "$@" >"$work/out" 2>"$work/err"
   local rc=$?
   local what="[$locale] $(basename "$(dirname "$tool")")/zonepricer.exe $*"
@@ -82,7 +86,8 @@ row $E 0 "^Settings file: Z:.*\\\\points\\\\ZonePricer\\.ini"$'\r$' "$tool" chec
 row $R 1 "^warning: Area1\\.MarkPrice \\(line 10\\)" "$tool" check --settings "$points"
 row $R 2 '' "$tool" check --settings "$(win "$work/Нет такой")"
 row $E 2 '' "$tool" check --settings "$ru"
-row $R 0 '"file": "Z:.*\\\\Тарифы\\\\ZonePricer\.ini"' "$tool" check --settings "$ru" --format json
+# JSON is UTF-8 by definition, also redirected.
+row $R 0 'utf8:"file": "Z:.*\\\\Тарифы\\\\ZonePricer\.ini"' "$tool" check --settings "$ru" --format json
 
 row $R 0 "=$work/expected.csv" "$tool" price --settings "$ru" "$(win "$work/Звонки.csv")"
 row $E 0 "=$work/expected.csv" "$tool" price --settings "$points" "$(win "$work/Звонки.csv")"
@@ -97,6 +102,11 @@ row $E 0 "=$work/version.txt" "$tool" --version
 LC_ALL=$R wine "$tool" price --settings "$ru" "$(win "$work/Звонки.csv")" 2>"$work/err" >/dev/null
 iconv -f CP1251 -t UTF-8 "$work/err" | grep -q "^column 1 (Город, zone mark 1.50): 21 calls" ||
   fail "summary under ru_RU: $(iconv -f CP1251 -t UTF-8 "$work/err")"
+
+# Standard input is read as the file is: CRLF rows, a byte-order mark.
+LC_ALL=$R wine "$tool" price --settings "$ru" <"$work/notepad.csv" >"$work/out" 2>"$work/err" ||
+  fail "price from standard input: $(cat "$work/err")"
+cmp -s "$work/out" "$work/expected-bom.csv" || fail "price from standard input: output differs"
 
 [ $failures -eq 0 ] && echo "zonepricer.exe: all checks passed"
 exit $failures

@@ -372,9 +372,11 @@ int RunCheck(const std::string& system_folder, CheckFormat format) {
     WriteText(Stream::kErr, "zonepricer: " + report.path + ": " + StatusExplanation(report.file) +
                                 "; the plug-in uses every default, so no call is priced\n");
   }
-  const std::string out =
-      format == CheckFormat::kJson ? FormatCheckJson(report) : FormatCheckText(report);
-  if (!WriteText(Stream::kOut, out) || !FlushStream(Stream::kOut)) {
+  // JSON is UTF-8 wherever it goes; the report is the operator's text.
+  const bool written = format == CheckFormat::kJson
+                           ? WriteFileBytes(Stream::kOut, FormatCheckJson(report))
+                           : WriteText(Stream::kOut, FormatCheckText(report));
+  if (!written || !FlushStream(Stream::kOut)) {
     WriteText(Stream::kErr, "zonepricer: cannot write the output\n");
     return 2;
   }

@@ -155,7 +155,7 @@ int RunPrice(const PluginOptions& options, const std::string& input) {
   if (!folder) return 2;
   auto library = LoadAndInit(options, *folder);
   if (!library) return 2;
-  std::FILE* in = stdin;
+  std::FILE* in = StandardInput();
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> owned(nullptr, std::fclose);
   if (!input.empty() && input != "-") {
     owned.reset(OpenForReading(input));

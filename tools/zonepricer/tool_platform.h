@@ -33,6 +33,10 @@ std::string ShownPath(std::string_view system_path);
 // when it cannot be opened.
 std::FILE* OpenForReading(const std::string& utf8_path);
 
+// Standard input, read as bytes the way OpenForReading reads a file (on
+// Windows no CRLF or Ctrl-Z translation).
+std::FILE* StandardInput();
+
 enum class Stream { kOut, kErr };
 
 // Writes the tool's own text (UTF-8). On a Windows console it is shown as
@@ -41,11 +45,11 @@ enum class Stream { kOut, kErr };
 // written as it is. Returns false when the write failed.
 bool WriteText(Stream stream, std::string_view utf8);
 
-// Writes bytes the tool copies from a file of the operator's (the rows of a
-// calls file). Redirected, they are written unchanged (with "\n" as CRLF on
-// Windows), so the output keeps the input's encoding. On a Windows console
-// they are shown as UTF-8 when they are valid UTF-8, else as the ANSI code
-// page. Returns false when the write failed.
+// Writes bytes whose encoding is not the tool's to choose: the rows of a
+// calls file (copied as they came) and JSON (UTF-8 by its definition).
+// Redirected, they are written unchanged (with "\n" as CRLF on Windows). On
+// a Windows console they are shown as UTF-8 when they are valid UTF-8, else
+// as the ANSI code page. Returns false when the write failed.
 bool WriteFileBytes(Stream stream, std::string_view bytes);
 
 // Flushes what was written to `stream`; false when that failed.

@@ -22,6 +22,8 @@ std::FILE* OpenForReading(const std::string& utf8_path) {
   return std::fopen(utf8_path.c_str(), "rb");
 }
 
+std::FILE* StandardInput() { return stdin; }
+
 bool WriteText(Stream stream, std::string_view utf8) { return WriteFileBytes(stream, utf8); }
 
 bool WriteFileBytes(Stream stream, std::string_view bytes) {

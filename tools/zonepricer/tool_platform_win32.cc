@@ -1,3 +1,5 @@
+#include <fcntl.h>
+#include <io.h>
 #include <windows.h>
 // After windows.h, which it needs.
 #include <shellapi.h>
@@ -105,6 +107,11 @@ std::string ShownPath(std::string_view system_path) {
 
 std::FILE* OpenForReading(const std::string& utf8_path) {
   return _wfopen(Decode(CP_UTF8, utf8_path).c_str(), L"rb");
+}
+
+std::FILE* StandardInput() {
+  _setmode(_fileno(stdin), _O_BINARY);
+  return stdin;
 }
 
 bool WriteText(Stream stream, std::string_view utf8) {
