@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/windows/png_writer.h"
+#include "tests/windows/screenshot.h"
 #include "tests/windows/win32_test_support.h"
 
 namespace zp::test {
@@ -84,34 +84,6 @@ HWND WaitForDialog(DWORD process, int ms) {
     Sleep(50);
   }
   return nullptr;
-}
-
-// The window as it stands on the screen, as a PNG file's bytes.
-std::string Photograph(HWND window) {
-  RECT r;
-  GetWindowRect(window, &r);
-  const int width = r.right - r.left;
-  const int height = r.bottom - r.top;
-  HDC screen = GetDC(nullptr);
-  HDC memory = CreateCompatibleDC(screen);
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof info.bmiHeader;
-  info.bmiHeader.biWidth = width;
-  info.bmiHeader.biHeight = -height;  // top-down
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  void* bits = nullptr;
-  HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  const HGDIOBJ old = SelectObject(memory, bitmap);
-  BitBlt(memory, 0, 0, width, height, screen, r.left, r.top, SRCCOPY);
-  GdiFlush();
-  const auto* pixels = static_cast<const std::uint32_t*>(bits);
-  std::vector<std::uint32_t> image(pixels, pixels + static_cast<std::size_t>(width) * height);
-  SelectObject(memory, old);
-  DeleteObject(bitmap);
-  DeleteDC(memory);
-  ReleaseDC(nullptr, screen);
-  return EncodePng(width, height, image);
 }
 
 // The control that has the focus in the dialog's thread, where keys go.
@@ -210,7 +182,7 @@ TEST_F(ToolWindowTest, TheDialogOpensAndClosesFromTheKeyboard) {
       Sleep(800);
       if (c.typed == nullptr) {
         const std::string picture = ExeFolder() + "zonepricer_edit.png";
-        EXPECT_TRUE(WriteBytes(picture, Photograph(dialog))) << picture;
+        EXPECT_TRUE(WriteBytes(picture, PhotographWindow(dialog))) << picture;
       } else {
         PressKey(FocusOf(dialog), VK_DOWN);
         Type(FocusOf(dialog), c.typed);
@@ -253,9 +225,14 @@ TEST_F(ToolWindowTest, RussianTextIsReadableInAConsole) {
       << "the console shows: " << Encode(shown);
   EXPECT_NE(shown.find(L"No warnings."), std::wstring::npos);
   if (const HWND window = GetConsoleWindow()) {
+    // The report's head, with the folder's name, rather than its tail.
+    const SHORT rows = static_cast<SHORT>(info.srWindow.Bottom - info.srWindow.Top);
+    const SHORT columns = static_cast<SHORT>(info.srWindow.Right - info.srWindow.Left);
+    const SMALL_RECT top{0, 0, columns, rows};
+    SetConsoleWindowInfo(screen, TRUE, &top);
     Sleep(800);  // as for the dialog: the drawing reaches the screen later
     const std::string picture = ExeFolder() + "zonepricer_console.png";
-    EXPECT_TRUE(WriteBytes(picture, Photograph(window))) << picture;
+    EXPECT_TRUE(WriteBytes(picture, PhotographWindow(window))) << picture;
   }
   CloseHandle(screen);
   FreeConsole();
