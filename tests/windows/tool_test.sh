@@ -79,6 +79,8 @@ row $E 0 $'^2\\.00\r$' "$work/plain/zonepricer.exe" "${call[@]}" --settings "$po
 row $R 2 '' "$work/plain/zonepricer.exe" "${call[@]}" --settings "$ru"
 # Code page 1252 cannot spell the folder, so no plug-in could be given it.
 row $E 2 '' "$tool" "${call[@]}" --settings "$ru"
+grep -q "cannot be passed to the plug-in: its name has letters the system's code page lacks" "$work/err" ||
+  fail "no reason given for a folder code page 1252 cannot spell: $(cat "$work/err")"
 
 row $R 0 "^Settings file: Z:.*\\\\Тарифы\\\\ZonePricer\\.ini"$'\r$' "$tool" check --settings "$ru"
 row $R 0 "^No warnings\\."$'\r$' "$tool" check --settings "$ru"
