@@ -53,7 +53,7 @@ bool IsConsole(Stream stream) {
 // A console is written in UTF-16, so Russian text shows whatever its code
 // page (cmd's is 866, not the ANSI 1251). The C stream is flushed first to
 // keep the order of what went before.
-bool WriteConsole(Stream stream, std::wstring_view text) {
+bool ShowOnConsole(Stream stream, std::wstring_view text) {
   std::fflush(FileOf(stream));
   std::wstring out;
   out.reserve(text.size());
@@ -115,7 +115,7 @@ std::FILE* StandardInput() {
 }
 
 bool WriteText(Stream stream, std::string_view utf8) {
-  if (IsConsole(stream)) return WriteConsole(stream, Decode(CP_UTF8, utf8));
+  if (IsConsole(stream)) return ShowOnConsole(stream, Decode(CP_UTF8, utf8));
   // The ANSI code page, the one Notepad, Excel and the settings file share
   // on this machine; no byte-order mark, so `>>` and `for /f` work.
   return WriteRedirected(stream, Encode(CP_ACP, Decode(CP_UTF8, utf8)));
@@ -123,7 +123,7 @@ bool WriteText(Stream stream, std::string_view utf8) {
 
 bool WriteFileBytes(Stream stream, std::string_view bytes) {
   if (!IsConsole(stream)) return WriteRedirected(stream, bytes);
-  return WriteConsole(stream, Decode(IsValidUtf8(bytes) ? CP_UTF8 : CP_ACP, bytes));
+  return ShowOnConsole(stream, Decode(IsValidUtf8(bytes) ? CP_UTF8 : CP_ACP, bytes));
 }
 
 bool FlushStream(Stream stream) { return std::fflush(FileOf(stream)) == 0; }
