@@ -14,7 +14,7 @@ for group in "${groups[@]}"; do
                  libcli11-dev qt6-base-dev locales-all xvfb xauth xdotool gawk time
                  dpkg-dev man-db) ;;
     windows)
-      packages+=(cmake ninja-build googletest locales-all g++-mingw-w64-i686 binutils-mingw-w64-i686
+      packages+=(cmake ninja-build googletest libcli11-dev locales-all g++-mingw-w64-i686 binutils-mingw-w64-i686
                  wine wine32:i386 xvfb xauth) ;;
     fuzz)
       packages+=(clang libclang-rt-14-dev) ;;

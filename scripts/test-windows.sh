@@ -11,7 +11,7 @@ shift || true
 "$root/scripts/setup.sh" windows
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw32.cmake" -DZP_BUILD_TOOLS=OFF "$@" >/dev/null
+  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw32.cmake" "$@" >/dev/null
 cmake --build "$build" --parallel
 
 # A Wine prefix of our own, made once per build folder. No Mono or Gecko:
@@ -39,4 +39,7 @@ wineserver -w || true
 if [ -f "$build/bin/zone_pricer_dialog.png" ]; then
   echo "Screenshot of the dialog: $build/bin/zone_pricer_dialog.png"
 fi
+for shot in zonepricer_edit zonepricer_console; do
+  [ -f "$build/bin/$shot.png" ] && echo "Screenshot of zonepricer.exe: $build/bin/$shot.png"
+done
 exit "$status"

@@ -1,10 +1,11 @@
 #!/bin/sh
 # The host tool end to end: the shipped example priced through the built
-# plug-in, bad rows, one call, a missing plug-in.
-# Usage: price_command_test.sh ZONEPRICER SOURCE_DIR
+# plug-in, bad rows, one call, a missing plug-in, the version.
+# Usage: price_command_test.sh ZONEPRICER SOURCE_DIR VERSION
 set -u
 tool="$1"
 src="$2"
+version="$3"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export LC_ALL=C
@@ -24,12 +25,23 @@ printf 'date,start,duration,zone\r\n2023-03-15,08:00:00,61,1.5\r\n2023-03-15,8am
 grep -q 'line 3: bad start "8am"' "$work/err.txt" || fail "bad row message: $(cat "$work/err.txt")"
 [ "$(sed -n 3p "$work/out.csv")" = "45003,28800,61,2.5,2.40" ] || fail "rows after a bad one: $(cat "$work/out.csv")"
 
+# A Notepad file's byte-order mark: the header still reads, and the mark
+# stays in front of it.
+printf '\357\273\277date,start,duration,zone\r\n2023-03-15,08:00:00,61,1.5\r\n' |
+  "$tool" price --settings "$src/examples" >"$work/out.csv" 2>"$work/err.txt"
+[ $? -eq 0 ] || fail "a byte-order mark before the header: $(cat "$work/err.txt")"
+[ "$(printf '\357\273\277date,start,duration,zone,cost\n2023-03-15,08:00:00,61,1.5,2.00')" = "$(cat "$work/out.csv")" ] ||
+  fail "a byte-order mark before the header: $(cat "$work/out.csv")"
+
 out=$("$tool" call --settings "$src/examples" --date 2023-03-15 --start 08:00:00 --duration 61 --zone 1.5)
 [ "$out" = "2.00" ] || fail "call printed '$out'"
 
 "$tool" call --settings "$src/examples" --plugin "$work/missing.so" --date 45000 --start 0 \
   --duration 1 --zone 1.5 >/dev/null 2>&1
 [ $? -eq 2 ] || fail "a missing plug-in must give exit status 2"
+
+out=$("$tool" --version)
+[ $? -eq 0 ] && [ "$out" = "zonepricer $version" ] || fail "--version printed '$out'"
 
 [ $failures -eq 0 ] && echo "price command: all checks passed"
 exit $failures

@@ -6,6 +6,7 @@
 
 #include "settings/title_text.h"
 #include "tools/zonepricer/json_writer.h"
+#include "tools/zonepricer/tool_platform.h"
 
 namespace zp::tool {
 namespace {
@@ -374,17 +375,19 @@ std::string FormatCheckJson(const CheckReport& report) {
   return json.text() + "\n";
 }
 
-int RunCheck(const std::string& folder, CheckFormat format) {
-  const CheckReport report = CheckSettingsFolder(folder);
+int RunCheck(const std::string& system_folder, CheckFormat format) {
+  CheckReport report = CheckSettingsFolder(system_folder);
+  report.path = ShownPath(report.path);
   if (format == CheckFormat::kText && report.file != SettingsFileStatus::kOk) {
-    std::fprintf(stderr,
-                 "zonepricer: %s: %s; the plug-in uses every default, so no call is priced\n",
-                 report.path.c_str(), StatusExplanation(report.file));
+    WriteText(Stream::kErr, "zonepricer: " + report.path + ": " + StatusExplanation(report.file) +
+                                "; the plug-in uses every default, so no call is priced\n");
   }
-  const std::string out =
-      format == CheckFormat::kJson ? FormatCheckJson(report) : FormatCheckText(report);
-  if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size() || std::fflush(stdout) != 0) {
-    std::fprintf(stderr, "zonepricer: cannot write the output\n");
+  // JSON is UTF-8 wherever it goes; the report is the operator's text.
+  const bool written = format == CheckFormat::kJson
+                           ? WriteFileBytes(Stream::kOut, FormatCheckJson(report))
+                           : WriteText(Stream::kOut, FormatCheckText(report));
+  if (!written || !FlushStream(Stream::kOut)) {
+    WriteText(Stream::kErr, "zonepricer: cannot write the output\n");
     return 2;
   }
   return CheckExitStatus(report);

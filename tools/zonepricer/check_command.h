@@ -28,10 +28,11 @@ std::string FormatCheckText(const CheckReport& report);
 // field. Pure.
 std::string FormatCheckJson(const CheckReport& report);
 
-// Checks the settings file of `folder` and prints the report on standard
-// output; in text form a file that cannot be read is also explained on
+// Checks the settings file of `system_folder` (in the bytes Init takes, see
+// SystemPath) and prints the report on standard output, its path shown as
+// UTF-8; in text form a file that cannot be read is also explained on
 // standard error. Returns the exit status: CheckExitStatus, or 2 when the
 // output cannot be written.
-int RunCheck(const std::string& folder, CheckFormat format);
+int RunCheck(const std::string& system_folder, CheckFormat format);
 
 }  // namespace zp::tool

@@ -1,7 +1,6 @@
 #include "tools/zonepricer/commands.h"
 
-#include <unistd.h>
-
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -11,8 +10,10 @@
 #include "plugin/call_record.h"
 #include "plugin/settings_path.h"
 #include "settings/tariff_file.h"
+#include "settings/title_text.h"
 #include "tools/zonepricer/call_csv.h"
 #include "tools/zonepricer/plugin_library.h"
+#include "tools/zonepricer/tool_platform.h"
 
 namespace zp::tool {
 namespace {
@@ -22,15 +23,21 @@ namespace {
 // unnoticed by tools like AddressSanitizer.
 constexpr std::size_t kRecordBytes = 256;
 
-std::unique_ptr<PluginLibrary> LoadAndInit(const PluginOptions& options) {
+void Complain(const std::string& message) {
+  WriteText(Stream::kErr, "zonepricer: " + message + "\n");
+}
+
+// The library, with Init called on `folder` (in the system's bytes).
+std::unique_ptr<PluginLibrary> LoadAndInit(const PluginOptions& options,
+                                           const std::string& folder) {
   std::string error;
   const std::string path = options.plugin_path.empty() ? DefaultPluginPath() : options.plugin_path;
   auto library = PluginLibrary::Load(path, error);
   if (!library) {
-    std::fprintf(stderr, "zonepricer: %s\n", error.c_str());
+    Complain(error);
     return nullptr;
   }
-  library->Init(options.settings_folder.c_str(), 0);
+  library->Init(folder.c_str(), 0);
   return library;
 }
 
@@ -91,12 +98,14 @@ class Output {
     if (buffer_.size() > (1 << 20)) Flush();
   }
   void Flush() {
-    std::fwrite(buffer_.data(), 1, buffer_.size(), stdout);
+    if (!WriteFileBytes(Stream::kOut, buffer_)) failed_ = true;
     buffer_.clear();
   }
+  bool failed() const { return failed_; }
 
  private:
   std::string buffer_;
+  bool failed_ = false;
 };
 
 struct Summary {
@@ -115,36 +124,52 @@ int ColumnOf(const TTariffParams& params, double zone) {
   return 0;
 }
 
-void PrintSummary(const Summary& s, const TTariffParams& params, long long bad_rows) {
-  std::fprintf(stderr, "%lld calls priced, %lld matched no column", s.calls, s.unmatched);
-  if (bad_rows > 0) std::fprintf(stderr, ", %lld bad rows skipped", bad_rows);
-  std::fprintf(stderr, "\n");
+void PrintSummary(const Summary& s, const TTariffParams& params, bool utf8_file,
+                  long long bad_rows) {
+  std::string text = std::to_string(s.calls) + " calls priced, " + std::to_string(s.unmatched) +
+                     " matched no column";
+  if (bad_rows > 0) text += ", " + std::to_string(bad_rows) + " bad rows skipped";
+  text += "\n";
   const char* titles[] = {params.Col1label, params.Col2label};
   for (int c = 0; c < kColumnCount; ++c) {
-    std::fprintf(stderr, "column %d (%s, zone mark %s): %lld calls, total cost %s\n", c + 1,
-                 titles[c], FormatCost(params.Area[c].MarkPrice).c_str(), s.per_column_calls[c],
-                 FormatCost(s.per_column_cost[c]).c_str());
+    text += "column " + std::to_string(c + 1) + " (" + TitleToUtf8(titles[c], utf8_file) + ", zone mark " +
+            FormatCost(params.Area[c].MarkPrice) + "): " + std::to_string(s.per_column_calls[c]) +
+            " calls, total cost " + FormatCost(s.per_column_cost[c]) + "\n";
   }
+  WriteText(Stream::kErr, text);
 }
 
 }  // namespace
 
+std::optional<std::string> SettingsFolderForInit(const std::string& folder) {
+  auto system_folder = SystemPath(folder);
+  if (!system_folder) {
+    Complain("the folder " + folder +
+             " cannot be passed to the plug-in: its name has letters the system's code page "
+             "lacks");
+  }
+  return system_folder;
+}
+
 int RunPrice(const PluginOptions& options, const std::string& input) {
-  auto library = LoadAndInit(options);
+  const auto folder = SettingsFolderForInit(options.settings_folder);
+  if (!folder) return 2;
+  auto library = LoadAndInit(options, *folder);
   if (!library) return 2;
-  std::FILE* in = stdin;
+  std::FILE* in = StandardInput();
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> owned(nullptr, std::fclose);
   if (!input.empty() && input != "-") {
-    owned.reset(std::fopen(input.c_str(), "rb"));
+    owned.reset(OpenForReading(input));
     if (!owned) {
-      std::fprintf(stderr, "zonepricer: cannot open %s: %s\n", input.c_str(), std::strerror(errno));
+      Complain("cannot open " + input + ": " + std::strerror(errno));
       return 2;
     }
     in = owned.get();
   }
   // The same reading as the plug-in's, only to tell the columns apart.
   TTariffParams params{};
-  LoadParams(SettingsFilePath(options.settings_folder, platform::PathDelimiter()), params);
+  const bool utf8_file =
+      LoadParamsWithReport(SettingsFilePath(*folder, platform::PathDelimiter()), params).utf8_bom;
 
   LineReader reader(in);
   Output out;
@@ -156,19 +181,23 @@ int RunPrice(const PluginOptions& options, const std::string& input) {
     ++line_number;
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     if (line.empty()) continue;
-    columns = ParseHeader(line, error);
+    // Notepad starts a UTF-8 file with a byte-order mark; it is copied to
+    // the output with the header, so the priced file is UTF-8 as well.
+    std::string_view header = line;
+    if (line_number == 1 && header.substr(0, 3) == "\xEF\xBB\xBF") header.remove_prefix(3);
+    columns = ParseHeader(header, error);
     if (!columns) {
-      std::fprintf(stderr, "zonepricer: line %lld: %s\n", line_number, error.c_str());
+      Complain("line " + std::to_string(line_number) + ": " + error);
       return 2;
     }
     out.Append(line);
     out.Append(",cost\n");
   }
   if (!columns) {
-    std::fprintf(stderr, "zonepricer: no header line (expected date,start,duration,zone)\n");
+    Complain("no header line (expected date,start,duration,zone)");
     return 2;
   }
-  const bool show_progress = isatty(STDERR_FILENO) != 0;
+  const bool show_progress = IsInteractive(Stream::kErr);
   Summary summary;
   long long bad_rows = 0;
   while (reader.Next(line)) {
@@ -177,7 +206,7 @@ int RunPrice(const PluginOptions& options, const std::string& input) {
     if (line.empty()) continue;
     const auto call = ParseRow(line, *columns, error);
     if (!call) {
-      std::fprintf(stderr, "zonepricer: line %lld: %s; row skipped\n", line_number, error.c_str());
+      Complain("line " + std::to_string(line_number) + ": " + error + "; row skipped");
       ++bad_rows;
       continue;
     }
@@ -195,19 +224,19 @@ int RunPrice(const PluginOptions& options, const std::string& input) {
       summary.per_column_cost[column - 1] += cost;
     }
     if (show_progress && summary.calls % 1000000 == 0) {
-      std::fprintf(stderr, "\rpriced %lld calls...", summary.calls);
-      std::fflush(stderr);
+      WriteText(Stream::kErr, "\rpriced " + std::to_string(summary.calls) + " calls...");
+      FlushStream(Stream::kErr);
     }
   }
-  if (show_progress && summary.calls >= 1000000) std::fprintf(stderr, "\n");
+  if (show_progress && summary.calls >= 1000000) WriteText(Stream::kErr, "\n");
   out.Flush();
   if (reader.failed()) {
-    std::fprintf(stderr, "zonepricer: error reading the input\n");
+    Complain("error reading the input");
     return 2;
   }
-  PrintSummary(summary, params, bad_rows);
-  if (std::fflush(stdout) != 0) {
-    std::fprintf(stderr, "zonepricer: cannot write the output\n");
+  PrintSummary(summary, params, utf8_file, bad_rows);
+  if (out.failed() || !FlushStream(Stream::kOut)) {
+    Complain("cannot write the output");
     return 2;
   }
   return bad_rows > 0 ? 1 : 0;
@@ -228,38 +257,47 @@ int RunCall(const PluginOptions& options, const OneCall& text) {
                           {"--zone", zone.has_value()}};
   for (const auto& check : checks) {
     if (!check.ok) {
-      std::fprintf(stderr, "zonepricer: bad value for %s\n", check.name);
+      Complain(std::string("bad value for ") + check.name);
       return 2;
     }
   }
   const CallFields call{*day, *start, *duration, *zone};
-  auto library = LoadAndInit(options);
+  const auto folder = SettingsFolderForInit(options.settings_folder);
+  if (!folder) return 2;
+  auto library = LoadAndInit(options, *folder);
   if (!library) return 2;
-  std::printf("%s\n", FormatCost(Price(*library, call)).c_str());
+  if (!WriteText(Stream::kOut, FormatCost(Price(*library, call)) + "\n") ||
+      !FlushStream(Stream::kOut)) {
+    Complain("cannot write the output");
+    return 2;
+  }
   return 0;
 }
 
 int RunEdit(const PluginOptions& options) {
-  auto library = LoadAndInit(options);
+  const auto folder = SettingsFolderForInit(options.settings_folder);
+  if (!folder) return 2;
+  auto library = LoadAndInit(options, *folder);
   if (!library) return 2;
-  const std::string path = SettingsFilePath(options.settings_folder, platform::PathDelimiter());
+  // The file the plug-in was given, read through the same system calls.
+  const std::string path = SettingsFilePath(*folder, platform::PathDelimiter());
   const auto before = platform::ReadWholeFile(path);
   const std::int32_t result = library->SetParams(0);
   switch (result) {
     case 0: {
       const auto after = platform::ReadWholeFile(path);
       const bool changed = before.status != after.status || before.text != after.text;
-      std::printf("%s %s\n", path.c_str(),
-                  changed ? "now holds the confirmed tariff." : "is unchanged.");
+      WriteText(Stream::kOut, ShownPath(path) + " " +
+                                  (changed ? "now holds the confirmed tariff." : "is unchanged.") +
+                                  "\n");
       return 0;
     }
     case 1:
-      std::fprintf(stderr,
-                   "zonepricer: the parameters dialog could not be shown (no display, or "
-                   "ZonePricerDialog.so is missing next to the plug-in); nothing changed\n");
+      Complain("the parameters dialog could not be shown (" + NoDialogExplanation() +
+               "); nothing changed");
       return 1;
     default:
-      std::fprintf(stderr, "zonepricer: %s\n", UnableToWriteMessage(path).c_str());
+      Complain(UnableToWriteMessage(ShownPath(path)));
       return 2;
   }
 }

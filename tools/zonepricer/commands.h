@@ -2,14 +2,20 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace zp::tool {
 
 struct PluginOptions {
-  std::string settings_folder;  // passed to Init as it is
-  std::string plugin_path;      // empty: the plug-in next to this program
+  std::string settings_folder;  // UTF-8; passed to Init in the system's bytes
+  std::string plugin_path;      // UTF-8; empty: the plug-in next to this program
 };
+
+// `folder` (UTF-8) in the bytes Init takes, as a host passes it (the ANSI
+// code page on Windows). When the code page cannot spell it, says so on
+// standard error and returns nullopt.
+std::optional<std::string> SettingsFolderForInit(const std::string& folder);
 
 // Prices a CSV call file (or standard input when `input` is empty or "-")
 // and writes it to standard output with a cost column added. Bad rows are

@@ -1,12 +1,16 @@
 // zonepricer: a host for the ZonePricer plug-in, for trying a tariff out.
 #include <CLI/CLI.hpp>
+#include <sstream>
 
 #include "tools/zonepricer/check_command.h"
 #include "tools/zonepricer/commands.h"
+#include "tools/zonepricer/plugin_library.h"
+#include "tools/zonepricer/tool_platform.h"
 
 int main(int argc, char** argv) {
   CLI::App app{"Loads the ZonePricer plug-in as a call-accounting host does and prices calls."};
   app.require_subcommand(1);
+  app.set_version_flag("--version", "zonepricer " ZP_VERSION);
 
   zp::tool::PluginOptions options;
   auto add_plugin_options = [&](CLI::App* command) {
@@ -14,8 +18,10 @@ int main(int argc, char** argv) {
         ->add_option("--settings", options.settings_folder,
                      "Folder of ZonePricer.ini, passed to the plug-in's Init")
         ->required();
-    command->add_option("--plugin", options.plugin_path,
-                        "The plug-in library (default: ZonePricer.so next to this program)");
+    command->add_option(
+        "--plugin", options.plugin_path,
+        "The plug-in library (default: " + zp::tool::PluginFileName() +
+            " next to this program, or where it is installed)");
   };
 
   std::string input;
@@ -48,11 +54,26 @@ int main(int argc, char** argv) {
   check->add_option("--format", check_format, "text (default) or json")
       ->check(CLI::IsMember({"text", "json"}));
 
-  CLI11_PARSE(app, argc, argv);
+  // Parsed from UTF-8 whatever the system's code page; CLI11's own messages
+  // (help, usage errors, the version) go out through the same text output.
+  const std::vector<std::string> arguments = zp::tool::Utf8Arguments(argc, argv);
+  std::vector<const char*> pointers;
+  for (const std::string& argument : arguments) pointers.push_back(argument.c_str());
+  try {
+    app.parse(static_cast<int>(pointers.size()), pointers.data());
+  } catch (const CLI::ParseError& e) {
+    std::ostringstream out, err;
+    const int status = app.exit(e, out, err);
+    zp::tool::WriteText(zp::tool::Stream::kOut, out.str());
+    zp::tool::WriteText(zp::tool::Stream::kErr, err.str());
+    return status;
+  }
 
   if (check->parsed()) {
-    return zp::tool::RunCheck(check_folder, check_format == "json" ? zp::tool::CheckFormat::kJson
-                                                                   : zp::tool::CheckFormat::kText);
+    const auto folder = zp::tool::SettingsFolderForInit(check_folder);
+    if (!folder) return 2;
+    return zp::tool::RunCheck(*folder, check_format == "json" ? zp::tool::CheckFormat::kJson
+                                                              : zp::tool::CheckFormat::kText);
   }
   if (price->parsed()) return zp::tool::RunPrice(options, input);
   if (one->parsed()) return zp::tool::RunCall(options, call);

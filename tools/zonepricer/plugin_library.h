@@ -16,7 +16,7 @@ using InitFn = std::int32_t(ZP_STDCALL*)(const char*, std::int32_t);
 
 class PluginLibrary {
  public:
-  // Loads the library at `path`. Returns null and sets `error` when it cannot
+  // Loads the library at `path` (UTF-8). Returns null and sets `error` when it cannot
   // be loaded or lacks one of the exports.
   static std::unique_ptr<PluginLibrary> Load(const std::string& path, std::string& error);
   ~PluginLibrary();
@@ -32,7 +32,13 @@ class PluginLibrary {
   void* handle_ = nullptr;
 };
 
-// The plug-in installed next to this program.
+// The plug-in's file name on this system ("ZonePricer.so", "ZonePricer.dll").
+std::string PluginFileName();
+
+// The plug-in installed next to this program (UTF-8).
 std::string DefaultPluginPath();
+
+// Why SetParams may report that no dialog could be shown, on this system.
+std::string NoDialogExplanation();
 
 }  // namespace zp::tool

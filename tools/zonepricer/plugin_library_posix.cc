@@ -31,16 +31,22 @@ PluginLibrary::~PluginLibrary() {
   if (handle_ != nullptr) dlclose(handle_);
 }
 
+std::string PluginFileName() { return "ZonePricer.so"; }
+
 std::string DefaultPluginPath() {
   char self[PATH_MAX];
   const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-  if (n <= 0) return "ZonePricer.so";
+  if (n <= 0) return PluginFileName();
   const std::string path(self, static_cast<std::size_t>(n));
   const std::string folder = path.substr(0, path.rfind('/') + 1);
   // Beside the tool in a build folder; in its own folder once installed.
-  const std::string beside = folder + "ZonePricer.so";
+  const std::string beside = folder + PluginFileName();
   if (access(beside.c_str(), F_OK) == 0) return beside;
-  return folder + ZP_PLUGIN_DIR_FROM_TOOL "/ZonePricer.so";
+  return folder + ZP_PLUGIN_DIR_FROM_TOOL "/" + PluginFileName();
+}
+
+std::string NoDialogExplanation() {
+  return "no display, or ZonePricerDialog.so is missing next to the plug-in";
 }
 
 }  // namespace zp::tool

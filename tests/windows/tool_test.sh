@@ -1,0 +1,114 @@
+#!/usr/bin/env bash
+# zonepricer.exe under Wine, as an operator runs it: a Russian Windows
+# (code page 1251, decimal comma) and an English one (1252, point), with the
+# tool and the DLL in a folder with Cyrillic letters, settings written for
+# each locale, and Cyrillic folder and file names on the command line. Its
+# output is redirected here, so it must come in the ANSI code page.
+# Usage: tool_test.sh BIN_DIR SOURCE_DIR VERSION   (WINEPREFIX etc. as test-windows.sh sets them)
+set -u
+bin="$1"
+src="$2"
+version="$3"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+
+# A Unix path as Wine's Z: drive names it.
+win() { printf 'Z:%s' "$(printf '%s' "$1" | tr / '\\')"; }
+
+# The installed layout: the tool with the plug-in beside it.
+app="$work/Программы/ZonePricer"
+mkdir -p "$app"
+cp "$bin/zonepricer.exe" "$bin/ZonePricer.dll" "$app/"
+mkdir "$work/plain"
+cp "$bin/zonepricer.exe" "$work/plain/"  # no plug-in beside this one
+
+# The README's example tariff, once as a Russian Windows writes it (decimal
+# commas, Windows-1251 titles, CRLF) and once as it stands (points, UTF-8).
+mkdir "$work/Тарифы" "$work/points"
+sed -e 's/\([0-9]\)\.\([0-9]\)/\1,\2/' -e 's/$/\r/' "$src/examples/ZonePricer.ini" |
+  iconv -f UTF-8 -t CP1251 >"$work/Тарифы/ZonePricer.ini"
+cp "$src/examples/ZonePricer.ini" "$work/points/ZonePricer.ini"
+cp "$src/examples/calls.csv" "$work/Звонки.csv"
+# The same calls as Notepad saves them: UTF-8 with a byte-order mark, CRLF.
+{ printf '\xEF\xBB\xBF'; sed 's/$/\r/' "$src/examples/calls.csv"; } >"$work/notepad.csv"
+sed 's/$/\r/' "$src/tests/tools/calls.expected.csv" >"$work/expected.csv"
+{ printf '\xEF\xBB\xBF'; cat "$work/expected.csv"; } >"$work/expected-bom.csv"
+
+ru=$(win "$work/Тарифы")
+points=$(win "$work/points")
+call=(call --date 2023-03-15 --start 08:00:00 --duration 61 --zone 1.5)
+
+# One row: LOCALE STATUS EXPECTED TOOL ARGS...
+# The tool runs under LC_ALL=LOCALE; its standard output, decoded from the
+# locale's ANSI code page, must match the extended regular expression
+# EXPECTED (empty: anything); decoded as UTF-8 when EXPECTED starts with
+# "utf8:"; or, when EXPECTED is "=FILE", equal FILE byte for byte.
+row() {
+  local locale="$1" status="$2" expected="$3" tool="$4"
+  shift 4
+  local code_page=CP1252
+  [ "$locale" = ru_RU.UTF-8 ] && code_page=CP1251
+  if [ "${expected:0:5}" = "utf8:" ]; then
+    code_page=UTF-8
+    expected="${expected:5}"
+  fi
+  LC_ALL="$locale" wine "$tool" "$@" >"$work/out" 2>"$work/err"
+  local rc=$?
+  local what="[$locale] $(basename "$(dirname "$tool")")/zonepricer.exe $*"
+  [ "$rc" -eq "$status" ] || fail "$what: exit $rc, expected $status: $(iconv -f "$code_page" -t UTF-8 "$work/err")"
+  if [ "${expected:0:1}" = "=" ]; then
+    cmp -s "$work/out" "${expected:1}" || fail "$what: output differs: $(diff "$work/out" "${expected:1}" | head -5)"
+  elif [ -n "$expected" ]; then
+    iconv -f "$code_page" -t UTF-8 "$work/out" | grep -Eq -- "$expected" ||
+      fail "$what: no match for '$expected' in: $(iconv -f "$code_page" -t UTF-8 "$work/out" | head -5)"
+  fi
+}
+
+tool="$app/zonepricer.exe"
+R=ru_RU.UTF-8
+E=en_US.UTF-8
+# The cost comes with a point and two decimals whatever the locale.
+row $R 0 $'^2\\.00\r$' "$tool" "${call[@]}" --settings "$ru"
+row $E 0 $'^2\\.00\r$' "$tool" "${call[@]}" --settings "$points"
+# A file written with points reads as zeros under a comma.
+row $R 0 $'^0\\.00\r$' "$tool" "${call[@]}" --settings "$points"
+row $R 0 $'^2\\.00\r$' "$work/plain/zonepricer.exe" "${call[@]}" --settings "$ru" --plugin "$(win "$app/ZonePricer.dll")"
+row $E 0 $'^2\\.00\r$' "$work/plain/zonepricer.exe" "${call[@]}" --settings "$points" --plugin "$(win "$app/ZonePricer.dll")"
+row $R 2 '' "$work/plain/zonepricer.exe" "${call[@]}" --settings "$ru"
+# Code page 1252 cannot spell the folder, so no plug-in could be given it.
+row $E 2 '' "$tool" "${call[@]}" --settings "$ru"
+grep -q "cannot be passed to the plug-in: its name has letters the system's code page lacks" "$work/err" ||
+  fail "no reason given for a folder code page 1252 cannot spell: $(cat "$work/err")"
+
+row $R 0 "^Settings file: Z:.*\\\\Тарифы\\\\ZonePricer\\.ini"$'\r$' "$tool" check --settings "$ru"
+row $R 0 "^No warnings\\."$'\r$' "$tool" check --settings "$ru"
+row $E 0 "^Settings file: Z:.*\\\\points\\\\ZonePricer\\.ini"$'\r$' "$tool" check --settings "$points"
+row $R 1 "^warning: Area1\\.MarkPrice \\(line 10\\)" "$tool" check --settings "$points"
+row $R 2 '' "$tool" check --settings "$(win "$work/Нет такой")"
+row $E 2 '' "$tool" check --settings "$ru"
+# JSON is UTF-8 by definition, also redirected.
+row $R 0 'utf8:"file": "Z:.*\\\\Тарифы\\\\ZonePricer\.ini"' "$tool" check --settings "$ru" --format json
+
+row $R 0 "=$work/expected.csv" "$tool" price --settings "$ru" "$(win "$work/Звонки.csv")"
+row $E 0 "=$work/expected.csv" "$tool" price --settings "$points" "$(win "$work/Звонки.csv")"
+row $R 0 "=$work/expected-bom.csv" "$tool" price --settings "$ru" "$(win "$work/notepad.csv")"
+row $R 2 '' "$tool" price --settings "$ru" "$(win "$work/Нет.csv")"
+
+printf 'zonepricer %s\r\n' "$version" >"$work/version.txt"
+row $R 0 "=$work/version.txt" "$tool" --version
+row $E 0 "=$work/version.txt" "$tool" --version
+
+# The Russian summary reaches standard error in code page 1251 too.
+LC_ALL=$R wine "$tool" price --settings "$ru" "$(win "$work/Звонки.csv")" 2>"$work/err" >/dev/null
+iconv -f CP1251 -t UTF-8 "$work/err" | grep -q "^column 1 (Город, zone mark 1.50): 21 calls" ||
+  fail "summary under ru_RU: $(iconv -f CP1251 -t UTF-8 "$work/err")"
+
+# Standard input is read as the file is: CRLF rows, a byte-order mark.
+LC_ALL=$R wine "$tool" price --settings "$ru" <"$work/notepad.csv" >"$work/out" 2>"$work/err" ||
+  fail "price from standard input: $(cat "$work/err")"
+cmp -s "$work/out" "$work/expected-bom.csv" || fail "price from standard input: output differs"
+
+[ $failures -eq 0 ] && echo "zonepricer.exe: all checks passed"
+exit $failures

@@ -1,0 +1,61 @@
+// What differs between the systems the host tool runs on: its command line,
+// the names of files, and how its text reaches a terminal or a file. Exactly
+// one implementation is compiled in: tool_platform_posix.cc or
+// tool_platform_win32.cc.
+//
+// The tool's own text is UTF-8 throughout. A path is held in two forms: as
+// typed (UTF-8), for messages and for opening files the tool reads itself,
+// and in the system's bytes, which is what the plug-in's Init and the
+// settings reader take.
+#pragma once
+
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zp::tool {
+
+// The program's arguments as UTF-8, argv[0] included. On Windows they are
+// taken from the wide command line, so no letter is lost to the code page.
+std::vector<std::string> Utf8Arguments(int argc, char** argv);
+
+// A path typed as UTF-8 in the system's own bytes: the ANSI code page on
+// Windows (the form a host passes to Init), unchanged on POSIX. Returns
+// nullopt when the path holds a character that form cannot express.
+std::optional<std::string> SystemPath(const std::string& utf8);
+
+// A path in the system's own bytes as UTF-8, for showing it. Never fails.
+std::string ShownPath(std::string_view system_path);
+
+// Opens a file named in UTF-8 for reading bytes ("rb"); null with errno set
+// when it cannot be opened.
+std::FILE* OpenForReading(const std::string& utf8_path);
+
+// Standard input, read as bytes the way OpenForReading reads a file (on
+// Windows no CRLF or Ctrl-Z translation).
+std::FILE* StandardInput();
+
+enum class Stream { kOut, kErr };
+
+// Writes the tool's own text (UTF-8). On a Windows console it is shown as
+// Unicode; redirected on Windows it is written in the ANSI code page, with
+// "?" for a character the code page lacks, and "\n" as CRLF; on POSIX it is
+// written as it is. Returns false when the write failed.
+bool WriteText(Stream stream, std::string_view utf8);
+
+// Writes bytes whose encoding is not the tool's to choose: the rows of a
+// calls file (copied as they came) and JSON (UTF-8 by its definition).
+// Redirected, they are written unchanged (with "\n" as CRLF on Windows). On
+// a Windows console they are shown as UTF-8 when they are valid UTF-8, else
+// as the ANSI code page. Returns false when the write failed.
+bool WriteFileBytes(Stream stream, std::string_view bytes);
+
+// Flushes what was written to `stream`; false when that failed.
+bool FlushStream(Stream stream);
+
+// True when `stream` goes to a terminal or console rather than a file or pipe.
+bool IsInteractive(Stream stream);
+
+}  // namespace zp::tool

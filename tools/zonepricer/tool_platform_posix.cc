@@ -1,0 +1,39 @@
+#include <unistd.h>
+
+#include "tools/zonepricer/tool_platform.h"
+
+namespace zp::tool {
+namespace {
+
+std::FILE* FileOf(Stream stream) { return stream == Stream::kOut ? stdout : stderr; }
+
+}  // namespace
+
+std::vector<std::string> Utf8Arguments(int argc, char** argv) {
+  return std::vector<std::string>(argv, argv + argc);
+}
+
+// File names are bytes here; the terminal is taken to be UTF-8.
+std::optional<std::string> SystemPath(const std::string& utf8) { return utf8; }
+
+std::string ShownPath(std::string_view system_path) { return std::string(system_path); }
+
+std::FILE* OpenForReading(const std::string& utf8_path) {
+  return std::fopen(utf8_path.c_str(), "rb");
+}
+
+std::FILE* StandardInput() { return stdin; }
+
+bool WriteText(Stream stream, std::string_view utf8) { return WriteFileBytes(stream, utf8); }
+
+bool WriteFileBytes(Stream stream, std::string_view bytes) {
+  return std::fwrite(bytes.data(), 1, bytes.size(), FileOf(stream)) == bytes.size();
+}
+
+bool FlushStream(Stream stream) { return std::fflush(FileOf(stream)) == 0; }
+
+bool IsInteractive(Stream stream) {
+  return isatty(stream == Stream::kOut ? STDOUT_FILENO : STDERR_FILENO) != 0;
+}
+
+}  // namespace zp::tool
