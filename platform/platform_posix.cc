@@ -291,6 +291,14 @@ std::error_code ReplaceFileContents(const std::string& path, std::string_view co
   // Through a symbolic link the target is replaced, so the link stays.
   std::string target;
   if (const std::error_code error = FollowLinks(path, target)) return error;
+  const std::size_t slash = target.rfind('/');
+  const std::string folder = slash == std::string::npos ? "."
+                             : slash == 0               ? "/"
+                                                        : target.substr(0, slash);
+  const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+  // Also when nothing is to be written: what a killed saver left is removed
+  // by the next save, whatever that save finds.
+  RemoveStaleTemporaries(folder, base);
   bool exists = false;
   struct stat st;
   if (::stat(target.c_str(), &st) == 0) {
@@ -309,13 +317,6 @@ std::error_code ReplaceFileContents(const std::string& path, std::string_view co
   } else if (errno != ENOENT) {
     return ErrorFromErrno(errno);
   }
-
-  const std::size_t slash = target.rfind('/');
-  const std::string folder = slash == std::string::npos ? "."
-                             : slash == 0               ? "/"
-                                                        : target.substr(0, slash);
-  const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-  RemoveStaleTemporaries(folder, base);
   // A rename would leave the file's other names with the old text.
   if (exists && st.st_nlink > 1) return RewriteInPlace(target, contents);
 
