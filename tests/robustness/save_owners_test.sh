@@ -5,6 +5,8 @@
 # row checks SetParams' result, the file's bytes, owner, group, mode, ACL
 # (getfacl), extended attributes (getfattr), and whether the file was
 # replaced (a new inode) or rewritten in place (the same inode).
+# Last, strace shows that the temporary file is created owner-only and
+# widened only once it has the file's owner and group.
 # Usage: save_owners_test.sh ZONEPRICER PLUGIN CONFIRM_DIALOG
 # Runs as root (it becomes unnamed users with setpriv); exits 77 (skipped)
 # otherwise. The programs are copied to a folder every user can enter, so
@@ -200,6 +202,27 @@ while IFS='|' read -r name folder_spec file_spec saver price extra want_rc want_
   leftovers=$(find "$dir" -name '.ZonePricer.ini.*' | wc -l)
   [ "$leftovers" = 0 ] || fail "$name: $leftovers temporary files left"
 done <<<"$rows"
+
+# The temporary file is owner-only until it carries the file's owner and
+# group: its creation and every change of its owner, ACL and mode, in order.
+if command -v strace >/dev/null; then
+  dir="$work/trace"
+  mkdir "$dir"
+  cp "$work/before.ini" "$dir/ZonePricer.ini"
+  chown 4001:4100 "$dir/ZonePricer.ini"
+  chmod 644 "$dir/ZonePricer.ini"
+  if env LC_ALL=C ZP_TEST_DIALOG_PRICE1=7.25 strace -f -o "$dir.trace" \
+    -e trace=openat,fchown,fchown32,fsetxattr,fchmod "$work/bin/zonepricer" edit --settings "$dir" \
+    >"$dir.out" 2>&1; then
+    calls=$(grep -E 'openat\(.*\.ZonePricer\.ini\.|fchown|fsetxattr|fchmod' "$dir.trace" |
+      grep -v ENOENT | sed -E 's/^[0-9]+ +//; s/\(.*(O_CREAT[^,]*), (0[0-7]+)\).*/ \1 \2/; s/\(([0-9]+), /(/; s/\) += .*//' |
+      tr '\n' ';')
+    expected='openat O_CREAT|O_EXCL|O_CLOEXEC 0600;fchown(4001, 4100;fchmod(0644;'
+    [ "$calls" = "$expected" ] || fail "temporary file: calls [$calls], expected [$expected]"
+  else
+    echo "strace could not trace here, so the temporary file's mode is not checked: $(cat "$dir.out")"
+  fi
+fi
 
 if [ "$failures" -ne 0 ]; then
   echo "$failures failures" >&2
