@@ -7,7 +7,7 @@
 # replaced (a new inode) or rewritten in place (the same inode).
 # Last, strace shows that the temporary file is created owner-only and
 # widened only once it has the file's owner and group.
-# Usage: save_owners_test.sh ZONEPRICER PLUGIN CONFIRM_DIALOG
+# Usage: save_owners_test.sh ZONEPRICER PLUGIN CONFIRM_DIALOG SOURCE_DIR
 # Runs as root (it becomes unnamed users with setpriv); exits 77 (skipped)
 # otherwise. The programs are copied to a folder every user can enter, so
 # that the test also runs from a checkout other users cannot.
@@ -15,6 +15,7 @@ set -u
 tool="$1"
 plugin="$2"
 dialog="$3"
+src="$4"
 
 if [ "$(id -u)" -ne 0 ]; then
   echo "SKIP: needs root to save as other users"
@@ -43,28 +44,12 @@ fail() {
   failures=$((failures + 1))
 }
 
-# The file every row starts from, its values already in the form a save
-# writes them, so that confirming it unchanged changes no byte.
-cat >"$work/before.ini" <<'EOF'
-[Parameters]
-Col1label=City
-RoundPeriod=60
-
-[Area1]
-MarkPrice=1.5
-PriceWE=0.5
-Price1=1
-Price2=0.8
-Price3=0.6
-
-[Area2]
-MarkPrice=2.5
-PriceWE=0.75
-Price1=3
-Price2=2
-Price3=1
-EOF
+# The file every row starts from, the shipped example: its values are
+# already in the form a save writes them, so confirming it unchanged changes
+# no byte.
+cp "$src/examples/ZonePricer.ini" "$work/before.ini"
 sed 's/^Price1=1$/Price1=7.25/' "$work/before.ini" >"$work/edited.ini"
+cmp -s "$work/before.ini" "$work/edited.ini" && fail "the example has no [Area1] Price1=1 to edit"
 # What a first save into a missing file holds: Init found no file, so all
 # values but the edited one are 0.
 cat >"$work/created.ini" <<'EOF'
