@@ -87,6 +87,7 @@ sticky folder        |0:0 1777      |4001:4100 664 |4002:4002:4100 |7.25 |-     
 acl with named user  |4001:4100 755 |4001:4100 640 |4001:4001:4100 |7.25 |acl      |0 |4001:4100 660 |new
 acl saved by root    |4001:4100 755 |4001:4100 640 |0:0:-          |7.25 |acl      |0 |4001:4100 660 |new
 extended attribute   |4001:4100 755 |4001:4100 640 |4001:4001:4100 |7.25 |xattr    |0 |4001:4100 640 |new
+no acl, folder's one |4001:4100 755 |4001:4100 640 |4001:4001:4100 |7.25 |defacl   |0 |4001:4100 640 |new
 hard link            |4001:4100 755 |4001:4100 640 |4001:4001:4100 |7.25 |hardlink |0 |4001:4100 640 |same
 dangling symlink     |4001:4100 755 |-             |4001:4001:-    |7.25 |dangling |0 |4001:4001 644 |new
 unchanged read-only  |4001:4100 755 |4001:4100 444 |4001:4001:-    |-    |-        |0 |4001:4100 444 |same
@@ -124,6 +125,12 @@ while IFS='|' read -r name folder_spec file_spec saver price extra want_rc want_
   case "$extra" in
     acl) setfacl -m u:1234:rw-,g::r--,m::rw- "$file" ;;
     xattr) setfattr -n user.tag -v office "$file" ;;
+    defacl)
+      # New files in the folder get the named user; the settings file has
+      # no ACL of its own, and must not gain one.
+      setfacl -d -m u:1234:rw- "$dir"
+      setfacl -b "$file"
+      ;;
     hardlink) ln "$file" "$dir/other.ini" ;;
     dangling)
       mkdir "$dir/store"
@@ -170,6 +177,9 @@ while IFS='|' read -r name folder_spec file_spec saver price extra want_rc want_
     acl)
       acl_of "$file" | grep -qx 'user:1234:rw-' || fail "$name: the named user's entry is gone"
       acl_of "$file" | grep -qx 'group::r--' || fail "$name: the owning group gained access"
+      ;;
+    defacl)
+      acl_of "$file" | grep -q '^user:1234' && fail "$name: the folder's default ACL got in"
       ;;
     xattr)
       [ "$(getfattr -n user.tag --only-values "$file" 2>/dev/null)" = office ] ||
