@@ -5,6 +5,7 @@
 // current folder, never a search path the environment controls.
 #include <dlfcn.h>
 #include <limits.h>
+#include <sys/stat.h>
 
 #include <string>
 
@@ -47,6 +48,11 @@ DialogModule LoadModule() {
   const std::string folder = OwnFolder();
   if (folder.empty()) return {};
   const std::string path = folder + "/" + kDialogModuleFileName;
+  // dlopen would wait for ever on a FIFO until some writer came, and has no
+  // use for a device or a folder. stat never blocks; whoever could swap the
+  // file after it could as well replace the module itself.
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
   // Never closed: Qt, once loaded into a process, is not made to be unloaded.
   void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (handle == nullptr) return {};

@@ -52,10 +52,21 @@ ReadResult ReadWholeFile(const std::string& path);
 // Makes `path` hold exactly `contents`, all at once: the new text goes into a
 // temporary file in the same folder which, once flushed, replaces the old
 // file, so a failure or a crash at any moment leaves either the old file or
-// the new one, never a mix. The replacement keeps the old file's permissions.
-// A file the user may not write is never replaced. When the folder admits no
-// new file but the file itself is writable, the file is rewritten in place
-// with a single write instead. Returns an empty error_code on success.
+// the new one, never a mix. The replacement keeps what the old file had: its
+// attributes and security settings (on POSIX its group, its owner when the
+// caller may set it, its mode exactly, its ACL and extended attributes; on
+// Windows its attributes and security descriptor). Where a replacement could
+// not keep them, or could not be made (the folder admits no new file, or
+// only the file's owner may replace it), or would split a file that has more
+// than one name, the file is rewritten in place with a single write instead,
+// which is not atomic. When the file already holds exactly `contents`
+// nothing is written at all and the call succeeds, even on a read-only file.
+// A symbolic link is followed, also to a target that does not exist yet,
+// which is then created. A file the user may not write is never replaced.
+// Temporary files that a killed saver left behind are removed on the way;
+// one that a live saver is still writing is never touched. Two processes
+// saving at once both succeed; the file ends up as the later one left it.
+// Returns an empty error_code on success.
 std::error_code ReplaceFileContents(const std::string& path, std::string_view contents);
 
 }  // namespace zp::platform

@@ -1,7 +1,10 @@
+#include <dirent.h>
 #include <fcntl.h>
 #include <langinfo.h>
 #include <locale.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,7 +13,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
-#include <memory>
+#include <cstring>
 
 #include "platform/platform.h"
 
@@ -81,7 +84,11 @@ int WriteAll(int fd, std::string_view data) {
 }
 
 // The name need only be unlikely to collide: O_EXCL settles a collision and
-// the caller tries another.
+// the caller tries another. Its form, "." + base + "." + eight of kNameChars,
+// is what RemoveStaleTemporaries looks for.
+constexpr char kNameChars[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+constexpr std::size_t kNameSuffixLength = 8;
+
 std::string TemporaryName(const std::string& folder, const std::string& base) {
   static std::atomic<std::uint64_t> counter{0};
   std::uint64_t x =
@@ -91,29 +98,75 @@ std::string TemporaryName(const std::string& folder, const std::string& base) {
   x ^= x >> 31;
   x *= 0xBF58476D1CE4E5B9u;
   x ^= x >> 29;
-  static constexpr char kChars[] = "abcdefghijklmnopqrstuvwxyz0123456789";
   std::string name = folder + "/." + base + ".";
-  for (int i = 0; i < 8; ++i) {
-    name += kChars[x % 36];
-    x /= 36;
+  for (std::size_t i = 0; i < kNameSuffixLength; ++i) {
+    name += kNameChars[x % (sizeof kNameChars - 1)];
+    x /= sizeof kNameChars - 1;
   }
   return name;
 }
 
-// Opens a new file next to the target; 0666 lets the umask (and a default
-// ACL) shape the mode of a new settings file just as fopen would.
-int CreateTemporaryFile(const std::string& folder, const std::string& base, std::string& name) {
+bool IsTemporaryName(std::string_view name, std::string_view base) {
+  if (name.size() != base.size() + 2 + kNameSuffixLength || name[0] != '.' ||
+      name.substr(1, base.size()) != base || name[base.size() + 1] != '.') {
+    return false;
+  }
+  return name.substr(base.size() + 2).find_first_not_of(kNameChars) == std::string_view::npos;
+}
+
+// A temporary file is locked (flock) by its saver from the moment it exists
+// until it has been renamed, so a lock that can be taken means its writer
+// died. Removing it by name is safe only while holding that lock, and only
+// if the name still leads to the file that was locked.
+void RemoveStaleTemporaries(const std::string& folder, const std::string& base) {
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) return;
+  while (const dirent* entry = ::readdir(dir)) {
+    if (!IsTemporaryName(entry->d_name, base)) continue;
+    const std::string name = folder + "/" + entry->d_name;
+    Fd fd(::open(name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat locked, named;
+    if (fd.get() < 0 || ::fstat(fd.get(), &locked) != 0 || !S_ISREG(locked.st_mode) ||
+        ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
+      continue;  // not ours to judge, or its writer is alive
+    }
+    if (::lstat(name.c_str(), &named) == 0 && named.st_dev == locked.st_dev &&
+        named.st_ino == locked.st_ino) {
+      ::unlink(name.c_str());
+    }
+  }
+  ::closedir(dir);
+}
+
+// Opens a new file next to the target, locked as RemoveStaleTemporaries
+// expects. `mode` is 0600 when it will replace an existing file, so that
+// nobody else can open it before it carries that file's owner, group and
+// permissions; for a new settings file 0666, which lets the umask (and a
+// default ACL) shape its mode just as fopen would, the final mode anyway.
+int CreateTemporaryFile(const std::string& folder, const std::string& base, mode_t mode,
+                        std::string& name) {
   for (int attempt = 0; attempt < 100; ++attempt) {
     name = TemporaryName(folder, base);
-    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0 || errno != EEXIST) return fd;
+    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (fd < 0) {
+      if (errno != EEXIST) return fd;
+      continue;
+    }
+    // Another save may have taken the lock of this brand-new file, or
+    // removed it, before we locked it: then it is theirs to remove.
+    struct stat st;
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &st) == 0 && st.st_nlink > 0) {
+      return fd;
+    }
+    ::close(fd);
   }
   errno = EEXIST;
   return -1;
 }
 
-// Not atomic: used only where the folder admits no new file, so that a
-// writable settings file in a read-only folder can still be saved.
+// Not atomic: used where replacing the file would lose something the file
+// has (a hard link, the group, an extended attribute) or the folder allows
+// no replacement, so that such a file can still be saved.
 std::error_code RewriteInPlace(const std::string& path, std::string_view contents) {
   Fd fd(::open(path.c_str(), O_WRONLY | O_CLOEXEC));
   if (fd.get() < 0) return ErrorFromErrno(errno);
@@ -122,6 +175,87 @@ std::error_code RewriteInPlace(const std::string& path, std::string_view content
   if (::fsync(fd.get()) != 0) return ErrorFromErrno(errno);
   if (fd.Close() != 0) return ErrorFromErrno(errno);
   return {};
+}
+
+// The names of the extended attributes of `path` (when `fd` < 0) or of
+// `fd`, each ending in a NUL; false when they cannot be listed. A file
+// system without extended attributes has none.
+bool ListExtendedAttributes(const std::string& path, int fd, std::string& names) {
+  auto list = [&](char* buffer, std::size_t size) {
+    return fd < 0 ? ::listxattr(path.c_str(), buffer, size) : ::flistxattr(fd, buffer, size);
+  };
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    const ssize_t size = list(nullptr, 0);
+    if (size < 0) {
+      names.clear();
+      return errno == ENOTSUP;
+    }
+    names.resize(static_cast<std::size_t>(size));
+    const ssize_t got = list(names.data(), names.size());
+    if (got >= 0) {
+      names.resize(static_cast<std::size_t>(got));
+      return true;
+    }
+    if (errno != ERANGE) return false;  // ERANGE: they grew in between
+  }
+  return false;
+}
+
+// Gives the open file exactly the extended attributes of `from` (user
+// attributes, the access ACL as system.posix_acl_access, security labels),
+// also removing what it got from the folder (an ACL from a default ACL) that
+// `from` does not have. False when one of them could not be read or set.
+bool CopyExtendedAttributes(const std::string& from, int to) {
+  std::string names, own;
+  if (!ListExtendedAttributes(from, -1, names) || !ListExtendedAttributes({}, to, own)) {
+    return false;
+  }
+  // Both lists are names, each followed by a NUL.
+  auto listed = [&](std::string_view name) {
+    for (std::size_t at = 0; at < names.size(); at += std::strlen(names.c_str() + at) + 1) {
+      if (name == names.c_str() + at) return true;
+    }
+    return false;
+  };
+  for (std::size_t at = 0; at < own.size(); at += std::strlen(own.c_str() + at) + 1) {
+    const char* name = own.c_str() + at;
+    if (!listed(name) && ::fremovexattr(to, name) != 0 && errno != ENODATA) return false;
+  }
+  std::string value;
+  for (std::size_t at = 0; at < names.size();) {
+    const char* name = names.c_str() + at;
+    at += std::strlen(name) + 1;
+    ssize_t length = ::getxattr(from.c_str(), name, nullptr, 0);
+    if (length < 0) return false;
+    value.resize(static_cast<std::size_t>(length));
+    length = ::getxattr(from.c_str(), name, value.data(), value.size());
+    if (length < 0) return false;
+    if (::fsetxattr(to, name, value.data(), static_cast<std::size_t>(length), 0) != 0) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Where `path` leads: symbolic links followed, also one whose target does
+// not exist yet (the save then creates that target, as it would a missing
+// plain file).
+std::error_code FollowLinks(const std::string& path, std::string& target) {
+  target = path;
+  for (int hop = 0; hop < 40; ++hop) {
+    struct stat st;
+    if (::lstat(target.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return {};
+    std::string link(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
+    const ssize_t n = ::readlink(target.c_str(), link.data(), link.size());
+    if (n < 0) return ErrorFromErrno(errno);
+    if (static_cast<std::size_t>(n) == link.size()) return ErrorFromErrno(ENAMETOOLONG);
+    link.resize(static_cast<std::size_t>(n));
+    const std::size_t slash = target.rfind('/');
+    target = (link.front() == '/' || slash == std::string::npos)
+                 ? link
+                 : target.substr(0, slash + 1) + link;
+  }
+  return ErrorFromErrno(ELOOP);
 }
 
 void SyncFolder(const std::string& folder) {
@@ -228,19 +362,27 @@ ReadResult ReadWholeFile(const std::string& path) {
 std::error_code ReplaceFileContents(const std::string& path, std::string_view contents) {
   if (path.empty()) return ErrorFromErrno(ENOENT);
   // Through a symbolic link the target is replaced, so the link stays.
-  std::string target = path;
-  struct stat st;
-  if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-    const std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr),
-                                                               &std::free);
-    if (!resolved) return ErrorFromErrno(errno);
-    target = resolved.get();
-  }
+  std::string target;
+  if (const std::error_code error = FollowLinks(path, target)) return error;
+  const std::size_t slash = target.rfind('/');
+  const std::string folder = slash == std::string::npos ? "."
+                             : slash == 0               ? "/"
+                                                        : target.substr(0, slash);
+  const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+  // Also when nothing is to be written: what a killed saver left is removed
+  // by the next save, whatever that save finds.
+  RemoveStaleTemporaries(folder, base);
   bool exists = false;
+  struct stat st;
   if (::stat(target.c_str(), &st) == 0) {
     exists = true;
     if (S_ISDIR(st.st_mode)) return ErrorFromErrno(EISDIR);
     if (!S_ISREG(st.st_mode)) return ErrorFromErrno(EINVAL);
+    // Writing what the file already holds would only change its inode and
+    // time, which backup and sync tools take for an edit; and a read-only
+    // file that needs no change is no failure.
+    const ReadResult old = ReadWholeFile(target);
+    if (old.status == ReadStatus::kOk && old.text == contents) return {};
     // Without any write bit the file counts as read-only even for root, as
     // a read-only file does on Windows.
     if (::access(target.c_str(), W_OK) != 0) return ErrorFromErrno(errno);
@@ -248,14 +390,11 @@ std::error_code ReplaceFileContents(const std::string& path, std::string_view co
   } else if (errno != ENOENT) {
     return ErrorFromErrno(errno);
   }
+  // A rename would leave the file's other names with the old text.
+  if (exists && st.st_nlink > 1) return RewriteInPlace(target, contents);
 
-  const std::size_t slash = target.rfind('/');
-  const std::string folder = slash == std::string::npos ? "."
-                             : slash == 0               ? "/"
-                                                        : target.substr(0, slash);
-  const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
   std::string temporary;
-  Fd fd(CreateTemporaryFile(folder, base, temporary));
+  Fd fd(CreateTemporaryFile(folder, base, exists ? 0600 : 0666, temporary));
   if (fd.get() < 0) {
     const int err = errno;
     if (exists && (err == EACCES || err == EPERM || err == EROFS)) {
@@ -263,27 +402,47 @@ std::error_code ReplaceFileContents(const std::string& path, std::string_view co
     }
     return ErrorFromErrno(err);
   }
-  auto fail = [&](int err) {
-    fd.Close();
+  // Holds the lock from creation until the rename is done: the write
+  // descriptor is closed before the rename, so that a failing close is
+  // still reported, but the lock must outlive it.
+  Fd lock(::dup(fd.get()));
+  auto discard = [&] {
+    if (fd.get() >= 0) fd.Close();
     ::unlink(temporary.c_str());
+  };
+  auto fail = [&](int err) {
+    discard();
     return ErrorFromErrno(err);
   };
+  if (lock.get() < 0) return fail(errno);
   if (exists) {
-    // Before fchmod, because a change of owner may clear mode bits. Failing
-    // is expected when we are not root: the new file is then simply ours.
-    [[maybe_unused]] const int chown_result = ::fchown(fd.get(), st.st_uid, st.st_gid);
+    // The owner can be kept only by root; a member of the file's group can
+    // keep at least the group. When not even that is possible, or an ACL or
+    // other attribute will not carry over, the replacement would widen or
+    // narrow who may use the file: the file is rewritten instead.
+    // Owner and group first, because a change of owner clears the set-id
+    // bits, and the mode last, so that the file is widened only once it
+    // belongs to whom it should.
+    if (::fchown(fd.get(), st.st_uid, st.st_gid) != 0 &&
+        ::fchown(fd.get(), static_cast<uid_t>(-1), st.st_gid) != 0) {
+      discard();
+      return RewriteInPlace(target, contents);
+    }
+    if (!CopyExtendedAttributes(target, fd.get())) {
+      discard();
+      return RewriteInPlace(target, contents);
+    }
     if (::fchmod(fd.get(), st.st_mode & 07777) != 0) return fail(errno);
   }
   if (WriteAll(fd.get(), contents) != 0) return fail(errno);
   if (::fsync(fd.get()) != 0) return fail(errno);
-  if (fd.Close() != 0) {
-    const int err = errno;
-    ::unlink(temporary.c_str());
-    return ErrorFromErrno(err);
-  }
+  if (fd.Close() != 0) return fail(errno);
   if (::rename(temporary.c_str(), target.c_str()) != 0) {
     const int err = errno;
     ::unlink(temporary.c_str());
+    // A sticky folder lets only the file's owner replace it, but any user
+    // the file admits may still write it.
+    if (exists && (err == EPERM || err == EACCES)) return RewriteInPlace(target, contents);
     return ErrorFromErrno(err);
   }
   SyncFolder(folder);

@@ -125,8 +125,10 @@ struct TempFile {
   DWORD error = ERROR_SUCCESS;  // why none could be made
 };
 
-// A new, empty file beside `path`, made for this save alone (CREATE_NEW), so
-// two savers never share one.
+// A new, empty, hidden file beside `path`, named "<file name>.<process
+// id>-<n>.tmp", made for this save alone (CREATE_NEW), so two savers never
+// share one. No sharing at all: while its saver holds it, nobody else can
+// open it, which is how RemoveStaleTemporaries tells a live one.
 TempFile CreateTempBeside(const std::string& path) {
   static std::atomic<std::uint32_t> counter{0};
   const std::string stem = FolderOf(path) + FileNameOf(path) + ".";
@@ -135,12 +137,71 @@ TempFile CreateTempBeside(const std::string& path) {
     temp.path = stem + std::to_string(GetCurrentProcessId()) + "-" +
                 std::to_string(counter.fetch_add(1) + 1) + ".tmp";
     temp.handle = CreateFileA(temp.path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
+                              FILE_ATTRIBUTE_HIDDEN, nullptr);
     if (temp.handle != INVALID_HANDLE_VALUE) return temp;
     temp.error = GetLastError();
     if (temp.error != ERROR_FILE_EXISTS && temp.error != ERROR_ALREADY_EXISTS) return temp;
   }
   return {std::string(), INVALID_HANDLE_VALUE, ERROR_FILE_EXISTS};
+}
+
+bool IsTempName(const std::string& name, const std::string& base) {
+  const std::string prefix = base + ".";
+  const std::string suffix = ".tmp";
+  if (name.size() <= prefix.size() + suffix.size() ||
+      CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, name.c_str(),
+                     static_cast<int>(prefix.size()), prefix.c_str(),
+                     static_cast<int>(prefix.size())) != CSTR_EQUAL ||
+      name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0) {
+    return false;
+  }
+  const std::string middle =
+      name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
+  const auto dash = middle.find('-');
+  return dash != std::string::npos && dash > 0 && dash + 1 < middle.size() &&
+         middle.find_first_not_of("0123456789-") == std::string::npos &&
+         middle.find('-', dash + 1) == std::string::npos;
+}
+
+// A saver closes its temporary file just before it replaces the settings
+// file with it; a file that young may be in that moment, not abandoned.
+constexpr ULONGLONG kStaleAfter = 10ull * 60 * 10'000'000;  // ten minutes, in 100 ns
+
+// Removes the temporary files of savers that died: a file that someone holds
+// open cannot be opened without sharing, and one that was written in the last
+// minutes may be about to be renamed, so both are left alone.
+void RemoveStaleTemporaries(const std::string& path) {
+  const std::string folder = FolderOf(path);
+  const std::string base = FileNameOf(path);
+  WIN32_FIND_DATAA found;
+  HANDLE search = FindFirstFileA((folder + base + ".*.tmp").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return;
+  FILETIME now_time;
+  GetSystemTimeAsFileTime(&now_time);
+  const ULONGLONG now =
+      (static_cast<ULONGLONG>(now_time.dwHighDateTime) << 32) | now_time.dwLowDateTime;
+  do {
+    if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ||
+        !IsTempName(found.cFileName, base)) {
+      continue;
+    }
+    const ULONGLONG written = (static_cast<ULONGLONG>(found.ftLastWriteTime.dwHighDateTime) << 32) |
+                              found.ftLastWriteTime.dwLowDateTime;
+    if (written > now || now - written < kStaleAfter) continue;
+    // Deleted when this handle closes, and only opened if nobody else has it.
+    Handle stale(CreateFileA((folder + found.cFileName).c_str(), DELETE, 0, nullptr, OPEN_EXISTING,
+                             FILE_FLAG_DELETE_ON_CLOSE, nullptr));
+  } while (FindNextFileA(search, &found));
+  FindClose(search);
+}
+
+std::wstring Wide(const std::string& text) {
+  const int length = MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, nullptr, 0);
+  if (length <= 0) return std::wstring();
+  std::wstring wide(static_cast<std::size_t>(length), L'\0');
+  MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, wide.data(), length);
+  wide.resize(static_cast<std::size_t>(length - 1));
+  return wide;
 }
 
 // The attributes a replacement should carry over from the file it replaces.
@@ -221,6 +282,7 @@ ReadResult ReadWholeFile(const std::string& path) {
 }
 
 std::error_code ReplaceFileContents(const std::string& path, std::string_view contents) {
+  RemoveStaleTemporaries(path);
   const DWORD old_attributes = GetFileAttributesA(path.c_str());
   const bool exists = old_attributes != INVALID_FILE_ATTRIBUTES;
   if (!exists && GetLastError() != ERROR_FILE_NOT_FOUND) return LastError();
@@ -228,6 +290,10 @@ std::error_code ReplaceFileContents(const std::string& path, std::string_view co
     if (old_attributes & FILE_ATTRIBUTE_DIRECTORY) {
       return std::make_error_code(std::errc::is_a_directory);
     }
+    // As the key-by-key profile write does, a file that already holds the
+    // text is left alone, even when it is read-only.
+    const ReadResult old = ReadWholeFile(path);
+    if (old.status == ReadStatus::kOk && old.text == contents) return {};
     // The rename below would replace a read-only file without complaint.
     if (old_attributes & FILE_ATTRIBUTE_READONLY) {
       return std::make_error_code(std::errc::permission_denied);
@@ -256,9 +322,19 @@ std::error_code ReplaceFileContents(const std::string& path, std::string_view co
     return fail(GetLastError());
   }
   if (!file.Close()) return fail(GetLastError());
-  if (exists && (old_attributes & kKeptAttributes) != 0 &&
-      !SetFileAttributesA(temp.path.c_str(), old_attributes & kKeptAttributes)) {
+  // No longer hidden: from here on it carries the attributes the settings
+  // file is to have.
+  const DWORD attributes = exists ? old_attributes & kKeptAttributes : 0;
+  if (!SetFileAttributesA(temp.path.c_str(),
+                          attributes != 0 ? attributes : FILE_ATTRIBUTE_NORMAL)) {
     return fail(GetLastError());
+  }
+  // ReplaceFileW keeps the old file's security descriptor (its ACL), which a
+  // rename would swap for the temporary file's. Where the file system cannot
+  // do it, the rename still replaces the text in one step.
+  if (exists && ReplaceFileW(Wide(path).c_str(), Wide(temp.path).c_str(), nullptr,
+                             REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) {
+    return {};
   }
   if (!MoveFileExA(temp.path.c_str(), path.c_str(),
                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {

@@ -120,12 +120,16 @@ class LineScanner {
   std::size_t pos_;
 };
 
-std::string ValueText(std::string_view text, const Line& line) {
+std::string_view ValueView(std::string_view text, const Line& line) {
   std::string_view v = UpToNul(text.substr(line.value_begin, line.value_end - line.value_begin));
   if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front()) {
     v = v.substr(1, v.size() - 2);
   }
-  return std::string(v);
+  return v;
+}
+
+std::string ValueText(std::string_view text, const Line& line) {
+  return std::string(ValueView(text, line));
 }
 
 // Follows which section the scanner is in, counting only the first copy of
@@ -235,7 +239,13 @@ std::vector<std::optional<std::string>> ReadIniValues(std::string_view text,
 }
 
 std::vector<IniEntry> ListIniEntries(std::string_view text) {
+  // Counted first, so that a file of a million lines is held once, not in a
+  // vector that doubled past it.
+  std::size_t listed = 0;
+  LineScanner counter(text);
+  for (Line line; counter.Next(line);) listed += line.kind != LineKind::kBlank;
   std::vector<IniEntry> entries;
+  entries.reserve(listed);
   // Lowered names, so that each line costs one hash lookup whatever the
   // number of sections and keys before it.
   std::unordered_map<std::string, std::size_t> copies_seen{{"", 1}};
@@ -259,7 +269,7 @@ std::vector<IniEntry> ListIniEntries(std::string_view text) {
       entry.is_read = copy == 0;
     } else {
       entry.key = line.name;
-      if (line.has_value) entry.value = ValueText(text, line);
+      if (line.has_value) entry.value = ValueView(text, line);
       if (copy == 0) {
         entry.is_read = keys_taken.insert(section_lowered + '\0' + Lowered(line.name)).second;
       }

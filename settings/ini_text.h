@@ -72,8 +72,8 @@ struct IniEntry {
   // for the first, the only one ever searched. The opening part of the text
   // is always copy 0 of "", so a later "[]" starts copy 1.
   std::size_t copy = 0;
-  std::string_view key;              // key lines: canonical name
-  std::optional<std::string> value;  // key lines: the value as read, nullopt without '='
+  std::string_view key;                   // key lines: canonical name
+  std::optional<std::string_view> value;  // key lines: the value as read, nullopt without '='
   // Headers: copy == 0. Key lines: this is the line a lookup of `section`
   // and `key` takes (its first line in copy 0), also when it has no '=' and
   // so reads as missing.
@@ -83,9 +83,9 @@ struct IniEntry {
 // Returns every header and key line of `text` in order, with what the reader
 // makes of it, including the lines no lookup ever reaches (later copies of a
 // section, later lines of a key, keys nobody asks for). The names refer into
-// `text` (or are empty literals) and stay valid as long as it does. Memory
-// and time grow with the text's length. Never fails: any bytes are
-// acceptable text. Pure; safe to call from any thread.
+// `text` (or are empty literals) and stay valid as long as it does; so do
+// the values. Memory and time grow with the text's length. Never fails: any
+// bytes are acceptable text. Pure; safe to call from any thread.
 std::vector<IniEntry> ListIniEntries(std::string_view text);
 
 // Returns `text` with every assignment of `values` applied, as a sequence of

@@ -292,7 +292,7 @@ std::string Describe(const IniEntry& e) {
   out += "#" + std::to_string(e.copy);
   if (!e.is_header) {
     out += " " + std::string(e.key);
-    out += e.value ? "=" + *e.value : " (no =)";
+    out += e.value ? "=" + std::string(*e.value) : " (no =)";
   }
   if (e.is_read) out += " read";
   return out;
@@ -366,7 +366,7 @@ void ExpectListingAgreesWithReader(std::string_view text, const std::string& con
       ASSERT_EQ(taken, nullptr) << context << ": two lines read for line " << e.line;
       taken = &r;
     }
-    const Found expected = taken ? taken->value : std::nullopt;
+    const Found expected = taken && taken->value ? Found(std::string(*taken->value)) : std::nullopt;
     ASSERT_EQ(ReadOne(text, e.section, e.key), expected) << context << ": line " << e.line;
   }
 }

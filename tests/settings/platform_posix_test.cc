@@ -123,10 +123,17 @@ TEST(ReplaceFileContents, SymbolicLinkKeptTargetReplaced) {
   EXPECT_TRUE(std::filesystem::is_symlink(dir.File("link.ini")));
   EXPECT_EQ(ReadFile(dir.File("target.ini")), "new");
 
-  // A dangling link is not followed into a new file.
-  std::filesystem::create_symlink("nowhere.ini", dir.File("dangling.ini"));
-  EXPECT_TRUE(ReplaceFileContents(dir.File("dangling.ini"), "new"));
-  EXPECT_FALSE(std::filesystem::exists(dir.File("nowhere.ini")));
+  // A dangling link leads to the file to create, as a missing file would be.
+  std::filesystem::create_directory(dir.File("sub"));
+  std::filesystem::create_symlink("sub/hop.ini", dir.File("dangling.ini"));
+  std::filesystem::create_symlink("nowhere.ini", dir.File("sub/hop.ini"));
+  EXPECT_FALSE(ReplaceFileContents(dir.File("dangling.ini"), "new"));
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.File("dangling.ini")));
+  EXPECT_EQ(ReadFile(dir.File("sub/nowhere.ini")), "new");
+
+  std::filesystem::create_symlink("loop.ini", dir.File("loop.ini"));
+  EXPECT_EQ(ReplaceFileContents(dir.File("loop.ini"), "new"),
+            std::errc::too_many_symbolic_link_levels);
 }
 
 TEST(ReplaceFileContents, Refusals) {

@@ -477,6 +477,48 @@ const DayCase kDayCases[] = {
     {"extremes", INT32_MIN, INT32_MAX, 0, "period 1 never, period 2 never, period 3 00:00-24:00"},
 };
 
+// A file of thousands of mistakes keeps 200 warnings of a kind, then one
+// that counts the rest exactly; other kinds are kept as they come.
+TEST(CheckSettingsText, WarningsOfOneKindAreBounded) {
+  const struct {
+    const char* name;
+    int misspelt;
+    std::size_t kept;     // misspelled_key warnings that name their line
+    std::string summary;  // "" when none
+  } cases[] = {
+      {"just under the bound", 199, 199, ""},
+      {"at the bound", 200, 200, ""},
+      {"one more", 201, 200, "and 1 more like this"},
+      {"thousands more", 5000, 200, "and 4800 more like this"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string text = "[Area1]\n";
+    for (int i = 0; i < c.misspelt; ++i) text += "Pirce1=1\n";
+    text += "[Area1\n[Area1\n";  // two broken headers after them
+    const CheckReport report = CheckSettingsText(text, '.');
+    std::vector<const CheckWarning*> misspelt;
+    std::size_t broken = 0;
+    for (const CheckWarning& w : report.warnings) {
+      if (w.kind == CheckWarningKind::kMisspelledKey) misspelt.push_back(&w);
+      if (w.kind == CheckWarningKind::kBrokenHeader) ++broken;
+    }
+    EXPECT_EQ(broken, 2u);
+    ASSERT_EQ(misspelt.size(), c.kept + (c.summary.empty() ? 0 : 1));
+    for (std::size_t i = 0; i < c.kept; ++i) {
+      EXPECT_EQ(misspelt[i]->line, i + 2) << "the first ones are kept, in order";
+    }
+    if (!c.summary.empty()) {
+      const CheckWarning& last = *misspelt.back();
+      EXPECT_EQ(last.message, c.summary);
+      EXPECT_EQ(last.line, 0u);
+      EXPECT_EQ(last.subject, "");
+      EXPECT_EQ(FormatCheckWarning(last), c.summary);
+      EXPECT_EQ(&last, misspelt[c.kept - 1] + 1) << "the count follows the last one kept";
+    }
+  }
+}
+
 TEST(CutDay, MatchesThePricingAtEverySecond) {
   for (const DayCase& c : kDayCases) {
     SCOPED_TRACE(c.name);

@@ -1,5 +1,7 @@
 // The Windows platform seam against the real Win32 file system (Wine's).
+#include <aclapi.h>
 #include <gtest/gtest.h>
+#include <sddl.h>
 
 #include <string>
 #include <system_error>
@@ -85,8 +87,11 @@ TEST_F(FileTest, ReplacingCreatesOrReplacesTheWholeFileAndLeavesNoTemporaryFile)
   const std::string path = folder_.File("ZonePricer.ini");
   EXPECT_FALSE(platform::ReplaceFileContents(path, "first\r\n"));
   EXPECT_EQ(ReadBytes(path), "first\r\n");
+  EXPECT_EQ(GetFileAttributesA(path.c_str()) & FILE_ATTRIBUTE_HIDDEN, 0u)
+      << "the temporary file is hidden, the settings file it becomes is not";
   EXPECT_FALSE(platform::ReplaceFileContents(path, "second"));
   EXPECT_EQ(ReadBytes(path), "second");
+  EXPECT_EQ(GetFileAttributesA(path.c_str()) & FILE_ATTRIBUTE_HIDDEN, 0u);
   EXPECT_FALSE(platform::ReplaceFileContents(path, ""));
   EXPECT_EQ(ReadBytes(path), "");
   EXPECT_EQ(ListFolder(folder_.path()), "ZonePricer.ini");
@@ -138,6 +143,127 @@ TEST_F(FileTest, FailuresLeaveTheOldFileAndNoTemporaryFile) {
   CloseHandle(held);
   EXPECT_EQ(ReadBytes(locked), "old");
   EXPECT_EQ(ListFolder(folder_.path()), "dir locked.ini");
+}
+
+struct FileStamp {
+  DWORD index_high = 0, index_low = 0;
+  FILETIME written{};
+  bool operator==(const FileStamp& o) const {
+    return index_high == o.index_high && index_low == o.index_low &&
+           CompareFileTime(&written, &o.written) == 0;
+  }
+};
+
+FileStamp StampOf(const std::string& path) {
+  FileStamp stamp;
+  HANDLE h = CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, 0, nullptr);
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (h != INVALID_HANDLE_VALUE && GetFileInformationByHandle(h, &info)) {
+    stamp = {info.nFileIndexHigh, info.nFileIndexLow, info.ftLastWriteTime};
+  }
+  if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+  return stamp;
+}
+
+TEST_F(FileTest, TheSameTextAgainTouchesNothingEvenOnAReadOnlyFile) {
+  const std::string path = folder_.File("ZonePricer.ini");
+  ASSERT_TRUE(WriteBytes(path, "[Area1]\r\nPrice1=1\r\n"));
+  ASSERT_TRUE(SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY));
+  const FileStamp before = StampOf(path);
+  Sleep(20);
+  EXPECT_FALSE(platform::ReplaceFileContents(path, "[Area1]\r\nPrice1=1\r\n"));
+  EXPECT_TRUE(StampOf(path) == before) << "file replaced or written";
+  EXPECT_EQ(platform::ReplaceFileContents(path, "[Area1]\r\nPrice1=2\r\n"),
+            std::errc::permission_denied);
+  SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+// Sets the file's last write time `minutes_ago`.
+bool Age(const std::string& path, int minutes_ago) {
+  HANDLE h = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                         nullptr, OPEN_EXISTING, 0, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  FILETIME now;
+  GetSystemTimeAsFileTime(&now);
+  ULARGE_INTEGER t{{now.dwLowDateTime, now.dwHighDateTime}};
+  t.QuadPart -= static_cast<ULONGLONG>(minutes_ago) * 60 * 10'000'000;
+  const FILETIME then{t.LowPart, t.HighPart};
+  const bool ok = SetFileTime(h, nullptr, nullptr, &then) != 0;
+  CloseHandle(h);
+  return ok;
+}
+
+// What killed savers left is removed by the next save once it is old enough
+// that no saver can be about to rename it, unless someone holds it open.
+TEST_F(FileTest, StaleTemporaryFilesAreRemoved) {
+  const std::string path = folder_.File("ZonePricer.ini");
+  ASSERT_TRUE(WriteBytes(path, "old"));
+  const struct {
+    const char* name;
+    int minutes_ago;
+    bool removed;
+  } cases[] = {
+      {"ZonePricer.ini.4242-1.tmp", 60, true},
+      {"ZonePricer.ini.4242-2.tmp", 0, false},   // may be about to be renamed
+      {"ZonePricer.ini.4242-3.tmp", 60, false},  // held open below
+      {"ZonePricer.ini.bak", 60, false},
+      {"ZonePricer.ini.old.tmp", 60, false},
+      {"Other.ini.4242-4.tmp", 60, false},
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(WriteBytes(folder_.File(c.name), "half")) << c.name;
+    ASSERT_TRUE(Age(folder_.File(c.name), c.minutes_ago)) << c.name;
+  }
+  HANDLE held = CreateFileA(folder_.File("ZonePricer.ini.4242-3.tmp").c_str(), GENERIC_WRITE, 0,
+                            nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  EXPECT_FALSE(platform::ReplaceFileContents(path, "new"));
+  CloseHandle(held);
+  EXPECT_EQ(ReadBytes(path), "new");
+  for (const auto& c : cases) {
+    const bool exists = GetFileAttributesA(folder_.File(c.name).c_str()) != INVALID_FILE_ATTRIBUTES;
+    EXPECT_EQ(exists, !c.removed) << c.name;
+  }
+}
+
+// A rename would give the settings file the temporary file's security
+// descriptor; ReplaceFileW keeps the old one.
+TEST_F(FileTest, TheReplacementKeepsTheFilesAccessControlList) {
+  const std::string path = folder_.File("ZonePricer.ini");
+  ASSERT_TRUE(WriteBytes(path, "old"));
+  // Full control for the system, read for the Users group (S-1-5-32-545).
+  PSECURITY_DESCRIPTOR wanted = nullptr;
+  ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorA(
+      "D:(A;;FA;;;SY)(A;;FR;;;BU)", SDDL_REVISION_1, &wanted, nullptr));
+  const BOOL set = SetFileSecurityA(path.c_str(), DACL_SECURITY_INFORMATION, wanted);
+  LocalFree(wanted);
+  auto dacl_of = [](const std::string& file) {
+    PSECURITY_DESCRIPTOR sd = nullptr;
+    PACL dacl = nullptr;
+    std::string text = "<none>";
+    if (GetNamedSecurityInfoA(file.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+                              nullptr, &dacl, nullptr, &sd) == ERROR_SUCCESS) {
+      LPSTR sddl = nullptr;
+      if (ConvertSecurityDescriptorToStringSecurityDescriptorA(
+              sd, SDDL_REVISION_1, DACL_SECURITY_INFORMATION, &sddl, nullptr)) {
+        text = sddl;
+        LocalFree(sddl);
+      }
+      LocalFree(sd);
+    }
+    return text;
+  };
+  const std::string before = dacl_of(path);
+  if (!set || before.find("(A;;FR;;;BU)") == std::string::npos) {
+    GTEST_SKIP() << "this file system keeps no access control list of ours (it reads " << before
+                 << ")";
+  }
+  EXPECT_FALSE(platform::ReplaceFileContents(path, "new"));
+  EXPECT_EQ(ReadBytes(path), "new");
+  EXPECT_EQ(dacl_of(path), before);
+  EXPECT_EQ(ListFolder(folder_.path()), "ZonePricer.ini");
 }
 
 }  // namespace

@@ -230,6 +230,7 @@ void JsonPrices(JsonWriter& json, double column1, double column2) {
 }  // namespace
 
 std::string FormatCheckWarning(const CheckWarning& warning) {
+  if (warning.subject.empty()) return warning.message;  // "and N more like this"
   return warning.subject + LinePart(warning.line) + ": " + warning.message;
 }
 

@@ -220,13 +220,33 @@ class ReportBuilder {
                      [](const CheckWarning& a, const CheckWarning& b) { return a.line < b.line; });
     about_values.insert(about_values.end(), report_.warnings.begin(), report_.warnings.end());
     report_.warnings = std::move(about_values);
+    AddLeftOutCounts();
   }
 
  private:
   const KeyReading& Reading(std::size_t i) const { return report_.keys[i].reading; }
 
+  // A file of a million mistyped lines would otherwise keep a million
+  // warnings; past the first few hundred of a kind only their count is kept.
   void Warn(CheckWarningKind kind, std::string subject, std::size_t line, std::string message) {
+    std::size_t& found = found_[static_cast<std::size_t>(kind)];
+    if (++found > kMaxWarningsPerKind) return;
     report_.warnings.push_back({kind, std::move(subject), line, std::move(message)});
+  }
+
+  // After the last warning kept of each kind that had more, how many more.
+  void AddLeftOutCounts() {
+    for (std::size_t kind = 0; kind < std::size(found_); ++kind) {
+      if (found_[kind] <= kMaxWarningsPerKind) continue;
+      std::size_t last = 0;
+      for (std::size_t i = 0; i < report_.warnings.size(); ++i) {
+        if (static_cast<std::size_t>(report_.warnings[i].kind) == kind) last = i;
+      }
+      report_.warnings.insert(
+          report_.warnings.begin() + static_cast<std::ptrdiff_t>(last) + 1,
+          {static_cast<CheckWarningKind>(kind), std::string(), 0,
+           "and " + std::to_string(found_[kind] - kMaxWarningsPerKind) + " more like this"});
+    }
   }
 
   void WarnKey(CheckWarningKind kind, std::size_t i, std::string message) {
@@ -414,12 +434,12 @@ class ReportBuilder {
     for (std::size_t i = 0; i < entries_.size(); ++i) {
       const IniEntry& e = entries_[i];
       if (!e.is_header) continue;
+      if (IsKnownSection(e.section) && e.copy == 0) continue;
       const std::string subject = "[" + EscapedSettingsText(e.section) + "]";
       const std::vector<std::string_view> keys = KeysAfter(i);
       const std::string ignored =
           keys.empty() ? "it holds no keys" : "its keys are never read: " + NameList(keys);
       if (IsKnownSection(e.section)) {
-        if (e.copy == 0) continue;
         Warn(CheckWarningKind::kDuplicateSection, subject, e.line,
              "appears again (first at line " + std::to_string(*SectionLine(e.section)) +
                  "); only the first copy is read, so " + ignored);
@@ -571,6 +591,7 @@ class ReportBuilder {
   CheckReport& report_;
   std::vector<IniEntry> entries_;
   std::size_t section_lines_[std::size(kSections)] = {};
+  std::size_t found_[static_cast<std::size_t>(CheckWarningKind::kFileChanged) + 1] = {};
 };
 
 // Fills everything but the path and the status from what was loaded.

@@ -49,6 +49,9 @@ enum class CheckWarningKind {
   kFileChanged,        // the file changed while it was being checked
 };
 
+// At most this many warnings of one kind are kept in a report.
+inline constexpr std::size_t kMaxWarningsPerKind = 200;
+
 struct CheckWarning {
   CheckWarningKind kind;
   // What it is about: "Area1.Price2" for a key the plug-in reads, "[Area 1]"
@@ -77,8 +80,12 @@ struct CheckReport {
   bool utf8_bom = false;  // the file starts with a UTF-8 byte-order mark: its titles are UTF-8
   TTariffParams params{};                        // the tariff exactly as the plug-in loads it
   std::array<CheckedKey, kLoadedKeyCount> keys;  // in load order
-  std::vector<CheckWarning>
-      warnings;  // value warnings in load order, then the file's lines in order
+  // Value warnings in load order, then the file's lines in order. Of each
+  // kind at most kMaxWarningsPerKind are kept; when there were more, the last
+  // one kept is followed by one of the same kind with no subject, line 0 and
+  // the message "and N more like this", N being exactly how many were left
+  // out.
+  std::vector<CheckWarning> warnings;
   DayCut day;
 };
 

@@ -1,0 +1,28 @@
+// A stand-in for ZonePricerDialog.so that confirms at once, so that
+// SetParams and its save can run in processes without a display, under any
+// user. With ZP_TEST_DIALOG_PRICE1 set, column 1's period-1 price becomes
+// that value (read with a point) before confirming; otherwise the tariff is
+// confirmed as shown. A save error is written to standard error.
+#include <cstdio>
+#include <cstdlib>
+
+#include "paramdlg/dialog_module.h"
+
+#define ZP_TEST_EXPORT extern "C" __attribute__((visibility("default")))
+
+ZP_TEST_EXPORT int ZpDialogVersion() { return zp::kDialogModuleVersion; }
+
+ZP_TEST_EXPORT int ZpDialogEditParams(zp::TTariffParams* params, int params_size,
+                                      char /*decimal_separator*/) {
+  if (params == nullptr || params_size != static_cast<int>(sizeof *params)) {
+    return zp::kDialogUnavailable;
+  }
+  if (const char* price = std::getenv("ZP_TEST_DIALOG_PRICE1")) {
+    params->Area[0].Price[0] = std::strtod(price, nullptr);
+  }
+  return zp::kDialogConfirmed;
+}
+
+ZP_TEST_EXPORT void ZpDialogShowMessage(const char* message) {
+  if (message != nullptr) std::fprintf(stderr, "dialog message: %s\n", message);
+}
