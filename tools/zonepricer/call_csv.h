@@ -1,6 +1,8 @@
 // The host tool's call files: CSV with the header date,start,duration,zone.
 #pragma once
 
+#include "tools/zonepricer/csv_reader.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -20,16 +22,29 @@ struct CallFields {
 struct CallColumns {
   std::size_t date = 0, start = 0, duration = 0, zone = 0;
   std::size_t count = 0;  // columns in the header
+  std::size_t cost = kNoColumn;  // a cost column of an already priced file
+
+  static constexpr std::size_t kNoColumn = static_cast<std::size_t>(-1);
 };
 
 // The header must name date, start, duration and zone (any order, any case,
-// blanks around names allowed); other columns are carried along. Returns
-// nullopt and sets `error` otherwise.
+// blanks around names allowed, names may be quoted); other columns are carried
+// along, and a column named cost is noted. Returns nullopt and sets `error`
+// otherwise. The first form reads one comma-separated line.
 std::optional<CallColumns> ParseHeader(std::string_view line, std::string& error);
+std::optional<CallColumns> ParseHeader(std::string_view record, const CsvDialect& dialect,
+                                       std::string& error);
 
-// One row. Dates are YYYY-MM-DD or a day number; start times HH:MM:SS or
-// seconds after midnight; durations whole seconds; zone prices decimals with
-// a point. Returns nullopt and sets `error` (naming the field) otherwise.
+// The four values of a row, unquoted and trimmed, in the order date, start,
+// duration, zone. With `decimal_comma` a zone price may have a comma for its
+// point. Returns nullopt and sets `error` (naming the field) on a bad value.
+std::optional<CallFields> ParseCallValues(const std::string_view (&values)[4], bool decimal_comma,
+                                          std::string& error);
+
+// One comma-separated row. Dates are YYYY-MM-DD, DD.MM.YYYY or a day number;
+// start times HH:MM:SS, H:MM:SS, H:MM or seconds after midnight; durations
+// whole seconds; zone prices decimals with a point. Fields may be quoted.
+// Returns nullopt and sets `error` (naming the field) otherwise.
 std::optional<CallFields> ParseRow(std::string_view line, const CallColumns& columns,
                                    std::string& error);
 
@@ -38,6 +53,8 @@ std::optional<std::int32_t> ParseDate(std::string_view text);
 std::optional<std::int32_t> ParseStartTime(std::string_view text);
 std::optional<std::int32_t> ParseWholeNumber(std::string_view text);
 std::optional<double> ParseZonePrice(std::string_view text);
+// Also takes a comma for the point when `decimal_comma` is set.
+std::optional<double> ParseZonePrice(std::string_view text, bool decimal_comma);
 
 // A cost with exactly two decimals and a point, as written to the output.
 std::string FormatCost(double cost);

@@ -6,12 +6,18 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <string_view>
+#include <thread>
 
 #include "platform/platform.h"
 #include "plugin/call_record.h"
 #include "plugin/settings_path.h"
 #include "settings/tariff_file.h"
 #include "tools/zonepricer/call_csv.h"
+#include "tools/zonepricer/cost_text.h"
+#include "tools/zonepricer/csv_reader.h"
+#include "tools/zonepricer/output_sink.h"
+#include "tools/zonepricer/price_pipeline.h"
 #include "tools/zonepricer/plugin_library.h"
 
 namespace zp::tool {
@@ -43,93 +49,26 @@ double Price(const PluginLibrary& library, const CallFields& call) {
   return ReadDoubleLE(record + TCallRecord::kCallCost);
 }
 
-// Reads lines of any length from a stream, in large blocks.
-class LineReader {
- public:
-  explicit LineReader(std::FILE* in) : in_(in) {}
-
-  // The next line without its terminator; false at the end of the input.
-  bool Next(std::string_view& line) {
-    for (;;) {
-      const auto newline = buffer_.find('\n', start_);
-      if (newline != std::string::npos) {
-        line = std::string_view(buffer_).substr(start_, newline - start_);
-        start_ = newline + 1;
-        return true;
-      }
-      if (eof_) {
-        if (start_ >= buffer_.size()) return false;
-        line = std::string_view(buffer_).substr(start_);
-        start_ = buffer_.size();
-        return true;
-      }
-      buffer_.erase(0, start_);
-      start_ = 0;
-      const std::size_t old_size = buffer_.size();
-      buffer_.resize(old_size + kBlock);
-      const std::size_t got = std::fread(buffer_.data() + old_size, 1, kBlock, in_);
-      buffer_.resize(old_size + got);
-      if (got == 0) eof_ = true;
-    }
-  }
-
-  bool failed() const { return std::ferror(in_) != 0; }
-
- private:
-  static constexpr std::size_t kBlock = 1 << 20;
-  std::FILE* in_;
-  std::string buffer_;
-  std::size_t start_ = 0;
-  bool eof_ = false;
-};
-
-class Output {
- public:
-  ~Output() { Flush(); }
-  void Append(std::string_view text) {
-    buffer_.append(text);
-    if (buffer_.size() > (1 << 20)) Flush();
-  }
-  void Flush() {
-    std::fwrite(buffer_.data(), 1, buffer_.size(), stdout);
-    buffer_.clear();
-  }
-
- private:
-  std::string buffer_;
-};
-
-struct Summary {
-  long long calls = 0;
-  long long unmatched = 0;
-  long long per_column_calls[kColumnCount] = {};
-  double per_column_cost[kColumnCount] = {};
-};
-
-// Which column the plug-in priced a call by, for the summary only; the
-// plug-in itself gives just the cost.
-int ColumnOf(const TTariffParams& params, double zone) {
-  if (zone == 0) return 0;
-  if (zone == params.Area[1].MarkPrice) return 2;
-  if (zone == params.Area[0].MarkPrice) return 1;
-  return 0;
+std::string Hundredths(std::uint64_t sum) {
+  char text[kCostTextBytes];
+  return std::string(text, WriteHundredths(static_cast<std::int64_t>(sum), '.', text));
 }
 
-void PrintSummary(const Summary& s, const TTariffParams& params, long long bad_rows) {
+void PrintSummary(const PriceTotals& s, const TTariffParams& params) {
   std::fprintf(stderr, "%lld calls priced, %lld matched no column", s.calls, s.unmatched);
-  if (bad_rows > 0) std::fprintf(stderr, ", %lld bad rows skipped", bad_rows);
+  if (s.bad_rows > 0) std::fprintf(stderr, ", %lld bad rows skipped", s.bad_rows);
   std::fprintf(stderr, "\n");
   const char* titles[] = {params.Col1label, params.Col2label};
   for (int c = 0; c < kColumnCount; ++c) {
     std::fprintf(stderr, "column %d (%s, zone mark %s): %lld calls, total cost %s\n", c + 1,
                  titles[c], FormatCost(params.Area[c].MarkPrice).c_str(), s.per_column_calls[c],
-                 FormatCost(s.per_column_cost[c]).c_str());
+                 Hundredths(s.per_column_hundredths[c]).c_str());
   }
 }
 
 }  // namespace
 
-int RunPrice(const PluginOptions& options, const std::string& input) {
+int RunPrice(const PluginOptions& options, const std::string& input, int threads) {
   auto library = LoadAndInit(options);
   if (!library) return 2;
   std::FILE* in = stdin;
@@ -146,71 +85,79 @@ int RunPrice(const PluginOptions& options, const std::string& input) {
   TTariffParams params{};
   LoadParams(SettingsFilePath(options.settings_folder, platform::PathDelimiter()), params);
 
-  LineReader reader(in);
-  Output out;
-  std::string_view line;
-  long long line_number = 0;
-  std::optional<CallColumns> columns;
-  std::string error;
-  while (!columns && reader.Next(line)) {
-    ++line_number;
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    if (line.empty()) continue;
-    columns = ParseHeader(line, error);
-    if (!columns) {
-      std::fprintf(stderr, "zonepricer: line %lld: %s\n", line_number, error.c_str());
-      return 2;
-    }
-    out.Append(line);
-    out.Append(",cost\n");
-  }
-  if (!columns) {
-    std::fprintf(stderr, "zonepricer: no header line (expected date,start,duration,zone)\n");
-    return 2;
-  }
-  const bool show_progress = isatty(STDERR_FILENO) != 0;
-  Summary summary;
-  long long bad_rows = 0;
-  while (reader.Next(line)) {
-    ++line_number;
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    if (line.empty()) continue;
-    const auto call = ParseRow(line, *columns, error);
-    if (!call) {
-      std::fprintf(stderr, "zonepricer: line %lld: %s; row skipped\n", line_number, error.c_str());
-      ++bad_rows;
-      continue;
-    }
-    const double cost = Price(*library, *call);
-    out.Append(line);
-    out.Append(",");
-    out.Append(FormatCost(cost));
-    out.Append("\n");
-    ++summary.calls;
-    const int column = ColumnOf(params, call->zone);
-    if (column == 0) {
-      ++summary.unmatched;
-    } else {
-      ++summary.per_column_calls[column - 1];
-      summary.per_column_cost[column - 1] += cost;
-    }
-    if (show_progress && summary.calls % 1000000 == 0) {
-      std::fprintf(stderr, "\rpriced %lld calls...", summary.calls);
-      std::fflush(stderr);
-    }
-  }
-  if (show_progress && summary.calls >= 1000000) std::fprintf(stderr, "\n");
-  out.Flush();
-  if (reader.failed()) {
+  // The first bytes show the dialect and hold the header; the rest of them
+  // are the first rows.
+  std::string head(kMaxRecordBytes + 2, '\0');
+  head.resize(std::fread(head.data(), 1, head.size(), in));
+  const bool head_is_all = head.size() < kMaxRecordBytes + 2;
+  if (std::ferror(in) != 0) {
     std::fprintf(stderr, "zonepricer: error reading the input\n");
     return 2;
   }
-  PrintSummary(summary, params, bad_rows);
-  if (std::fflush(stdout) != 0) {
-    std::fprintf(stderr, "zonepricer: cannot write the output\n");
+  if (head.rfind("\xFF\xFE", 0) == 0 || head.rfind("\xFE\xFF", 0) == 0) {
+    std::fprintf(stderr, "zonepricer: the input is UTF-16 text; save it as UTF-8 or Windows-1251\n");
     return 2;
   }
-  return bad_rows > 0 ? 1 : 0;
+  const CsvDialect dialect = DetectDialect(head);
+  const CsvScanner scanner(dialect);
+  std::string_view rest(head);
+  if (dialect.bom) rest.remove_prefix(kUtf8Bom.size());
+  long long line = 1;
+  CsvRecord header;
+  for (;;) {
+    if (rest.empty()) {
+      std::fprintf(stderr, "zonepricer: no header line (expected date,start,duration,zone)\n");
+      return 2;
+    }
+    header = scanner.Next(rest, nullptr, 0, nullptr);
+    if (header.content.size() > kMaxRecordBytes || (!header.terminated && !head_is_all)) {
+      std::fprintf(stderr, "zonepricer: line %lld: the header is longer than %zu bytes\n", line,
+                   kMaxRecordBytes);
+      return 2;
+    }
+    rest.remove_prefix(header.size);
+    if (!header.content.empty()) break;
+    line += static_cast<long long>(header.line_breaks) + 1;
+  }
+  std::string error;
+  const auto columns = ParseHeader(header.content, dialect, error);
+  if (!columns) {
+    std::fprintf(stderr, "zonepricer: line %lld: %s\n", line, error.c_str());
+    return 2;
+  }
+
+  PriceJob job;
+  job.dialect = dialect;
+  job.columns = *columns;
+  const std::size_t whole = head_is_all ? rest.size() : scanner.LastRecordEnd(rest);
+  job.decimal_mark = DetectDecimalMark(
+      rest.substr(0, whole == std::string_view::npos ? 0 : whole), dialect, *columns);
+  job.calc_price = library->CalcPrice;
+  job.params = params;
+  job.threads = threads > 0 ? threads : static_cast<int>(std::thread::hardware_concurrency());
+  job.show_progress = isatty(STDERR_FILENO) != 0;
+  job.first_line = line + static_cast<long long>(header.line_breaks) + 1;
+
+  OutputSink out(stdout);
+  std::string first(dialect.bom ? kUtf8Bom : std::string_view());
+  first.append(header.content);
+  if (columns->cost >= columns->count) {
+    first.push_back(dialect.delimiter);
+    first.append("cost");
+  }
+  first.append(dialect.line_end_text());
+  out.Write(first);
+
+  PriceTotals totals;
+  const PriceEnd end = PriceRows(job, rest, in, out, totals);
+  if (end == PriceEnd::kWriteFailed || !out.Flush()) return ReportOutputFailure(out);
+  if (end == PriceEnd::kReadFailed) {
+    std::fprintf(stderr, "zonepricer: error reading the input\n");
+    return 2;
+  }
+  if (end == PriceEnd::kNotText) return 2;
+  PrintSummary(totals, params);
+  return totals.bad_rows > 0 ? 1 : 0;
 }
 
 int RunCall(const PluginOptions& options, const OneCall& text) {

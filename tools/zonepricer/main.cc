@@ -3,6 +3,7 @@
 
 #include "tools/zonepricer/check_command.h"
 #include "tools/zonepricer/commands.h"
+#include "tools/zonepricer/output_sink.h"
 
 int main(int argc, char** argv) {
   CLI::App app{"Loads the ZonePricer plug-in as a call-accounting host does and prices calls."};
@@ -23,6 +24,9 @@ int main(int argc, char** argv) {
       "price", "Price a CSV file of calls (header date,start,duration,zone); adds a cost column");
   add_plugin_options(price);
   price->add_option("FILE", input, "Call file; standard input when missing or -");
+  int jobs = 0;
+  price->add_option("-j,--jobs", jobs, "Threads that price (default: one per core)")
+      ->check(CLI::Range(1, 1024));
 
   zp::tool::OneCall call;
   CLI::App* one = app.add_subcommand("call", "Price one call and print its cost");
@@ -51,10 +55,10 @@ int main(int argc, char** argv) {
   CLI11_PARSE(app, argc, argv);
 
   if (check->parsed()) {
-    return zp::tool::RunCheck(check_folder, check_format == "json" ? zp::tool::CheckFormat::kJson
-                                                                   : zp::tool::CheckFormat::kText);
+    return zp::tool::FinishStandardOutput(zp::tool::RunCheck(check_folder, check_format == "json" ? zp::tool::CheckFormat::kJson
+                                                                   : zp::tool::CheckFormat::kText));
   }
-  if (price->parsed()) return zp::tool::RunPrice(options, input);
-  if (one->parsed()) return zp::tool::RunCall(options, call);
-  return zp::tool::RunEdit(options);
+  if (price->parsed()) return zp::tool::RunPrice(options, input, jobs);
+  if (one->parsed()) return zp::tool::FinishStandardOutput(zp::tool::RunCall(options, call));
+  return zp::tool::FinishStandardOutput(zp::tool::RunEdit(options));
 }
