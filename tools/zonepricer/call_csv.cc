@@ -3,6 +3,7 @@
 #include <charconv>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 
 namespace zp::tool {
 namespace {
@@ -30,13 +31,24 @@ bool DropPlusSign(std::string_view& text) {
   return text.empty() || text.front() != '-';
 }
 
-template <typename T>
-std::optional<T> ParseExactInteger(std::string_view text) {
-  T value{};
-  if (!DropPlusSign(text)) return std::nullopt;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (text.empty() || ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  return value;
+// One optional sign, '+' or '-', then decimal digits; the value must fit 32
+// bits. Written out rather than through from_chars: it runs three times a row.
+std::optional<std::int32_t> ParseExactInteger(std::string_view text) {
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  bool negative = false;
+  if (p != end && (*p == '+' || *p == '-')) negative = *p++ == '-';
+  if (p == end) return std::nullopt;
+  std::int64_t value = 0;
+  for (; p != end; ++p) {
+    const unsigned digit = static_cast<unsigned char>(*p) - unsigned{'0'};
+    if (digit > 9) return std::nullopt;
+    value = value * 10 + digit;
+    if (value > std::int64_t{1} << 31) return std::nullopt;
+  }
+  if (negative) value = -value;
+  if (value > INT32_MAX) return std::nullopt;
+  return static_cast<std::int32_t>(value);
 }
 
 // A fixed-width field of a date or a time: digits only, no sign.
@@ -114,12 +126,13 @@ std::optional<std::int32_t> ParseDate(std::string_view text) {
     return DayNumber(ParseDigits(text.substr(6, 4)), ParseDigits(text.substr(3, 2)),
                      ParseDigits(text.substr(0, 2)));
   }
-  return ParseExactInteger<std::int32_t>(text);
+  return ParseExactInteger(text);
 }
 
 std::optional<std::int32_t> ParseStartTime(std::string_view text) {
-  const std::size_t colon = text.find(':');
-  if (colon == std::string_view::npos) return ParseExactInteger<std::int32_t>(text);
+  std::size_t colon = 0;
+  while (colon < text.size() && text[colon] != ':') ++colon;
+  if (colon == text.size()) return ParseExactInteger(text);
   // H:MM, HH:MM, H:MM:SS or HH:MM:SS.
   if (colon < 1 || colon > 2) return std::nullopt;
   const std::string_view rest = text.substr(colon + 1);
@@ -132,7 +145,7 @@ std::optional<std::int32_t> ParseStartTime(std::string_view text) {
 }
 
 std::optional<std::int32_t> ParseWholeNumber(std::string_view text) {
-  return ParseExactInteger<std::int32_t>(text);
+  return ParseExactInteger(text);
 }
 
 std::optional<double> ParseZonePrice(std::string_view text) {
@@ -148,8 +161,9 @@ std::optional<double> ParseZonePrice(std::string_view text) {
 }
 
 std::optional<double> ParseZonePrice(std::string_view text, bool decimal_comma) {
+  if (!decimal_comma) return ParseZonePrice(text);
   const std::size_t comma = text.find(',');
-  if (!decimal_comma || comma == std::string_view::npos) return ParseZonePrice(text);
+  if (comma == std::string_view::npos) return ParseZonePrice(text);
   // Zone prices are short; a longer text is no price in either form.
   char copy[64];
   if (text.size() > sizeof copy) return std::nullopt;
@@ -160,6 +174,12 @@ std::optional<double> ParseZonePrice(std::string_view text, bool decimal_comma) 
 
 std::optional<CallFields> ParseCallValues(const std::string_view (&values)[4], bool decimal_comma,
                                           std::string& error) {
+  ZoneMemo memo;
+  return ParseCallValues(values, decimal_comma, memo, error);
+}
+
+std::optional<CallFields> ParseCallValues(const std::string_view (&values)[4], bool decimal_comma,
+                                          ZoneMemo& memo, std::string& error) {
   CallFields call;
   auto fail = [&](const char* what, std::string_view text) {
     error = std::string("bad ") + what + " \"" + std::string(text) + "\"";
@@ -177,10 +197,23 @@ std::optional<CallFields> ParseCallValues(const std::string_view (&values)[4], b
     call.duration = *v;
   else
     return fail("duration", values[2]);
-  if (auto v = ParseZonePrice(values[3], decimal_comma))
-    call.zone = *v;
-  else
-    return fail("zone", values[3]);
+  const std::string_view zone = values[3];
+  for (const ZoneMemo::Entry& e : memo.entries) {
+    if (e.size != 0 && zone.size() == e.size && zone.compare(0, e.size, e.text, e.size) == 0) {
+      call.zone = e.value;
+      return call;
+    }
+  }
+  const auto value = ParseZonePrice(zone, decimal_comma);
+  if (!value) return fail("zone", zone);
+  call.zone = *value;
+  if (zone.size() <= sizeof memo.entries[0].text) {
+    ZoneMemo::Entry& e = memo.entries[memo.next];
+    memo.next = (memo.next + 1) % ZoneMemo::kEntries;
+    zone.copy(e.text, zone.size());
+    e.size = static_cast<std::uint8_t>(zone.size());
+    e.value = *value;
+  }
   return call;
 }
 

@@ -1,13 +1,13 @@
 // The host tool's call files: CSV with the header date,start,duration,zone.
 #pragma once
 
-#include "tools/zonepricer/csv_reader.h"
-
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "tools/zonepricer/csv_reader.h"
 
 namespace zp::tool {
 
@@ -21,7 +21,7 @@ struct CallFields {
 // Where each of the four columns is in a row, found from the header line.
 struct CallColumns {
   std::size_t date = 0, start = 0, duration = 0, zone = 0;
-  std::size_t count = 0;  // columns in the header
+  std::size_t count = 0;         // columns in the header
   std::size_t cost = kNoColumn;  // a cost column of an already priced file
 
   static constexpr std::size_t kNoColumn = static_cast<std::size_t>(-1);
@@ -40,6 +40,22 @@ std::optional<CallColumns> ParseHeader(std::string_view record, const CsvDialect
 // point. Returns nullopt and sets `error` (naming the field) on a bad value.
 std::optional<CallFields> ParseCallValues(const std::string_view (&values)[4], bool decimal_comma,
                                           std::string& error);
+
+// The last zone prices read and their texts: files repeat a few zone prices,
+// and a repeated one need not be converted again.
+struct ZoneMemo {
+  static constexpr int kEntries = 4;
+  struct Entry {
+    char text[22] = {};
+    std::uint8_t size = 0;  // 0: empty
+    double value = 0;
+  };
+  Entry entries[kEntries];
+  int next = 0;  // the entry replaced next
+};
+// The same, remembering the zone price in `memo` (one per thread).
+std::optional<CallFields> ParseCallValues(const std::string_view (&values)[4], bool decimal_comma,
+                                          ZoneMemo& memo, std::string& error);
 
 // One comma-separated row. Dates are YYYY-MM-DD, DD.MM.YYYY or a day number;
 // start times HH:MM:SS, H:MM:SS, H:MM or seconds after midnight; durations

@@ -12,7 +12,8 @@ bool CostHundredths(double cost, std::int64_t& hundredths) {
   // A cost is H / 100 rounded to a double; below 10^13 the product with 100
   // is within far less than half a hundredth of H, so rounding recovers it.
   if (!(std::fabs(cost) < 1e13)) return false;
-  hundredths = std::llround(cost * 100.0);
+  const double scaled = cost * 100.0;
+  hundredths = static_cast<std::int64_t>(scaled < 0 ? scaled - 0.5 : scaled + 0.5);
   return true;
 }
 
@@ -21,8 +22,8 @@ std::size_t WriteHundredths(std::int64_t hundredths, char decimal_mark, char* ou
   std::size_t n = 0;
   const bool negative = hundredths < 0;
   // Unsigned, so that the most negative value has a magnitude too.
-  std::uint64_t magnitude =
-      negative ? ~static_cast<std::uint64_t>(hundredths) + 1 : static_cast<std::uint64_t>(hundredths);
+  std::uint64_t magnitude = negative ? ~static_cast<std::uint64_t>(hundredths) + 1
+                                     : static_cast<std::uint64_t>(hundredths);
   do {
     digits[n++] = static_cast<char>('0' + magnitude % 10);
     magnitude /= 10;

@@ -35,8 +35,7 @@ CsvDialect DetectDialect(std::string_view head) {
       dialect.line_end = LineEnd::kLf;
       break;
     } else if (c == '\r') {
-      dialect.line_end =
-          i + 1 < head.size() && head[i + 1] == '\n' ? LineEnd::kCrLf : LineEnd::kCr;
+      dialect.line_end = i + 1 < head.size() && head[i + 1] == '\n' ? LineEnd::kCrLf : LineEnd::kCr;
       break;
     }
   }
@@ -76,6 +75,7 @@ CsvRecord CsvScanner::Next(std::string_view text, const bool* wanted, std::size_
     if (!stop_[static_cast<unsigned char>(c)]) continue;
     if (c == '"') {
       in_quotes = !in_quotes;
+      record.quoted = true;
     } else if (in_quotes) {
       if (c == terminator) ++record.line_breaks;
     } else if (c == delimiter) {
@@ -103,8 +103,8 @@ std::size_t CsvScanner::LastRecordEnd(std::string_view text) const {
   for (;;) {
     const std::size_t quote = text.find('"', from);
     if (!in_quotes) {
-      const std::string_view plain =
-          text.substr(from, quote == std::string_view::npos ? std::string_view::npos : quote - from);
+      const std::string_view plain = text.substr(
+          from, quote == std::string_view::npos ? std::string_view::npos : quote - from);
       const std::size_t t = plain.rfind(terminator);
       if (t != std::string_view::npos) last = from + t + 1;
     }
@@ -142,12 +142,6 @@ std::vector<std::string_view> SplitFields(std::string_view content, char delimit
   }
   fields.push_back(content.substr(start));
   return fields;
-}
-
-std::string_view TrimBlanks(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-  return text;
 }
 
 bool FieldValue(std::string_view raw, std::string& scratch, std::string_view& value) {

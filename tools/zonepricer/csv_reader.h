@@ -56,6 +56,7 @@ struct CsvRecord {
   std::size_t line_breaks = 0;  // terminator bytes inside quotes
   std::size_t fields = 0;       // fields in the record (1 for an empty one)
   bool terminated = false;      // false: `text` ended first
+  bool quoted = false;          // a quote somewhere in the record
 };
 
 // Precomputed per dialect: which bytes the record scanner stops at.
@@ -104,6 +105,10 @@ bool FieldValue(std::string_view raw, std::string& scratch, std::string_view& va
 std::vector<std::string_view> SplitFields(std::string_view content, char delimiter);
 
 // Space and tab trimmed from both ends.
-std::string_view TrimBlanks(std::string_view text);
+inline std::string_view TrimBlanks(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  return text;
+}
 
 }  // namespace zp::tool

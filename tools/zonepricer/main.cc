@@ -55,8 +55,8 @@ int main(int argc, char** argv) {
   CLI11_PARSE(app, argc, argv);
 
   if (check->parsed()) {
-    return zp::tool::FinishStandardOutput(zp::tool::RunCheck(check_folder, check_format == "json" ? zp::tool::CheckFormat::kJson
-                                                                   : zp::tool::CheckFormat::kText));
+    return zp::tool::RunCheck(check_folder, check_format == "json" ? zp::tool::CheckFormat::kJson
+                                                                   : zp::tool::CheckFormat::kText);
   }
   if (price->parsed()) return zp::tool::RunPrice(options, input, jobs);
   if (one->parsed()) return zp::tool::FinishStandardOutput(zp::tool::RunCall(options, call));

@@ -124,9 +124,10 @@ class BlockPricer {
     const std::size_t at[4] = {c.date, c.start, c.duration, c.zone};
     std::string_view values[4];
     for (int i = 0; i < 4; ++i) {
-      if (!FieldValue(spans_[at[i]], scratch_[i], values[i])) values[i] = TrimBlanks(spans_[at[i]]);
+      const std::string_view raw = spans_[at[i]];
+      if (!record.quoted || !FieldValue(raw, scratch_[i], values[i])) values[i] = TrimBlanks(raw);
     }
-    const auto call = ParseCallValues(values, job_.dialect.delimiter != ',', error_);
+    const auto call = ParseCallValues(values, job_.dialect.delimiter != ',', zone_memo_, error_);
     if (!call) {
       Reject(block, line, error_);
       return;
@@ -178,6 +179,7 @@ class BlockPricer {
   std::vector<std::string_view> spans_;
   std::string scratch_[4];
   std::string error_;
+  ZoneMemo zone_memo_;
   unsigned char record_[kRecordBytes] = {};
 };
 
@@ -443,8 +445,8 @@ PriceEnd RunOnThreads(const PriceJob& job, const CsvScanner& scanner, std::strin
 
 }  // namespace
 
-PriceEnd PriceRows(const PriceJob& job, std::string_view pending, std::FILE* in,
-                   OutputSink& out, PriceTotals& totals) {
+PriceEnd PriceRows(const PriceJob& job, std::string_view pending, std::FILE* in, OutputSink& out,
+                   PriceTotals& totals) {
   const CsvScanner scanner(job.dialect);
   BlockWriter writer(job, out, totals);
   PriceEnd end = job.threads <= 1 ? RunOnOneThread(job, scanner, pending, in, writer)

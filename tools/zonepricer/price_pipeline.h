@@ -17,7 +17,7 @@ namespace zp::tool {
 struct PriceJob {
   CsvDialect dialect;
   CallColumns columns;
-  char decimal_mark = '.';          // of the costs written
+  char decimal_mark = '.';           // of the costs written
   CalcPriceFn calc_price = nullptr;  // the plug-in's export; called from every thread
   TTariffParams params{};            // only to tell the columns apart in the totals
   int threads = 1;                   // 1: everything on the calling thread
@@ -35,10 +35,10 @@ struct PriceTotals {
 };
 
 enum class PriceEnd {
-  kDone,        // the whole input was read
-  kReadFailed,  // reading the input failed
-  kWriteFailed, // `out` failed (its cause is in `out`)
-  kNotText,     // NUL bytes in an overlong line: the input is no text file
+  kDone,         // the whole input was read
+  kReadFailed,   // reading the input failed
+  kWriteFailed,  // `out` failed (its cause is in `out`)
+  kNotText,      // NUL bytes in an overlong line: the input is no text file
 };
 
 // Prices every row of a call file whose header has been read: first the bytes
@@ -49,8 +49,8 @@ enum class PriceEnd {
 // is passed over in memory that does not grow with it) is reported on
 // standard error with its line number and skipped. Memory stays bounded
 // whatever the input's size. Fills `totals` with what was written.
-PriceEnd PriceRows(const PriceJob& job, std::string_view pending, std::FILE* in,
-                   OutputSink& out, PriceTotals& totals);
+PriceEnd PriceRows(const PriceJob& job, std::string_view pending, std::FILE* in, OutputSink& out,
+                   PriceTotals& totals);
 
 // The decimal mark of a file's zone prices: that of the first row in `rows`
 // (whole rows of the file, after its header) whose zone price has a point or
