@@ -49,6 +49,8 @@ struct Block {
 
   std::string_view text() const { return std::string_view(input.get(), size); }
   void ClearResults() {
+    // Rows grow by their cost; this is room for most blocks at the first go.
+    output.reserve(kReadBytes + kReadBytes / 2);
     output.clear();
     problems.clear();
     lines = 0;
@@ -237,7 +239,7 @@ class BlockReader {
 
  private:
   void Fill(Block& block) {
-    const std::size_t want = kBlockBytes - block.size;
+    const std::size_t want = kReadBytes;
     const std::size_t got = std::fread(block.input.get() + block.size, 1, want, in_);
     block.size += got;
     if (got < want) {
