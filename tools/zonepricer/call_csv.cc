@@ -164,9 +164,13 @@ std::optional<double> ParseZonePrice(std::string_view text, bool decimal_comma) 
   if (!decimal_comma) return ParseZonePrice(text);
   const std::size_t comma = text.find(',');
   if (comma == std::string_view::npos) return ParseZonePrice(text);
-  // Zone prices are short; a longer text is no price in either form.
-  char copy[64];
-  if (text.size() > sizeof copy) return std::nullopt;
+  // Zone prices are short: the copy is on the stack but for odd texts.
+  char copy[32];
+  if (text.size() > sizeof copy) {
+    std::string long_copy(text);
+    long_copy[comma] = '.';
+    return ParseZonePrice(long_copy);
+  }
   text.copy(copy, text.size());
   copy[comma] = '.';
   return ParseZonePrice(std::string_view(copy, text.size()));
