@@ -223,8 +223,9 @@ TEST_F(PriceFiles, OneThreadAndEightGiveTheSameBytes) {
   EXPECT_NE(one_errors.find("longer than 1048576 bytes; row skipped"), std::string::npos);
 }
 
-// What the peak memory of a run may be, far below the sizes fed in here.
-constexpr long kMemoryBoundKiB = 40 * 1024;
+// What the peak memory of a run may be, far below the sizes fed in here
+// (40 MiB; more under sanitizers).
+constexpr long kMemoryBoundKiB = ZP_PRICE_MEMORY_BOUND_KIB;
 
 TEST_F(PriceFiles, AnOverlongLineIsSkippedInBoundedMemory) {
   {
