@@ -130,11 +130,12 @@ std::optional<std::int32_t> ParseDate(std::string_view text) {
 }
 
 std::optional<std::int32_t> ParseStartTime(std::string_view text) {
-  std::size_t colon = 0;
-  while (colon < text.size() && text[colon] != ':') ++colon;
-  if (colon == text.size()) return ParseExactInteger(text);
-  // H:MM, HH:MM, H:MM:SS or HH:MM:SS.
-  if (colon < 1 || colon > 2) return std::nullopt;
+  // H:MM, HH:MM, H:MM:SS or HH:MM:SS; anything else with a colon is no
+  // whole number either.
+  const std::size_t colon = text.size() > 1 && text[1] == ':'   ? 1
+                            : text.size() > 2 && text[2] == ':' ? 2
+                                                                : 0;
+  if (colon == 0) return ParseExactInteger(text);
   const std::string_view rest = text.substr(colon + 1);
   if (rest.size() != 2 && !(rest.size() == 5 && rest[2] == ':')) return std::nullopt;
   const auto h = ParseDigits(text.substr(0, colon));

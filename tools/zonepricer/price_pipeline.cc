@@ -1,5 +1,6 @@
 #include "tools/zonepricer/price_pipeline.h"
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstring>
@@ -26,6 +27,33 @@ constexpr std::size_t kBlockBytes = kReadBytes + kMaxRecordBytes;
 // As a host's record: room beyond the fields the plug-in knows.
 constexpr std::size_t kRecordBytes = 256;
 
+// The text of a block's priced rows, written in place: one capacity check
+// a row, and a buffer that grows only when a block needs more than any before.
+class RowText {
+ public:
+  // Room for `bytes` more; write there, then Commit the end of what was written.
+  char* Reserve(std::size_t bytes) {
+    if (size_ + bytes > capacity_) Grow(size_ + bytes);
+    return data_.get() + size_;
+  }
+  void Commit(const char* end) { size_ = static_cast<std::size_t>(end - data_.get()); }
+  void Clear() { size_ = 0; }
+  std::string_view view() const { return std::string_view(data_.get(), size_); }
+
+ private:
+  void Grow(std::size_t need) {
+    const std::size_t capacity = std::max({need, capacity_ * 2, kReadBytes + kReadBytes / 2});
+    auto data = std::make_unique_for_overwrite<char[]>(capacity);
+    if (size_ != 0) std::memcpy(data.get(), data_.get(), size_);
+    data_ = std::move(data);
+    capacity_ = capacity;
+  }
+
+  std::unique_ptr<char[]> data_;
+  std::size_t size_ = 0;
+  std::size_t capacity_ = 0;
+};
+
 struct Problem {
   long long line = 0;  // within its block, from 1
   std::string text;
@@ -42,16 +70,14 @@ struct Block {
   std::size_t skipped_line_breaks = 0;
   std::uint64_t sequence = 0;
 
-  std::string output;
+  RowText output;
   std::vector<Problem> problems;
   long long lines = 0;
   PriceTotals totals;
 
   std::string_view text() const { return std::string_view(input.get(), size); }
   void ClearResults() {
-    // Rows grow by their cost; this is room for most blocks at the first go.
-    output.reserve(kReadBytes + kReadBytes / 2);
-    output.clear();
+    output.Clear();
     problems.clear();
     lines = 0;
     totals = PriceTotals{};
@@ -140,21 +166,23 @@ class BlockPricer {
     job_.calc_price(record_, &call->zone);
     const double cost = ReadDoubleLE(record_ + TCallRecord::kCallCost);
 
-    char cost_text[kCostTextBytes];
-    const std::string_view cost_view(cost_text, WriteCost(cost, job_.decimal_mark, cost_text));
-    std::string& out = block.output;
+    const std::string_view content = record.content;
+    const std::string_view line_end = job_.dialect.line_end_text();
+    char* out = block.output.Reserve(content.size() + 1 + kCostTextBytes + line_end.size());
     if (c.cost < c.count) {
       const std::string_view old = spans_[c.cost];
-      const auto before = static_cast<std::size_t>(old.data() - record.content.data());
-      out.append(record.content.substr(0, before));
-      out.append(cost_view);
-      out.append(record.content.substr(before + old.size()));
+      const auto before = static_cast<std::size_t>(old.data() - content.data());
+      out = std::copy_n(content.data(), before, out);
+      out += WriteCost(cost, job_.decimal_mark, out);
+      const std::string_view after = content.substr(before + old.size());
+      out = std::copy_n(after.data(), after.size(), out);
     } else {
-      out.append(record.content);
-      out.push_back(job_.dialect.delimiter);
-      out.append(cost_view);
+      out = std::copy_n(content.data(), content.size(), out);
+      *out++ = job_.dialect.delimiter;
+      out += WriteCost(cost, job_.decimal_mark, out);
     }
-    out.append(job_.dialect.line_end_text());
+    out = std::copy_n(line_end.data(), line_end.size(), out);
+    block.output.Commit(out);
 
     PriceTotals& t = block.totals;
     ++t.calls;
@@ -291,7 +319,7 @@ class BlockWriter {
       if (p.fatal) stopped_ = true;
     }
     line_ += block.lines;
-    if (!out_.Write(block.output)) stopped_ = true;
+    if (!out_.Write(block.output.view())) stopped_ = true;
     const PriceTotals& t = block.totals;
     totals_.calls += t.calls;
     totals_.unmatched += t.unmatched;
