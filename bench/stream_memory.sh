@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Measures the memory of `zonepricer price` on a generated call file of CALLS
-# calls (default 10,000,000) against a 1,000,000-call file (large enough to
+# calls (default 10,000,000) against a 3,000,000-call file (large enough to
 # keep every block of the pricing pipeline in use): the command streams,
 # so its maximum resident set size must stay flat whatever the input's size.
 # Prints both figures and fails when the large run needs clearly more.
@@ -9,7 +9,7 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 calls="${1:-10000000}"
 build="${2:-$root/build}"
-small=1000000
+small=3000000
 if [ ! -x "$build/bin/zonepricer" ]; then
   "$root/scripts/build.sh" "$build" >/dev/null
 fi

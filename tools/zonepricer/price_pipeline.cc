@@ -374,10 +374,11 @@ PriceEnd RunOnOneThread(const PriceJob& job, const CsvScanner& scanner, std::str
 
 // The reader runs on the calling thread, `job.threads` pricers and one
 // writer on their own. Blocks circulate: free, filled, priced, written, free;
-// their number bounds the memory.
+// their number bounds the memory. Two per pricer, so that one that is slow
+// to be scheduled does not starve the others while the writer waits for it.
 PriceEnd RunOnThreads(const PriceJob& job, const CsvScanner& scanner, std::string_view pending,
                       std::FILE* in, BlockWriter& writer) {
-  const std::size_t count = static_cast<std::size_t>(job.threads) + 4;
+  const std::size_t count = static_cast<std::size_t>(job.threads) * 2 + 4;
   std::vector<std::unique_ptr<Block>> blocks;
   std::mutex mutex;
   std::condition_variable freed, filled, priced;
