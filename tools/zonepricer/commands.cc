@@ -6,19 +6,14 @@
 #include <cstring>
 #include <memory>
 #include <optional>
-#include <string_view>
-#include <thread>
 
 #include "platform/platform.h"
 #include "plugin/call_record.h"
 #include "plugin/settings_path.h"
 #include "settings/tariff_file.h"
 #include "tools/zonepricer/call_csv.h"
-#include "tools/zonepricer/cost_text.h"
-#include "tools/zonepricer/csv_reader.h"
-#include "tools/zonepricer/output_sink.h"
-#include "tools/zonepricer/price_pipeline.h"
 #include "tools/zonepricer/plugin_library.h"
+#include "tools/zonepricer/price_file.h"
 
 namespace zp::tool {
 namespace {
@@ -49,23 +44,6 @@ double Price(const PluginLibrary& library, const CallFields& call) {
   return ReadDoubleLE(record + TCallRecord::kCallCost);
 }
 
-std::string Hundredths(std::uint64_t sum) {
-  char text[kCostTextBytes];
-  return std::string(text, WriteHundredths(static_cast<std::int64_t>(sum), '.', text));
-}
-
-void PrintSummary(const PriceTotals& s, const TTariffParams& params) {
-  std::fprintf(stderr, "%lld calls priced, %lld matched no column", s.calls, s.unmatched);
-  if (s.bad_rows > 0) std::fprintf(stderr, ", %lld bad rows skipped", s.bad_rows);
-  std::fprintf(stderr, "\n");
-  const char* titles[] = {params.Col1label, params.Col2label};
-  for (int c = 0; c < kColumnCount; ++c) {
-    std::fprintf(stderr, "column %d (%s, zone mark %s): %lld calls, total cost %s\n", c + 1,
-                 titles[c], FormatCost(params.Area[c].MarkPrice).c_str(), s.per_column_calls[c],
-                 Hundredths(s.per_column_hundredths[c]).c_str());
-  }
-}
-
 }  // namespace
 
 int RunPrice(const PluginOptions& options, const std::string& input, int threads) {
@@ -85,79 +63,7 @@ int RunPrice(const PluginOptions& options, const std::string& input, int threads
   TTariffParams params{};
   LoadParams(SettingsFilePath(options.settings_folder, platform::PathDelimiter()), params);
 
-  // The first bytes show the dialect and hold the header; the rest of them
-  // are the first rows.
-  std::string head(kMaxRecordBytes + 2, '\0');
-  head.resize(std::fread(head.data(), 1, head.size(), in));
-  const bool head_is_all = head.size() < kMaxRecordBytes + 2;
-  if (std::ferror(in) != 0) {
-    std::fprintf(stderr, "zonepricer: error reading the input\n");
-    return 2;
-  }
-  if (head.rfind("\xFF\xFE", 0) == 0 || head.rfind("\xFE\xFF", 0) == 0) {
-    std::fprintf(stderr, "zonepricer: the input is UTF-16 text; save it as UTF-8 or Windows-1251\n");
-    return 2;
-  }
-  const CsvDialect dialect = DetectDialect(head);
-  const CsvScanner scanner(dialect);
-  std::string_view rest(head);
-  if (dialect.bom) rest.remove_prefix(kUtf8Bom.size());
-  long long line = 1;
-  CsvRecord header;
-  for (;;) {
-    if (rest.empty()) {
-      std::fprintf(stderr, "zonepricer: no header line (expected date,start,duration,zone)\n");
-      return 2;
-    }
-    header = scanner.Next(rest, nullptr, 0, nullptr);
-    if (header.content.size() > kMaxRecordBytes || (!header.terminated && !head_is_all)) {
-      std::fprintf(stderr, "zonepricer: line %lld: the header is longer than %zu bytes\n", line,
-                   kMaxRecordBytes);
-      return 2;
-    }
-    rest.remove_prefix(header.size);
-    if (!header.content.empty()) break;
-    line += static_cast<long long>(header.line_breaks) + 1;
-  }
-  std::string error;
-  const auto columns = ParseHeader(header.content, dialect, error);
-  if (!columns) {
-    std::fprintf(stderr, "zonepricer: line %lld: %s\n", line, error.c_str());
-    return 2;
-  }
-
-  PriceJob job;
-  job.dialect = dialect;
-  job.columns = *columns;
-  const std::size_t whole = head_is_all ? rest.size() : scanner.LastRecordEnd(rest);
-  job.decimal_mark = DetectDecimalMark(
-      rest.substr(0, whole == std::string_view::npos ? 0 : whole), dialect, *columns);
-  job.calc_price = library->CalcPrice;
-  job.params = params;
-  job.threads = threads > 0 ? threads : static_cast<int>(std::thread::hardware_concurrency());
-  job.show_progress = isatty(STDERR_FILENO) != 0;
-  job.first_line = line + static_cast<long long>(header.line_breaks) + 1;
-
-  OutputSink out(stdout);
-  std::string first(dialect.bom ? kUtf8Bom : std::string_view());
-  first.append(header.content);
-  if (columns->cost >= columns->count) {
-    first.push_back(dialect.delimiter);
-    first.append("cost");
-  }
-  first.append(dialect.line_end_text());
-  out.Write(first);
-
-  PriceTotals totals;
-  const PriceEnd end = PriceRows(job, rest, in, out, totals);
-  if (end == PriceEnd::kWriteFailed || !out.Flush()) return ReportOutputFailure(out);
-  if (end == PriceEnd::kReadFailed) {
-    std::fprintf(stderr, "zonepricer: error reading the input\n");
-    return 2;
-  }
-  if (end == PriceEnd::kNotText) return 2;
-  PrintSummary(totals, params);
-  return totals.bad_rows > 0 ? 1 : 0;
+  return PriceCallFile(in, library->CalcPrice, params, threads, isatty(STDERR_FILENO) != 0);
 }
 
 int RunCall(const PluginOptions& options, const OneCall& text) {

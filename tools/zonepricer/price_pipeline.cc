@@ -487,22 +487,4 @@ PriceEnd PriceRows(const PriceJob& job, std::string_view pending, std::FILE* in,
   return end;
 }
 
-char DetectDecimalMark(std::string_view rows, const CsvDialect& dialect,
-                       const CallColumns& columns) {
-  if (dialect.delimiter == ',' || columns.zone >= columns.count) return '.';
-  const CsvScanner scanner(dialect);
-  const auto wanted = std::make_unique<bool[]>(columns.zone + 1);
-  wanted[columns.zone] = true;
-  std::vector<std::string_view> spans(columns.zone + 1);
-  while (!rows.empty()) {
-    spans[columns.zone] = {};
-    const CsvRecord record = scanner.Next(rows, wanted.get(), spans.size(), spans.data());
-    rows.remove_prefix(record.size);
-    const std::string_view zone = spans[columns.zone];
-    if (zone.find(',') != std::string_view::npos) return ',';
-    if (zone.find('.') != std::string_view::npos) return '.';
-  }
-  return '.';
-}
-
 }  // namespace zp::tool

@@ -52,10 +52,4 @@ enum class PriceEnd {
 PriceEnd PriceRows(const PriceJob& job, std::string_view pending, std::FILE* in, OutputSink& out,
                    PriceTotals& totals);
 
-// The decimal mark of a file's zone prices: that of the first row in `rows`
-// (whole rows of the file, after its header) whose zone price has a point or
-// a comma; '.' when none has, and always in a comma-separated file.
-char DetectDecimalMark(std::string_view rows, const CsvDialect& dialect,
-                       const CallColumns& columns);
-
 }  // namespace zp::tool
