@@ -49,15 +49,7 @@ Price2=1.875
 Price3=1.625
 INI
 
-generate() {
-  mawk -v n="$1" 'BEGIN {
-    srand(42); print "date,start,duration,zone"
-    for (i = 0; i < n; i++) {
-      zone = (rand() < 0.45) ? "1.5" : (rand() < 0.9 ? "2.5" : "3.7")
-      printf "%d,%d,%d,%s\n", 45000 + int(rand() * 60), int(rand() * 86400), int(rand() * 1800), zone
-    }
-  }'
-}
+generate() { "$root/bench/generate_calls.sh" "$1" 42; }
 generate "$small" > "$work/small.csv"
 generate "$large" > "$work/large.csv"
 

@@ -20,15 +20,7 @@ fi
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
-generate() {
-  awk -v n="$1" 'BEGIN {
-    srand(7); print "date,start,duration,zone"
-    for (i = 0; i < n; i++) {
-      zone = (rand() < 0.45) ? "1.5" : (rand() < 0.9 ? "2.5" : "3.7")
-      printf "%d,%d,%d,%s\n", 45000 + int(rand() * 60), int(rand() * 86400), int(rand() * 1800), zone
-    }
-  }'
-}
+generate() { "$root/bench/generate_calls.sh" "$1" 7; }
 
 # Prints "<max RSS in KiB> <seconds> <rows out>" for one run.
 measure() {

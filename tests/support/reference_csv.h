@@ -48,19 +48,23 @@ inline ReferenceCsv ReadReferenceCsv(std::string_view text, char delimiter,
   };
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
+    if (state != kQuoted && c == terminator) {
+      end_record();
+      continue;
+    }
+    raw += c;
+    if (state != kQuoted && c == delimiter) {
+      record.push_back(field);
+      field.clear();
+      state = kFieldStart;
+      continue;
+    }
     switch (state) {
       case kFieldStart:
       case kUnquoted:
         if (c == '"') {
           if (state == kUnquoted) out.ok = false;
           state = state == kFieldStart ? kQuoted : kUnquoted;
-        } else if (c == delimiter) {
-          record.push_back(field);
-          field.clear();
-          state = kFieldStart;
-        } else if (c == terminator) {
-          end_record();
-          continue;
         } else {
           field += c;
           state = kUnquoted;
@@ -77,13 +81,6 @@ inline ReferenceCsv ReadReferenceCsv(std::string_view text, char delimiter,
         if (c == '"') {
           field += '"';
           state = kQuoted;
-        } else if (c == delimiter) {
-          record.push_back(field);
-          field.clear();
-          state = kFieldStart;
-        } else if (c == terminator) {
-          end_record();
-          continue;
         } else if (c == '\r' && terminator == '\n' && i + 1 < text.size() && text[i + 1] == '\n') {
           // CRLF after a closing quote.
         } else {
@@ -92,7 +89,6 @@ inline ReferenceCsv ReadReferenceCsv(std::string_view text, char delimiter,
         }
         break;
     }
-    raw += c;
   }
   if (state == kQuoted) out.ok = false;
   if (!raw.empty() || !field.empty() || !record.empty()) end_record();
