@@ -9,6 +9,12 @@
 // field. A field with a quote that is not well-formed quoting is carried
 // along as it is, but its value cannot be read (FieldValue fails).
 //
+// Written here rather than taken from a CSV library: pricing needs each
+// record's raw bytes (other columns are carried as they are), blocks cut at
+// their last whole record without parsing them (so that blocks can be parsed
+// on several threads), and a bound on a record's length; the libraries at
+// hand hand out parsed values only, line by line or field by field.
+//
 // Nothing here allocates, except FieldValue when a quoted field holds a
 // doubled quote (into the caller's scratch string, reused).
 #pragma once
