@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Measures the memory of `zonepricer price` on a generated call file of CALLS
-# calls (default 10,000,000) against a 100,000-call file: the command streams,
+# calls (default 10,000,000) against a 3,000,000-call file (large enough to
+# keep every block of the pricing pipeline in use): the command streams,
 # so its maximum resident set size must stay flat whatever the input's size.
 # Prints both figures and fails when the large run needs clearly more.
 # Usage: bench/stream_memory.sh [CALLS] [BUILD_DIR]   (BUILD_DIR default build/)
@@ -8,7 +9,7 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 calls="${1:-10000000}"
 build="${2:-$root/build}"
-small=100000
+small=3000000
 if [ ! -x "$build/bin/zonepricer" ]; then
   "$root/scripts/build.sh" "$build" >/dev/null
 fi
@@ -19,15 +20,7 @@ fi
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
-generate() {
-  awk -v n="$1" 'BEGIN {
-    srand(7); print "date,start,duration,zone"
-    for (i = 0; i < n; i++) {
-      zone = (rand() < 0.45) ? "1.5" : (rand() < 0.9 ? "2.5" : "3.7")
-      printf "%d,%d,%d,%s\n", 45000 + int(rand() * 60), int(rand() * 86400), int(rand() * 1800), zone
-    }
-  }'
-}
+generate() { "$root/bench/generate_calls.sh" "$1" 7; }
 
 # Prints "<max RSS in KiB> <seconds> <rows out>" for one run.
 measure() {

@@ -1,13 +1,18 @@
-// The host tool's call files: the header line and the rows after it.
+// The host tool's call files: the dialect, the records and fields, the header
+// and the rows.
 //
-// The first line is the header; when it names no usable columns, the rows
-// are read under date,start,duration,zone instead, so that rows are fuzzed
-// whatever the header. A row must parse exactly when its fields follow
-// the rules written out here, and then mean what they say: a date
-// YYYY-MM-DD (a real day of the proleptic Gregorian calendar) or a day
-// number; a start HH:MM:SS within a day or whole seconds; a duration in
-// whole seconds; a finite zone price with a point. The first eight bytes, as a double, also go
-// through FormatCost.
+// The dialect is detected from the input as the tool does. Records and field
+// values must agree with a plain byte-by-byte CSV reader wherever that reader
+// finds the quoting well-formed, and the last record end found by quote
+// parity must be where the records say. The first record is the header; when
+// it names no usable columns, the rows are read under date,start,duration,
+// zone instead, so that rows are fuzzed whatever the header. A row must parse
+// exactly when its values follow the rules written out here, and then mean
+// what they say: a date YYYY-MM-DD or DD.MM.YYYY (a real day of the proleptic
+// Gregorian calendar) or a day number; a start HH:MM:SS, H:MM:SS, HH:MM or H:MM
+// within a day, or whole seconds; a duration in whole seconds; a finite zone
+// price with a point, or with a comma where the delimiter is not one. The
+// first eight bytes, as a double, also go through FormatCost and WriteCost.
 #include <locale.h>
 
 #include <cmath>
@@ -20,7 +25,10 @@
 #include <vector>
 
 #include "fuzz/fuzz_check.h"
+#include "tests/support/reference_csv.h"
 #include "tools/zonepricer/call_csv.h"
+#include "tools/zonepricer/cost_text.h"
+#include "tools/zonepricer/csv_reader.h"
 
 namespace zp::fuzz {
 namespace {
@@ -79,10 +87,12 @@ std::optional<long long> FieldNumber(std::string_view s) {
 }
 
 std::optional<std::int32_t> Date(std::string_view s) {
-  if (s.size() == 10 && s[4] == '-' && s[7] == '-') {
-    const auto y = FieldNumber(s.substr(0, 4));
-    const auto m = FieldNumber(s.substr(5, 2));
-    const auto d = FieldNumber(s.substr(8, 2));
+  const bool iso = s.size() == 10 && s[4] == '-' && s[7] == '-';
+  const bool russian = s.size() == 10 && s[2] == '.' && s[5] == '.';
+  if (iso || russian) {
+    const auto y = FieldNumber(iso ? s.substr(0, 4) : s.substr(6, 4));
+    const auto m = FieldNumber(iso ? s.substr(5, 2) : s.substr(3, 2));
+    const auto d = FieldNumber(iso ? s.substr(8, 2) : s.substr(0, 2));
     if (!y || !m || !d) return std::nullopt;
     static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     if (*m < 1 || *m > 12 || *d < 1) return std::nullopt;
@@ -93,10 +103,15 @@ std::optional<std::int32_t> Date(std::string_view s) {
 }
 
 std::optional<std::int32_t> Start(std::string_view s) {
-  if (s.size() == 8 && s[2] == ':' && s[5] == ':') {
-    const auto h = FieldNumber(s.substr(0, 2));
-    const auto m = FieldNumber(s.substr(3, 2));
-    const auto sec = FieldNumber(s.substr(6, 2));
+  if (s.find(':') != std::string_view::npos) {
+    // Hours of one or two digits, then :MM, then optionally :SS.
+    const std::size_t hours = s.find(':');
+    const std::string_view rest = s.substr(hours + 1);
+    const bool with_seconds = rest.size() == 5 && rest[2] == ':';
+    if (hours < 1 || hours > 2 || (rest.size() != 2 && !with_seconds)) return std::nullopt;
+    const auto h = FieldNumber(s.substr(0, hours));
+    const auto m = FieldNumber(rest.substr(0, 2));
+    const auto sec = with_seconds ? FieldNumber(rest.substr(3, 2)) : std::optional<long long>(0);
     if (!h || !m || !sec) return std::nullopt;
     if (*h < 0 || *h > 23 || *m < 0 || *m > 59 || *sec < 0 || *sec > 59) return std::nullopt;
     return static_cast<std::int32_t>(*h * 3600 + *m * 60 + *sec);
@@ -104,8 +119,14 @@ std::optional<std::int32_t> Start(std::string_view s) {
   return WholeNumber(s);
 }
 
-// One optional sign, then digits with an optional point (at least one digit).
-std::optional<double> Zone(std::string_view s) {
+// One optional sign, then digits with an optional point (at least one digit);
+// with `decimal_comma` the point may be a comma.
+std::optional<double> Zone(std::string_view s, bool decimal_comma) {
+  std::string text(s);
+  if (decimal_comma && text.find(',') != std::string::npos && text.find('.') == std::string::npos) {
+    text[text.find(',')] = '.';
+  }
+  s = text;
   std::string_view body = s;
   if (!body.empty() && (body[0] == '+' || body[0] == '-')) body.remove_prefix(1);
   const std::size_t point = body.find('.');
@@ -116,28 +137,9 @@ std::optional<double> Zone(std::string_view s) {
   if ((!whole.empty() && !AllDigits(whole)) || (!fraction.empty() && !AllDigits(fraction))) {
     return std::nullopt;
   }
-  const std::string text(s);
   const double v = strtod_l(text.c_str(), nullptr, CLocale());
   if (!std::isfinite(v)) return std::nullopt;
   return v;
-}
-
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) {
-    s.remove_suffix(1);
-  }
-  return s;
-}
-
-std::vector<std::string_view> Fields(std::string_view line) {
-  std::vector<std::string_view> out;
-  for (;;) {
-    const auto comma = line.find(',');
-    out.push_back(Trim(line.substr(0, comma)));
-    if (comma == std::string_view::npos) return out;
-    line.remove_prefix(comma + 1);
-  }
 }
 
 template <typename T>
@@ -145,36 +147,114 @@ std::string Show(const std::optional<T>& v) {
   return v ? std::to_string(*v) : std::string("none");
 }
 
-void CheckRow(std::string_view line, const tool::CallColumns& columns) {
-  std::string error;
-  const auto call = tool::ParseRow(line, columns, error);
-  const auto fields = Fields(line);
-  if (fields.size() != columns.count) {
-    ZP_FUZZ_CHECK(!call, Printable(line) + " has the wrong number of fields but parses");
-    return;
+std::string_view TrimBlanks(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  return s;
+}
+
+test::ReferenceLineEnd ReferenceEnd(tool::LineEnd end) {
+  return end == tool::LineEnd::kCr ? test::ReferenceLineEnd::kCr : test::ReferenceLineEnd::kLf;
+}
+
+constexpr std::size_t kMostFields = 64;
+
+// Records and values against the plain reader; returns the records' raw
+// field spans, at most kMostFields per record.
+std::vector<std::vector<std::string_view>> CheckRecords(std::string_view text,
+                                                        const tool::CsvDialect& dialect) {
+  const tool::CsvScanner scanner(dialect);
+  static const bool kAll[kMostFields] = {
+      true, true, true, true, true, true, true, true, true, true, true, true, true,
+      true, true, true, true, true, true, true, true, true, true, true, true, true,
+      true, true, true, true, true, true, true, true, true, true, true, true, true,
+      true, true, true, true, true, true, true, true, true, true, true, true, true,
+      true, true, true, true, true, true, true, true, true, true, true, true};
+  std::vector<std::vector<std::string_view>> spans;
+  std::vector<std::string_view> contents;
+  std::vector<std::size_t> counts;
+  std::size_t terminated_end = 0;
+  std::string_view rest = text;
+  while (!rest.empty()) {
+    std::string_view fields[kMostFields];
+    const tool::CsvRecord r = scanner.Next(rest, kAll, kMostFields, fields);
+    ZP_FUZZ_CHECK(r.size > 0 && r.size <= rest.size() && r.fields >= 1,
+                  "record of " + std::to_string(r.size) + " bytes in " + Printable(rest));
+    spans.emplace_back(fields, fields + std::min(r.fields, kMostFields));
+    contents.push_back(r.content);
+    counts.push_back(r.fields);
+    rest.remove_prefix(r.size);
+    if (r.terminated) terminated_end = static_cast<std::size_t>(rest.data() - text.data());
   }
-  const auto day = Date(fields[columns.date]);
-  const auto start = Start(fields[columns.start]);
-  const auto duration = WholeNumber(fields[columns.duration]);
-  const auto zone = Zone(fields[columns.zone]);
+  const std::size_t last = scanner.LastRecordEnd(text);
+  ZP_FUZZ_CHECK(last == (terminated_end == 0 ? std::string_view::npos : terminated_end),
+                Printable(text) + ": last record end " + std::to_string(last) + ", records say " +
+                    std::to_string(terminated_end));
+
+  const test::ReferenceCsv reference =
+      test::ReadReferenceCsv(text, dialect.delimiter, ReferenceEnd(dialect.line_end));
+  if (!reference.ok) return spans;
+  ZP_FUZZ_CHECK(reference.records.size() == spans.size(),
+                Printable(text) + ": " + std::to_string(spans.size()) + " records, reference " +
+                    std::to_string(reference.records.size()));
+  std::string scratch;
+  for (std::size_t i = 0; i < spans.size(); ++i) {
+    const auto& want = reference.records[i];
+    ZP_FUZZ_CHECK(contents[i] == reference.raw[i] && counts[i] == want.size(),
+                  Printable(text) + ": record " + std::to_string(i) + " is " +
+                      Printable(contents[i]) + " with " + std::to_string(counts[i]) + " fields");
+    for (std::size_t f = 0; f < spans[i].size(); ++f) {
+      std::string_view value;
+      const bool ok = tool::FieldValue(spans[i][f], scratch, value);
+      ZP_FUZZ_CHECK(ok && value == TrimBlanks(want[f]),
+                    Printable(text) + ": record " + std::to_string(i) + " field " +
+                        std::to_string(f) + " " + Printable(spans[i][f]) + " reads as " +
+                        (ok ? Printable(value) : std::string("bad quoting")) + ", reference " +
+                        Printable(want[f]));
+    }
+  }
+  return spans;
+}
+
+void CheckRow(const std::vector<std::string_view>& fields, std::size_t field_count,
+              const tool::CallColumns& columns, bool decimal_comma, tool::ZoneMemo& memo) {
+  if (field_count != columns.count || fields.size() != field_count) return;
+  const std::size_t at[4] = {columns.date, columns.start, columns.duration, columns.zone};
+  std::string scratch[4];
+  std::string_view values[4];
+  for (int i = 0; i < 4; ++i) {
+    if (!tool::FieldValue(fields[at[i]], scratch[i], values[i])) {
+      values[i] = TrimBlanks(fields[at[i]]);
+    }
+  }
+  std::string error;
+  const auto call = tool::ParseCallValues(values, decimal_comma, memo, error);
+  const auto day = Date(values[0]);
+  const auto start = Start(values[1]);
+  const auto duration = WholeNumber(values[2]);
+  const auto zone = Zone(values[3], decimal_comma);
   const bool valid = day && start && duration && zone;
+  const std::string shown = Printable(values[0]) + " " + Printable(values[1]) + " " +
+                            Printable(values[2]) + " " + Printable(values[3]);
   ZP_FUZZ_CHECK(call.has_value() == valid,
-                Printable(line) + (call ? " parses" : " is refused (" + error + ")") +
-                    "; expected day " + Show(day) + ", start " + Show(start) + ", duration " +
-                    Show(duration) + ", zone " + Show(zone));
+                shown + (call ? " parses" : " is refused (" + error + ")") + "; expected day " +
+                    Show(day) + ", start " + Show(start) + ", duration " + Show(duration) +
+                    ", zone " + Show(zone));
   if (!call) {
-    ZP_FUZZ_CHECK(!error.empty(), Printable(line) + " is refused without a message");
+    ZP_FUZZ_CHECK(!error.empty(), shown + " is refused without a message");
     return;
   }
   ZP_FUZZ_CHECK(call->day == *day && call->start == *start && call->duration == *duration &&
                     call->zone == *zone,
-                Printable(line) + " reads as day " + std::to_string(call->day) + ", start " +
+                shown + " reads as day " + std::to_string(call->day) + ", start " +
                     std::to_string(call->start) + ", duration " + std::to_string(call->duration) +
                     ", zone " + std::to_string(call->zone));
 }
 
 void CheckFormatCost(double cost) {
   const std::string text = tool::FormatCost(cost);
+  char written[tool::kCostTextBytes];
+  std::string comma(written, tool::WriteCost(cost, ',', written));
   if (!std::isfinite(cost)) return;
   const std::size_t point = text.find('.');
   ZP_FUZZ_CHECK(point != std::string::npos && point + 3 == text.size(),
@@ -182,6 +262,19 @@ void CheckFormatCost(double cost) {
   const double back = strtod_l(text.c_str(), nullptr, CLocale());
   ZP_FUZZ_CHECK(std::fabs(back - cost) <= 0.005 + std::fabs(cost) * 1e-15,
                 std::to_string(cost) + " is written as " + text);
+  // The cost text with a comma: two decimals after it, never "-0,00", and
+  // below 10^13 the nearest whole hundredths (a tie either way).
+  const std::size_t mark = comma.find(',');
+  ZP_FUZZ_CHECK(mark != std::string::npos && mark + 3 == comma.size() && comma != "-0,00",
+                std::to_string(cost) + " is written with a comma as " + comma);
+  comma[mark] = '.';
+  if (std::fabs(cost) < 1e13) {
+    const double written = strtod_l(comma.c_str(), nullptr, CLocale()) * 100;
+    ZP_FUZZ_CHECK(std::fabs(written - cost * 100) <= 0.5 + std::fabs(cost) * 1e-12,
+                  std::to_string(cost) + " as " + comma);
+  } else {
+    ZP_FUZZ_CHECK(comma == text, text + " is written with a comma as " + comma);
+  }
 }
 
 }  // namespace
@@ -195,26 +288,31 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::memcpy(&cost, data, sizeof cost);
     fuzz::CheckFormatCost(cost);
   }
-  const std::size_t end = text.find('\n');
+  const tool::CsvDialect dialect = tool::DetectDialect(text);
+  if (dialect.bom) text.remove_prefix(tool::kUtf8Bom.size());
+  const tool::CsvScanner scanner(dialect);
+  const auto records = fuzz::CheckRecords(text, dialect);
+  if (records.empty()) return 0;
+  const tool::CsvRecord header = scanner.Next(text, nullptr, 0, nullptr);
   std::string error;
-  auto columns = tool::ParseHeader(text.substr(0, end), error);
+  auto columns = tool::ParseHeader(header.content, dialect, error);
   if (!columns) {
     ZP_FUZZ_CHECK(!error.empty(), "a header refused without a message");
     columns = tool::CallColumns{0, 1, 2, 3, 4};
   } else {
-    const auto names = fuzz::Fields(text.substr(0, end));
-    ZP_FUZZ_CHECK(columns->count == names.size() && columns->date < names.size() &&
-                      columns->start < names.size() && columns->duration < names.size() &&
-                      columns->zone < names.size(),
-                  "header columns out of range for " + fuzz::Printable(text.substr(0, end)));
+    ZP_FUZZ_CHECK(
+        columns->count == header.fields && columns->date < header.fields &&
+            columns->start < header.fields && columns->duration < header.fields &&
+            columns->zone < header.fields &&
+            (columns->cost < header.fields || columns->cost == tool::CallColumns::kNoColumn),
+        "header columns out of range for " + fuzz::Printable(header.content));
   }
-  if (end == std::string_view::npos) return 0;
-  text.remove_prefix(end + 1);
-  for (;;) {
-    const std::size_t next = text.find('\n');
-    fuzz::CheckRow(text.substr(0, next), *columns);
-    if (next == std::string_view::npos) break;
-    text.remove_prefix(next + 1);
+  tool::ZoneMemo memo;
+  std::string_view rest = text.substr(header.size);
+  for (std::size_t i = 1; i < records.size(); ++i) {
+    const tool::CsvRecord r = scanner.Next(rest, nullptr, 0, nullptr);
+    rest.remove_prefix(r.size);
+    fuzz::CheckRow(records[i], r.fields, *columns, dialect.delimiter != ',', memo);
   }
   return 0;
 }

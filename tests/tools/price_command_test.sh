@@ -23,14 +23,16 @@ printf 'date,start,duration,zone\r\n2023-03-15,08:00:00,61,1.5\r\n2023-03-15,8am
   "$tool" price --settings "$src/examples" >"$work/out.csv" 2>"$work/err.txt"
 [ $? -eq 1 ] || fail "a bad row must give exit status 1"
 grep -q 'line 3: bad start "8am"' "$work/err.txt" || fail "bad row message: $(cat "$work/err.txt")"
-[ "$(sed -n 3p "$work/out.csv")" = "45003,28800,61,2.5,2.40" ] || fail "rows after a bad one: $(cat "$work/out.csv")"
+# The output keeps the input's CRLF line ends.
+[ "$(sed -n 3p "$work/out.csv")" = "$(printf '45003,28800,61,2.5,2.40\r')" ] ||
+  fail "rows after a bad one: $(cat "$work/out.csv")"
 
 # A Notepad file's byte-order mark: the header still reads, and the mark
-# stays in front of it.
+# stays in front of it, as do its CRLF line ends.
 printf '\357\273\277date,start,duration,zone\r\n2023-03-15,08:00:00,61,1.5\r\n' |
   "$tool" price --settings "$src/examples" >"$work/out.csv" 2>"$work/err.txt"
 [ $? -eq 0 ] || fail "a byte-order mark before the header: $(cat "$work/err.txt")"
-[ "$(printf '\357\273\277date,start,duration,zone,cost\n2023-03-15,08:00:00,61,1.5,2.00')" = "$(cat "$work/out.csv")" ] ||
+[ "$(printf '\357\273\277date,start,duration,zone,cost\r\n2023-03-15,08:00:00,61,1.5,2.00\r')" = "$(cat "$work/out.csv")" ] ||
   fail "a byte-order mark before the header: $(cat "$work/out.csv")"
 
 out=$("$tool" call --settings "$src/examples" --date 2023-03-15 --start 08:00:00 --duration 61 --zone 1.5)

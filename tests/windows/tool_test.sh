@@ -33,8 +33,10 @@ cp "$src/examples/ZonePricer.ini" "$work/points/ZonePricer.ini"
 cp "$src/examples/calls.csv" "$work/Звонки.csv"
 # The same calls as Notepad saves them: UTF-8 with a byte-order mark, CRLF.
 { printf '\xEF\xBB\xBF'; sed 's/$/\r/' "$src/examples/calls.csv"; } >"$work/notepad.csv"
-sed 's/$/\r/' "$src/tests/tools/calls.expected.csv" >"$work/expected.csv"
-{ printf '\xEF\xBB\xBF'; cat "$work/expected.csv"; } >"$work/expected-bom.csv"
+# The priced file keeps its input's line ends: LF for the shipped calls,
+# CRLF for Notepad's.
+cp "$src/tests/tools/calls.expected.csv" "$work/expected.csv"
+{ printf '\xEF\xBB\xBF'; sed 's/$/\r/' "$work/expected.csv"; } >"$work/expected-bom.csv"
 
 ru=$(win "$work/Тарифы")
 points=$(win "$work/points")

@@ -3,25 +3,14 @@
 #include <charconv>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 
 namespace zp::tool {
 namespace {
 
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
-    s.remove_suffix(1);
-  return s;
-}
-
-std::vector<std::string_view> SplitFields(std::string_view line) {
-  std::vector<std::string_view> fields;
-  for (;;) {
-    const auto comma = line.find(',');
-    fields.push_back(Trim(line.substr(0, comma)));
-    if (comma == std::string_view::npos) return fields;
-    line.remove_prefix(comma + 1);
-  }
+std::string_view DropCarriageReturn(std::string_view line) {
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  return line;
 }
 
 bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
@@ -42,13 +31,24 @@ bool DropPlusSign(std::string_view& text) {
   return text.empty() || text.front() != '-';
 }
 
-template <typename T>
-std::optional<T> ParseExactInteger(std::string_view text) {
-  T value{};
-  if (!DropPlusSign(text)) return std::nullopt;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (text.empty() || ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  return value;
+// One optional sign, '+' or '-', then decimal digits; the value must fit 32
+// bits. Written out rather than through from_chars: it runs three times a row.
+std::optional<std::int32_t> ParseExactInteger(std::string_view text) {
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  bool negative = false;
+  if (p != end && (*p == '+' || *p == '-')) negative = *p++ == '-';
+  if (p == end) return std::nullopt;
+  std::int64_t value = 0;
+  for (; p != end; ++p) {
+    const unsigned digit = static_cast<unsigned char>(*p) - unsigned{'0'};
+    if (digit > 9) return std::nullopt;
+    value = value * 10 + digit;
+    if (value > std::int64_t{1} << 31) return std::nullopt;
+  }
+  if (negative) value = -value;
+  if (value > INT32_MAX) return std::nullopt;
+  return static_cast<std::int32_t>(value);
 }
 
 // A fixed-width field of a date or a time: digits only, no sign.
@@ -69,12 +69,23 @@ constexpr std::chrono::sys_days kDayZero = std::chrono::year_month_day{
 }  // namespace
 
 std::optional<CallColumns> ParseHeader(std::string_view line, std::string& error) {
-  const auto names = SplitFields(line);
+  return ParseHeader(DropCarriageReturn(line), CsvDialect{}, error);
+}
+
+std::optional<CallColumns> ParseHeader(std::string_view record, const CsvDialect& dialect,
+                                       std::string& error) {
+  const auto raw = SplitFields(record, dialect.delimiter);
+  std::vector<std::string_view> names(raw.size());
+  std::vector<std::string> scratch(raw.size());
+  for (std::size_t i = 0; i < raw.size(); ++i) {
+    if (!FieldValue(raw[i], scratch[i], names[i])) names[i] = TrimBlanks(raw[i]);
+  }
   CallColumns columns;
   columns.count = names.size();
-  std::size_t* const slots[] = {&columns.date, &columns.start, &columns.duration, &columns.zone};
-  const char* const wanted[] = {"date", "start", "duration", "zone"};
-  for (int w = 0; w < 4; ++w) {
+  std::size_t* const slots[] = {&columns.date, &columns.start, &columns.duration, &columns.zone,
+                                &columns.cost};
+  const char* const wanted[] = {"date", "start", "duration", "zone", "cost"};
+  for (int w = 0; w < 5; ++w) {
     bool found = false;
     for (std::size_t i = 0; i < names.size() && !found; ++i) {
       if (EqualsIgnoreCase(names[i], wanted[w])) {
@@ -82,7 +93,7 @@ std::optional<CallColumns> ParseHeader(std::string_view line, std::string& error
         found = true;
       }
     }
-    if (!found) {
+    if (!found && w < 4) {
       error = std::string("the header has no \"") + wanted[w] +
               "\" column (expected date,start,duration,zone)";
       return std::nullopt;
@@ -91,34 +102,51 @@ std::optional<CallColumns> ParseHeader(std::string_view line, std::string& error
   return columns;
 }
 
+namespace {
+
+std::optional<std::int32_t> DayNumber(std::optional<int> y, std::optional<int> m,
+                                      std::optional<int> d) {
+  if (!y || !m || !d) return std::nullopt;
+  const std::chrono::year_month_day date{std::chrono::year{*y},
+                                         std::chrono::month{static_cast<unsigned>(*m)},
+                                         std::chrono::day{static_cast<unsigned>(*d)}};
+  if (!date.ok()) return std::nullopt;
+  return static_cast<std::int32_t>((std::chrono::sys_days{date} - kDayZero).count());
+}
+
+}  // namespace
+
 std::optional<std::int32_t> ParseDate(std::string_view text) {
   if (text.size() == 10 && text[4] == '-' && text[7] == '-') {
-    const auto y = ParseDigits(text.substr(0, 4));
-    const auto m = ParseDigits(text.substr(5, 2));
-    const auto d = ParseDigits(text.substr(8, 2));
-    if (!y || !m || !d) return std::nullopt;
-    const std::chrono::year_month_day date{std::chrono::year{*y},
-                                           std::chrono::month{static_cast<unsigned>(*m)},
-                                           std::chrono::day{static_cast<unsigned>(*d)}};
-    if (!date.ok()) return std::nullopt;
-    return static_cast<std::int32_t>((std::chrono::sys_days{date} - kDayZero).count());
+    return DayNumber(ParseDigits(text.substr(0, 4)), ParseDigits(text.substr(5, 2)),
+                     ParseDigits(text.substr(8, 2)));
   }
-  return ParseExactInteger<std::int32_t>(text);
+  // The Russian short date form, as spreadsheets there write it.
+  if (text.size() == 10 && text[2] == '.' && text[5] == '.') {
+    return DayNumber(ParseDigits(text.substr(6, 4)), ParseDigits(text.substr(3, 2)),
+                     ParseDigits(text.substr(0, 2)));
+  }
+  return ParseExactInteger(text);
 }
 
 std::optional<std::int32_t> ParseStartTime(std::string_view text) {
-  if (text.size() == 8 && text[2] == ':' && text[5] == ':') {
-    const auto h = ParseDigits(text.substr(0, 2));
-    const auto m = ParseDigits(text.substr(3, 2));
-    const auto s = ParseDigits(text.substr(6, 2));
-    if (!h || !m || !s || *h > 23 || *m > 59 || *s > 59) return std::nullopt;
-    return *h * 3600 + *m * 60 + *s;
-  }
-  return ParseExactInteger<std::int32_t>(text);
+  // H:MM, HH:MM, H:MM:SS or HH:MM:SS; anything else with a colon is no
+  // whole number either.
+  const std::size_t colon = text.size() > 1 && text[1] == ':'   ? 1
+                            : text.size() > 2 && text[2] == ':' ? 2
+                                                                : 0;
+  if (colon == 0) return ParseExactInteger(text);
+  const std::string_view rest = text.substr(colon + 1);
+  if (rest.size() != 2 && !(rest.size() == 5 && rest[2] == ':')) return std::nullopt;
+  const auto h = ParseDigits(text.substr(0, colon));
+  const auto m = ParseDigits(rest.substr(0, 2));
+  const auto s = rest.size() == 5 ? ParseDigits(rest.substr(3, 2)) : std::optional<int>(0);
+  if (!h || !m || !s || *h > 23 || *m > 59 || *s > 59) return std::nullopt;
+  return *h * 3600 + *m * 60 + *s;
 }
 
 std::optional<std::int32_t> ParseWholeNumber(std::string_view text) {
-  return ParseExactInteger<std::int32_t>(text);
+  return ParseExactInteger(text);
 }
 
 std::optional<double> ParseZonePrice(std::string_view text) {
@@ -133,36 +161,82 @@ std::optional<double> ParseZonePrice(std::string_view text) {
   return value;
 }
 
-std::optional<CallFields> ParseRow(std::string_view line, const CallColumns& columns,
-                                   std::string& error) {
-  const auto fields = SplitFields(line);
-  if (fields.size() != columns.count) {
-    error = "expected " + std::to_string(columns.count) + " fields, found " +
-            std::to_string(fields.size());
-    return std::nullopt;
+std::optional<double> ParseZonePrice(std::string_view text, bool decimal_comma) {
+  if (!decimal_comma) return ParseZonePrice(text);
+  const std::size_t comma = text.find(',');
+  if (comma == std::string_view::npos) return ParseZonePrice(text);
+  // Zone prices are short: the copy is on the stack but for odd texts.
+  char copy[32];
+  if (text.size() > sizeof copy) {
+    std::string long_copy(text);
+    long_copy[comma] = '.';
+    return ParseZonePrice(long_copy);
   }
+  text.copy(copy, text.size());
+  copy[comma] = '.';
+  return ParseZonePrice(std::string_view(copy, text.size()));
+}
+
+std::optional<CallFields> ParseCallValues(const std::string_view (&values)[4], bool decimal_comma,
+                                          std::string& error) {
+  ZoneMemo memo;
+  return ParseCallValues(values, decimal_comma, memo, error);
+}
+
+std::optional<CallFields> ParseCallValues(const std::string_view (&values)[4], bool decimal_comma,
+                                          ZoneMemo& memo, std::string& error) {
   CallFields call;
   auto fail = [&](const char* what, std::string_view text) {
     error = std::string("bad ") + what + " \"" + std::string(text) + "\"";
     return std::nullopt;
   };
-  if (auto v = ParseDate(fields[columns.date]))
+  if (auto v = ParseDate(values[0]))
     call.day = *v;
   else
-    return fail("date", fields[columns.date]);
-  if (auto v = ParseStartTime(fields[columns.start]))
+    return fail("date", values[0]);
+  if (auto v = ParseStartTime(values[1]))
     call.start = *v;
   else
-    return fail("start", fields[columns.start]);
-  if (auto v = ParseWholeNumber(fields[columns.duration]))
+    return fail("start", values[1]);
+  if (auto v = ParseWholeNumber(values[2]))
     call.duration = *v;
   else
-    return fail("duration", fields[columns.duration]);
-  if (auto v = ParseZonePrice(fields[columns.zone]))
-    call.zone = *v;
-  else
-    return fail("zone", fields[columns.zone]);
+    return fail("duration", values[2]);
+  const std::string_view zone = values[3];
+  for (const ZoneMemo::Entry& e : memo.entries) {
+    if (e.size != 0 && zone.size() == e.size && zone.compare(0, e.size, e.text, e.size) == 0) {
+      call.zone = e.value;
+      return call;
+    }
+  }
+  const auto value = ParseZonePrice(zone, decimal_comma);
+  if (!value) return fail("zone", zone);
+  call.zone = *value;
+  if (zone.size() <= sizeof memo.entries[0].text) {
+    ZoneMemo::Entry& e = memo.entries[memo.next];
+    memo.next = (memo.next + 1) % ZoneMemo::kEntries;
+    zone.copy(e.text, zone.size());
+    e.size = static_cast<std::uint8_t>(zone.size());
+    e.value = *value;
+  }
   return call;
+}
+
+std::optional<CallFields> ParseRow(std::string_view line, const CallColumns& columns,
+                                   std::string& error) {
+  const auto fields = SplitFields(DropCarriageReturn(line), ',');
+  if (fields.size() != columns.count) {
+    error = "expected " + std::to_string(columns.count) + " fields, found " +
+            std::to_string(fields.size());
+    return std::nullopt;
+  }
+  const std::size_t at[4] = {columns.date, columns.start, columns.duration, columns.zone};
+  std::string scratch[4];
+  std::string_view values[4];
+  for (int i = 0; i < 4; ++i) {
+    if (!FieldValue(fields[at[i]], scratch[i], values[i])) values[i] = TrimBlanks(fields[at[i]]);
+  }
+  return ParseCallValues(values, false, error);
 }
 
 std::string FormatCost(double cost) {

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "tools/zonepricer/csv_reader.h"
+
 namespace zp::tool {
 
 struct CallFields {
@@ -19,17 +21,46 @@ struct CallFields {
 // Where each of the four columns is in a row, found from the header line.
 struct CallColumns {
   std::size_t date = 0, start = 0, duration = 0, zone = 0;
-  std::size_t count = 0;  // columns in the header
+  std::size_t count = 0;         // columns in the header
+  std::size_t cost = kNoColumn;  // a cost column of an already priced file
+
+  static constexpr std::size_t kNoColumn = static_cast<std::size_t>(-1);
 };
 
 // The header must name date, start, duration and zone (any order, any case,
-// blanks around names allowed); other columns are carried along. Returns
-// nullopt and sets `error` otherwise.
+// blanks around names allowed, names may be quoted); other columns are carried
+// along, and a column named cost is noted. Returns nullopt and sets `error`
+// otherwise. The first form reads one comma-separated line.
 std::optional<CallColumns> ParseHeader(std::string_view line, std::string& error);
+std::optional<CallColumns> ParseHeader(std::string_view record, const CsvDialect& dialect,
+                                       std::string& error);
 
-// One row. Dates are YYYY-MM-DD or a day number; start times HH:MM:SS or
-// seconds after midnight; durations whole seconds; zone prices decimals with
-// a point. Returns nullopt and sets `error` (naming the field) otherwise.
+// The four values of a row, unquoted and trimmed, in the order date, start,
+// duration, zone. With `decimal_comma` a zone price may have a comma for its
+// point. Returns nullopt and sets `error` (naming the field) on a bad value.
+std::optional<CallFields> ParseCallValues(const std::string_view (&values)[4], bool decimal_comma,
+                                          std::string& error);
+
+// The last zone prices read and their texts: files repeat a few zone prices,
+// and a repeated one need not be converted again.
+struct ZoneMemo {
+  static constexpr int kEntries = 4;
+  struct Entry {
+    char text[22] = {};
+    std::uint8_t size = 0;  // 0: empty
+    double value = 0;
+  };
+  Entry entries[kEntries];
+  int next = 0;  // the entry replaced next
+};
+// The same, remembering the zone price in `memo` (one per thread).
+std::optional<CallFields> ParseCallValues(const std::string_view (&values)[4], bool decimal_comma,
+                                          ZoneMemo& memo, std::string& error);
+
+// One comma-separated row. Dates are YYYY-MM-DD, DD.MM.YYYY or a day number;
+// start times HH:MM:SS, H:MM:SS, H:MM or seconds after midnight; durations
+// whole seconds; zone prices decimals with a point. Fields may be quoted.
+// Returns nullopt and sets `error` (naming the field) otherwise.
 std::optional<CallFields> ParseRow(std::string_view line, const CallColumns& columns,
                                    std::string& error);
 
@@ -38,6 +69,8 @@ std::optional<std::int32_t> ParseDate(std::string_view text);
 std::optional<std::int32_t> ParseStartTime(std::string_view text);
 std::optional<std::int32_t> ParseWholeNumber(std::string_view text);
 std::optional<double> ParseZonePrice(std::string_view text);
+// Also takes a comma for the point when `decimal_comma` is set.
+std::optional<double> ParseZonePrice(std::string_view text, bool decimal_comma);
 
 // A cost with exactly two decimals and a point, as written to the output.
 std::string FormatCost(double cost);

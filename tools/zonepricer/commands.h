@@ -18,11 +18,15 @@ struct PluginOptions {
 std::optional<std::string> SettingsFolderForInit(const std::string& folder);
 
 // Prices a CSV call file (or standard input when `input` is empty or "-")
-// and writes it to standard output with a cost column added. Bad rows are
+// and writes it to standard output with a cost column added, or an existing
+// one replaced, in the input's dialect (delimiter, line ends, byte order
+// mark, decimal mark of its zone prices). Bad rows are
 // reported on standard error with their line numbers and skipped. Exit 0
 // when every row was priced, 1 when a row was skipped, 2 when nothing could
-// be priced at all (no plug-in, unreadable input, bad header).
-int RunPrice(const PluginOptions& options, const std::string& input);
+// be priced at all (no plug-in, unreadable input, bad header), 2 with a
+// message when the output cannot be written, 141 without one when its pipe
+// was closed. `threads`: how many threads price; 0: one per core.
+int RunPrice(const PluginOptions& options, const std::string& input, int threads);
 
 struct OneCall {
   std::string date, start, duration, zone;

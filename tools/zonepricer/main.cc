@@ -4,6 +4,7 @@
 
 #include "tools/zonepricer/check_command.h"
 #include "tools/zonepricer/commands.h"
+#include "tools/zonepricer/output_sink.h"
 #include "tools/zonepricer/plugin_library.h"
 #include "tools/zonepricer/tool_platform.h"
 
@@ -29,6 +30,9 @@ int main(int argc, char** argv) {
       "price", "Price a CSV file of calls (header date,start,duration,zone); adds a cost column");
   add_plugin_options(price);
   price->add_option("FILE", input, "Call file; standard input when missing or -");
+  int jobs = 0;
+  price->add_option("-j,--jobs", jobs, "Threads that price (default: one per core)")
+      ->check(CLI::Range(1, 1024));
 
   zp::tool::OneCall call;
   CLI::App* one = app.add_subcommand("call", "Price one call and print its cost");
@@ -75,7 +79,7 @@ int main(int argc, char** argv) {
     return zp::tool::RunCheck(*folder, check_format == "json" ? zp::tool::CheckFormat::kJson
                                                               : zp::tool::CheckFormat::kText);
   }
-  if (price->parsed()) return zp::tool::RunPrice(options, input);
-  if (one->parsed()) return zp::tool::RunCall(options, call);
-  return zp::tool::RunEdit(options);
+  if (price->parsed()) return zp::tool::RunPrice(options, input, jobs);
+  if (one->parsed()) return zp::tool::FinishStandardOutput(zp::tool::RunCall(options, call));
+  return zp::tool::FinishStandardOutput(zp::tool::RunEdit(options));
 }

@@ -47,7 +47,7 @@ bool WriteText(Stream stream, std::string_view utf8);
 
 // Writes bytes whose encoding is not the tool's to choose: the rows of a
 // calls file (copied as they came) and JSON (UTF-8 by its definition).
-// Redirected, they are written unchanged (with "\n" as CRLF on Windows). On
+// Redirected, they are written unchanged, line ends included. On
 // a Windows console they are shown as UTF-8 when they are valid UTF-8, else
 // as the ANSI code page. Returns false when the write failed.
 bool WriteFileBytes(Stream stream, std::string_view bytes);

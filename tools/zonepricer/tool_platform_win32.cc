@@ -76,6 +76,17 @@ bool WriteRedirected(Stream stream, std::string_view bytes) {
   return std::fwrite(bytes.data(), 1, bytes.size(), FileOf(stream)) == bytes.size();
 }
 
+// Bytes that carry their own line ends (a priced calls file keeps those of
+// its input): the stream's text mode must not add a CR before each LF.
+bool WriteRedirectedUnchanged(Stream stream, std::string_view bytes) {
+  std::FILE* file = FileOf(stream);
+  if (std::fflush(file) != 0) return false;
+  const int mode = _setmode(_fileno(file), _O_BINARY);
+  const bool written = WriteRedirected(stream, bytes) && std::fflush(file) == 0;
+  if (mode != -1) _setmode(_fileno(file), mode);
+  return written;
+}
+
 }  // namespace
 
 std::vector<std::string> Utf8Arguments(int argc, char** argv) {
@@ -122,7 +133,7 @@ bool WriteText(Stream stream, std::string_view utf8) {
 }
 
 bool WriteFileBytes(Stream stream, std::string_view bytes) {
-  if (!IsConsole(stream)) return WriteRedirected(stream, bytes);
+  if (!IsConsole(stream)) return WriteRedirectedUnchanged(stream, bytes);
   return ShowOnConsole(stream, Decode(IsValidUtf8(bytes) ? CP_UTF8 : CP_ACP, bytes));
 }
 

@@ -1,0 +1,183 @@
+// The call file reader's pieces: dialect detection, records and fields,
+// field values, and cost text.
+#include "tools/zonepricer/csv_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "tools/zonepricer/call_csv.h"
+#include "tools/zonepricer/cost_text.h"
+
+namespace zp::tool {
+namespace {
+
+TEST(CsvReader, DetectsTheDialectFromTheHeader) {
+  struct Case {
+    const char* name;
+    std::string head;
+    char delimiter;
+    LineEnd line_end;
+    bool bom;
+  };
+  const Case kCases[] = {
+      {"comma, LF", "date,start,duration,zone\n1,2,3,4\n", ',', LineEnd::kLf, false},
+      {"semicolon, CRLF, BOM",
+       "\xEF\xBB\xBF"
+       "date;start;duration;zone\r\n",
+       ';', LineEnd::kCrLf, true},
+      {"tab, CR", "date\tstart\tduration\tzone\r1\t2", '\t', LineEnd::kCr, false},
+      {"commas inside quotes do not count", "\"a,b,c,d\";date;start;duration;zone\n", ';',
+       LineEnd::kLf, false},
+      {"a line break inside quotes is not the line end", "\"a\r\nb\";date;zone\r", ';',
+       LineEnd::kCr, false},
+      {"semicolons inside a comma header", "date,start,duration,zone,\"x;y;z;w;v\"\n", ',',
+       LineEnd::kLf, false},
+      {"blank lines first", "\r\n\r\ndate;start;duration;zone\r\n", ';', LineEnd::kCrLf, false},
+      {"one name, no line end", "date", ',', LineEnd::kLf, false},
+      {"tie of commas and semicolons", "a,b;c\n", ',', LineEnd::kLf, false},
+  };
+  for (const Case& c : kCases) {
+    const CsvDialect d = DetectDialect(c.head);
+    EXPECT_EQ(d.delimiter, c.delimiter) << c.name;
+    EXPECT_EQ(d.line_end, c.line_end) << c.name;
+    EXPECT_EQ(d.bom, c.bom) << c.name;
+  }
+}
+
+// Cuts `text` into records and returns each as its content, "|" for each
+// line break inside quotes and "!" when unterminated.
+std::vector<std::string> Records(std::string_view text, const CsvDialect& dialect) {
+  const CsvScanner scanner(dialect);
+  std::vector<std::string> out;
+  while (!text.empty()) {
+    const CsvRecord r = scanner.Next(text, nullptr, 0, nullptr);
+    out.push_back(std::string(r.content) + std::to_string(r.fields) +
+                  std::string(r.line_breaks, '|') + (r.terminated ? "" : "!"));
+    text.remove_prefix(r.size);
+  }
+  return out;
+}
+
+TEST(CsvReader, CutsRecordsAtLineEndsOutsideQuotes) {
+  const CsvDialect lf{',', LineEnd::kLf, false};
+  const CsvDialect cr{';', LineEnd::kCr, false};
+  EXPECT_EQ(Records("a,b\r\nc\n\"d\ne\",f\r\n\"g", lf),
+            (std::vector<std::string>{"a,b2", "c1", "\"d\ne\",f2|", "\"g1!"}));
+  EXPECT_EQ(Records("a;\"b\rc\";d\r\re\n", cr),
+            (std::vector<std::string>{"a;\"b\rc\";d3|", "1", "e\n1!"}));
+  const CsvScanner scanner(lf);
+  EXPECT_EQ(scanner.LastRecordEnd("a\nb\"\n\"c\nd"), 8u);
+  EXPECT_EQ(scanner.LastRecordEnd("a\"\n"), std::string_view::npos);
+  CsvScanner::Continuation state;
+  EXPECT_EQ(scanner.FindEnd("x\"\n\"\"\ny\nz", state), std::string_view::npos);
+  EXPECT_TRUE(state.in_quotes);
+  EXPECT_EQ(state.line_breaks, 3u);
+  EXPECT_EQ(scanner.FindEnd("\"\nrest", state), 2u);
+  EXPECT_EQ(state.line_breaks, 3u);
+}
+
+TEST(CsvReader, FieldValues) {
+  struct Case {
+    const char* raw;
+    bool ok;
+    const char* value;
+  };
+  const Case kCases[] = {
+      {"plain", true, "plain"},
+      {"  blanks\t", true, "blanks"},
+      {"\"quoted\"", true, "quoted"},
+      {" \" inside \" ", true, "inside"},
+      {"\"with \"\"quotes\"\"\"", true, "with \"quotes\""},
+      {"\"\"", true, ""},
+      {"\"a,b\r\nc\"", true, "a,b\r\nc"},
+      {"\"open", false, ""},
+      {"mid\"dle", false, ""},
+      {"\"a\"b", false, ""},
+      {"\"a\"b\"", false, ""},
+      {"\"", false, ""},
+  };
+  std::string scratch;
+  for (const Case& c : kCases) {
+    std::string_view value;
+    EXPECT_EQ(FieldValue(c.raw, scratch, value), c.ok) << c.raw;
+    if (c.ok) {
+      EXPECT_EQ(value, c.value) << c.raw;
+    }
+  }
+}
+
+TEST(CsvReader, SpreadsheetFieldForms) {
+  EXPECT_EQ(ParseDate("15.03.2023"), 45000);
+  EXPECT_EQ(ParseDate("29.02.2024"), 45351);
+  EXPECT_FALSE(ParseDate("29.02.2023"));
+  EXPECT_FALSE(ParseDate("1.03.2023"));
+  EXPECT_FALSE(ParseDate("15.13.2023"));
+  EXPECT_EQ(ParseStartTime("8:00:00"), 28800);
+  EXPECT_EQ(ParseStartTime("8:00"), 28800);
+  EXPECT_EQ(ParseStartTime("23:59"), 86340);
+  EXPECT_FALSE(ParseStartTime("24:00"));
+  EXPECT_FALSE(ParseStartTime("8:60"));
+  EXPECT_FALSE(ParseStartTime(":00"));
+  EXPECT_EQ(ParseZonePrice("1,5", true), 1.5);
+  EXPECT_EQ(ParseZonePrice("1.5", true), 1.5);
+  EXPECT_FALSE(ParseZonePrice("1,5", false));
+  EXPECT_FALSE(ParseZonePrice("1,2,5", true));
+  EXPECT_FALSE(ParseZonePrice("1,2.5", true));
+  EXPECT_FALSE(ParseZonePrice(",", true));
+}
+
+TEST(CsvReader, ZonePricesAreRememberedByTheirText) {
+  ZoneMemo memo;
+  std::string error;
+  for (const char* zone : {"1.5", "2.5", "1.5", "3.7", "0.1", "9", "2.5", "1.5"}) {
+    const std::string_view values[4] = {"45000", "0", "1", zone};
+    const auto call = ParseCallValues(values, false, memo, error);
+    ASSERT_TRUE(call) << zone;
+    EXPECT_EQ(call->zone, std::stod(zone)) << zone;
+  }
+  const std::string_view bad[4] = {"45000", "0", "1", "1.5x"};
+  EXPECT_FALSE(ParseCallValues(bad, false, memo, error));
+  EXPECT_EQ(error, "bad zone \"1.5x\"");
+}
+
+TEST(CostText, TwoDecimalsFromWholeHundredths) {
+  struct Case {
+    double cost;
+    char mark;
+    const char* text;
+  };
+  const Case kCases[] = {
+      {2.0, '.', "2.00"},
+      {0.12, '.', "0.12"},
+      {0.05, ',', "0,05"},
+      {0.0, '.', "0.00"},
+      {-0.0, '.', "0.00"},
+      {-1.5, '.', "-1.50"},
+      {100.0, ',', "100,00"},
+      {1234567.89, '.', "1234567.89"},
+      {9999999999999.99, '.', "9999999999999.99"},
+      {1e13, '.', "10000000000000.00"},
+      {1e300, '.', nullptr},
+      {std::numeric_limits<double>::infinity(), ',', "inf"},
+      {std::nan(""), '.', "nan"},
+  };
+  for (const Case& c : kCases) {
+    char out[kCostTextBytes];
+    const std::string text(out, WriteCost(c.cost, c.mark, out));
+    if (c.text != nullptr) {
+      EXPECT_EQ(text, c.text) << c.cost;
+    } else {
+      EXPECT_EQ(text.substr(0, 4), "1000") << c.cost;
+      EXPECT_EQ(text.size(), 304u) << c.cost;
+    }
+  }
+  char out[32];
+  EXPECT_EQ(std::string(out, WriteHundredths(INT64_MIN, '.', out)), "-92233720368547758.08");
+}
+
+}  // namespace
+}  // namespace zp::tool

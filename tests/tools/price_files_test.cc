@@ -1,0 +1,351 @@
+// `zonepricer price` end to end on call files as spreadsheets write them:
+// each output read back with a plain CSV reader and checked cost by cost and
+// column by column; re-pricing; the same bytes whatever the thread count;
+// memory that stays bounded on an overlong line and on endless input; and
+// output that cannot be written.
+//
+// Costs are those of the example tariff (examples/ZonePricer.ini): column 1
+// (zone 1.5) pays 1.0, 0.8, 0.6 a minute in periods 1, 2, 3 (boundaries 8,
+// 20, 23) and 0.5 at weekends; column 2 (zone 2.5) 2.4, 1.9, 1.5 and 1.2;
+// 60-second steps. 2023-03-15 (day 45000) is a Wednesday, day 45003 a
+// Saturday.
+#include <gtest/gtest.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/mount.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/robustness/child_process.h"
+#include "tests/support/program_run.h"
+#include "tests/support/reference_csv.h"
+#include "tests/support/temp_folder.h"
+
+namespace zp::test {
+namespace {
+
+using Records = std::vector<std::vector<std::string>>;
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class PriceFiles : public ::testing::Test {
+ protected:
+  PriceFiles() : folder_("price-files") {}
+
+  // Prices `input` (written to a file) with `extra` arguments; the output
+  // goes to out.csv.
+  ProgramRun Price(const std::string& input, std::vector<std::string> extra = {}) {
+    folder_.Write("in.csv", input);
+    return PriceFile(folder_.File("in.csv"), Stream{folder_.File("out.csv")}, std::move(extra));
+  }
+  ProgramRun PriceFile(const std::string& file, const Stream& out,
+                       std::vector<std::string> extra = {}) {
+    std::vector<std::string> argv = {ZP_TOOL_PATH, "price", "--settings", ZP_EXAMPLES_DIR};
+    argv.insert(argv.end(), extra.begin(), extra.end());
+    argv.push_back(file);
+    return RunProgram(argv, Stream{"/dev/null"}, out, folder_.File("errors.txt"));
+  }
+  std::string Output() const { return ReadAll(folder_.File("out.csv")); }
+
+  TempFolder folder_;
+};
+
+struct SpreadsheetCase {
+  const char* name;
+  std::string input;
+  char delimiter;
+  ReferenceLineEnd line_end;
+  std::string line_end_text;
+  std::size_t cost_column;  // in the output
+  std::vector<std::string> costs;
+};
+
+const SpreadsheetCase kSpreadsheetCases[] = {
+    {"plain comma file",
+     "date,start,duration,zone\n2023-03-15,08:00:00,61,1.5\n45003,28800,61,2.5\n",
+     ',',
+     ReferenceLineEnd::kLf,
+     "\n",
+     4,
+     {"2.00", "2.40"}},
+    {"Russian Excel: byte order mark, semicolons, CRLF, DD.MM.YYYY, H:MM:SS, decimal comma",
+     "\xEF\xBB\xBF"
+     "Абонент;Date;Start;Duration;Zone\r\n"
+     "Иванов И.И.;15.03.2023;8:00:00;61;1,5\r\n"
+     "\"Петров; \"\"Бета\"\"\";18.03.2023;8:00;61;2,5\r\n"
+     "Сидоров;15.03.2023;7:59:59;61;1,5\r\n",
+     ';',
+     ReferenceLineEnd::kCrLf,
+     "\r\n",
+     5,
+     {"2,00", "2,40", "1,20"}},
+    {"Windows-1251 text, tabs, CR line ends",
+     "date\tstart\tduration\tzone\tnote\r"
+     "45000\t28800\t61\t1.5\t\xCF\xF0\xE8\xE2\xE5\xF2\r"
+     "45000\t72000\t61\t1.5\t\"a\tb\"\r",
+     '\t',
+     ReferenceLineEnd::kCr,
+     "\r",
+     5,
+     {"2.00", "1.60"}},
+    {"quoted fields holding the delimiter, quotes and line breaks",
+     "id,date,start,duration,zone,note\r\n"
+     "1,\"2023-03-15\",\"08:00:00\",\"61\",\"1.5\",\"one, two\"\r\n"
+     "2,2023-03-15,07:59:59,61,1.5,\"he said \"\"hi\"\"\r\nand left\"\r\n"
+     "3,45003,28800,61,2.5,\"\"\r\n",
+     ',',
+     ReferenceLineEnd::kCrLf,
+     "\r\n",
+     6,
+     {"2.00", "1.20", "2.40"}},
+    {"column names quoted, in other case, with blanks",
+     "\"Zone\"; DATE ;Start;\"Duration\"\n2,5;15.03.2023;08:00:00;61\n3,7;15.03.2023;08:00:00;61\n",
+     ';',
+     ReferenceLineEnd::kLf,
+     "\n",
+     4,
+     {"4,80", "0,00"}},
+    {"start times in seconds and H:MM, no line end after the last row",
+     "date,start,duration,zone\n45000,28799,61,1.5\n45000,8:00,61,1.5",
+     ',',
+     ReferenceLineEnd::kLf,
+     "\n",
+     4,
+     {"1.20", "2.00"}},
+};
+
+TEST_F(PriceFiles, SpreadsheetFilesArePricedInTheirOwnDialect) {
+  for (const SpreadsheetCase& c : kSpreadsheetCases) {
+    SCOPED_TRACE(c.name);
+    const ProgramRun run = Price(c.input);
+    ASSERT_EQ(run.exit_code(), 0) << run.errors;
+    const std::string output = Output();
+    const bool bom = c.input.rfind("\xEF\xBB\xBF", 0) == 0;
+    EXPECT_EQ(output.rfind("\xEF\xBB\xBF", 0) == 0, bom);
+    const std::size_t skip = bom ? 3 : 0;
+    const ReferenceCsv in =
+        ReadReferenceCsv(std::string_view(c.input).substr(skip), c.delimiter, c.line_end);
+    const ReferenceCsv out =
+        ReadReferenceCsv(std::string_view(output).substr(skip), c.delimiter, c.line_end);
+    ASSERT_TRUE(in.ok && out.ok);
+    ASSERT_EQ(out.records.size(), in.records.size()) << output;
+    // Every record ends with the input's line end, the last one too.
+    std::size_t line_ends = 0;
+    for (std::size_t at = 0; (at = output.find(c.line_end_text, at)) != std::string::npos;
+         at += c.line_end_text.size()) {
+      ++line_ends;
+    }
+    EXPECT_GE(line_ends, out.records.size());
+    EXPECT_EQ(output.substr(output.size() - c.line_end_text.size()), c.line_end_text);
+    // The header gains a cost column; every other column is carried byte for byte.
+    EXPECT_EQ(out.raw[0], in.raw[0] + c.delimiter + "cost");
+    for (std::size_t r = 1; r < in.records.size(); ++r) {
+      SCOPED_TRACE("row " + std::to_string(r));
+      ASSERT_EQ(out.records[r].size(), c.cost_column + 1);
+      EXPECT_EQ(out.records[r][c.cost_column], c.costs[r - 1]);
+      EXPECT_EQ(out.raw[r], in.raw[r] + c.delimiter + c.costs[r - 1]);
+      std::vector<std::string> carried = out.records[r];
+      carried.pop_back();
+      EXPECT_EQ(carried, in.records[r]);
+    }
+  }
+}
+
+TEST_F(PriceFiles, RepricingReplacesTheCostColumn) {
+  const std::string input = "date,start,cost,duration,zone\n2023-03-15,08:00:00,9.99,61,1.5\n";
+  ASSERT_EQ(Price(input).exit_code(), 0);
+  EXPECT_EQ(Output(), "date,start,cost,duration,zone\n2023-03-15,08:00:00,2.00,61,1.5\n");
+
+  // A priced file priced again comes out as it went in.
+  const SpreadsheetCase& russian = kSpreadsheetCases[1];
+  ASSERT_EQ(Price(russian.input).exit_code(), 0);
+  const std::string priced = Output();
+  ASSERT_EQ(Price(priced).exit_code(), 0);
+  EXPECT_EQ(Output(), priced);
+}
+
+TEST_F(PriceFiles, ARowWithAnExtraFieldIsRejected) {
+  const ProgramRun run =
+      Price("date,start,duration,zone\n2023-03-15,08:00:00,61,1,5\n2023-03-15,08:00:00,61,1.5\n");
+  EXPECT_EQ(run.exit_code(), 1);
+  EXPECT_NE(run.errors.find("line 2: expected 4 fields, found 5; row skipped"), std::string::npos)
+      << run.errors;
+  EXPECT_EQ(Output(), "date,start,duration,zone,cost\n2023-03-15,08:00:00,61,1.5,2.00\n");
+}
+
+constexpr std::size_t kLongLineBytes = (std::size_t{1} << 20) + 5;
+
+// Rows of every kind, over many blocks: quoted line breaks, bad rows,
+// Cyrillic text, an overlong line.
+std::string MixedFile() {
+  std::string text = "id;date;start;duration;zone;note\r\n";
+  for (int i = 0; i < 300000; ++i) {
+    const std::string id = std::to_string(i);
+    text += id + ";" + std::to_string(45000 + i % 60) + ";" + std::to_string(i * 7 % 86400) + ";" +
+            std::to_string(i % 1800) + ";" +
+            (i % 3 == 0   ? "1,5"
+             : i % 3 == 1 ? "2,5"
+                          : "3,7");
+    if (i % 17 == 0)
+      text += ";\"примечание;\r\nв две строки\"\r\n";
+    else if (i % 1001 == 0)
+      text += ";bad;extra\r\n";
+    else
+      text += ";звонок " + id + "\r\n";
+    if (i == 150000) text += "x;\"" + std::string(kLongLineBytes, 'y') + "\"\r\n";
+  }
+  return text;
+}
+
+TEST_F(PriceFiles, OneThreadAndEightGiveTheSameBytes) {
+  folder_.Write("mixed.csv", MixedFile());
+  const ProgramRun one =
+      PriceFile(folder_.File("mixed.csv"), Stream{folder_.File("one.csv")}, {"-j", "1"});
+  const std::string one_errors = one.errors;
+  const ProgramRun eight =
+      PriceFile(folder_.File("mixed.csv"), Stream{folder_.File("eight.csv")}, {"-j", "8"});
+  EXPECT_EQ(one.exit_code(), 1) << one.errors.substr(0, 500);
+  EXPECT_EQ(eight.exit_code(), 1);
+  const std::string one_out = ReadAll(folder_.File("one.csv"));
+  EXPECT_GT(one_out.size(), std::size_t{10} << 20);
+  EXPECT_TRUE(one_out == ReadAll(folder_.File("eight.csv")));
+  EXPECT_EQ(one_errors, eight.errors);
+  EXPECT_NE(one_errors.find("longer than 1048576 bytes; row skipped"), std::string::npos);
+}
+
+// What the peak memory of a run may be, far below the sizes fed in here
+// (40 MiB; more under sanitizers).
+constexpr long kMemoryBoundKiB = ZP_PRICE_MEMORY_BOUND_KIB;
+
+TEST_F(PriceFiles, AnOverlongLineIsSkippedInBoundedMemory) {
+  {
+    std::ofstream file(folder_.File("long.csv"), std::ios::binary);
+    file << "date,start,duration,zone\n\"";
+    const std::string block(1 << 20, 'x');
+    for (int i = 0; i < 64; ++i) file << block << (i == 31 ? "\n" : "");
+    file << "\"\n2023-03-15,8am,61,1.5\n2023-03-15,08:00:00,61,1.5\n";
+  }
+  const ProgramRun run =
+      PriceFile(folder_.File("long.csv"), Stream{folder_.File("out.csv")}, {"-j", "2"});
+  EXPECT_EQ(run.exit_code(), 1);
+  EXPECT_NE(run.errors.find("line 2: the line is longer than 1048576 bytes; row skipped"),
+            std::string::npos)
+      << run.errors;
+  // The skipped record spanned lines 2 and 3.
+  EXPECT_NE(run.errors.find("line 4: bad start \"8am\""), std::string::npos) << run.errors;
+  EXPECT_EQ(Output(), "date,start,duration,zone,cost\n2023-03-15,08:00:00,61,1.5,2.00\n");
+  EXPECT_LT(run.peak_rss_kib, kMemoryBoundKiB);
+}
+
+TEST_F(PriceFiles, EndlessInputEndsWithAnError) {
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  // Fed until the tool stops reading, but never more than this.
+  constexpr std::size_t kMostBytes = std::size_t{4} << 30;
+  std::size_t fed = 0;
+  // The feeder learns of the tool's end from EPIPE.
+  const auto before = ::signal(SIGPIPE, SIG_IGN);
+  std::thread feeder([&] {
+    const std::string header = "date,start,duration,zone\n";
+    ::write(fds[1], header.data(), header.size());
+    const std::string zeros(1 << 16, '\0');
+    while (fed < kMostBytes) {
+      const ssize_t n = ::write(fds[1], zeros.data(), zeros.size());
+      if (n <= 0) break;
+      fed += static_cast<std::size_t>(n);
+    }
+    ::close(fds[1]);
+  });
+  const ProgramRun run =
+      RunProgram({ZP_TOOL_PATH, "price", "--settings", ZP_EXAMPLES_DIR, "-j", "2"},
+                 Stream{"", fds[0]}, Stream{folder_.File("out.csv")}, folder_.File("errors.txt"));
+  ::close(fds[0]);
+  feeder.join();
+  ::signal(SIGPIPE, before);
+  EXPECT_LT(fed, kMostBytes);
+  EXPECT_EQ(run.exit_code(), 2);
+  EXPECT_NE(run.errors.find("line 2: the line is longer than 1048576 bytes and holds NUL bytes"),
+            std::string::npos)
+      << run.errors;
+  EXPECT_LT(run.peak_rss_kib, kMemoryBoundKiB);
+
+  const ProgramRun zero = PriceFile("/dev/zero", Stream{folder_.File("out.csv")});
+  EXPECT_EQ(zero.exit_code(), 2);
+  EXPECT_NE(zero.errors.find("line 1: the header is longer than 1048576 bytes"), std::string::npos)
+      << zero.errors;
+}
+
+TEST_F(PriceFiles, AFullDiskEndsEveryCommandWithAnError) {
+  const std::string examples = ZP_EXAMPLES_DIR;
+  const std::vector<std::vector<std::string>> commands = {
+      {ZP_TOOL_PATH, "price", "--settings", examples, examples + "/calls.csv"},
+      {ZP_TOOL_PATH, "call", "--settings", examples, "--date", "45000", "--start", "0",
+       "--duration", "61", "--zone", "1.5"},
+      {ZP_TOOL_PATH, "check", "--settings", examples},
+  };
+  for (const auto& argv : commands) {
+    SCOPED_TRACE(argv[1]);
+    const ProgramRun run =
+        RunProgram(argv, Stream{"/dev/null"}, Stream{"/dev/full"}, folder_.File("errors.txt"));
+    EXPECT_EQ(run.exit_code(), 2);
+    EXPECT_NE(run.errors.find("cannot write the output"), std::string::npos) << run.errors;
+  }
+}
+
+TEST_F(PriceFiles, AFullFileSystemEndsPriceWithAnError) {
+  folder_.Write("mixed.csv", MixedFile());
+  const std::string mount_point = folder_.File("small");
+  std::filesystem::create_directory(mount_point);
+  const std::string input = folder_.File("mixed.csv");
+  const std::string errors = folder_.File("errors.txt");
+  const auto result = robustness::RunWithDeadline(
+      [&]() -> std::string {
+        if (::unshare(CLONE_NEWNS) != 0) return std::string("skipped: ") + std::strerror(errno);
+        if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("tmpfs", mount_point.c_str(), "tmpfs", 0, "size=256k") != 0) {
+          return std::string("skipped: mount tmpfs: ") + std::strerror(errno);
+        }
+        const ProgramRun run =
+            RunProgram({ZP_TOOL_PATH, "price", "--settings", ZP_EXAMPLES_DIR, input},
+                       Stream{"/dev/null"}, Stream{mount_point + "/out.csv"}, errors);
+        return std::to_string(run.exit_code()) + "\n" + run.errors;
+      },
+      std::chrono::seconds(60));
+  ASSERT_TRUE(result.finished);
+  if (result.output.rfind("skipped: ", 0) == 0) GTEST_SKIP() << result.output;
+  EXPECT_EQ(result.output.substr(0, 2), "2\n") << result.output.substr(0, 300);
+  EXPECT_NE(result.output.find("cannot write the output: No space left on device"),
+            std::string::npos)
+      << result.output.substr(0, 300);
+}
+
+TEST_F(PriceFiles, AClosedPipeEndsPriceQuietly) {
+  folder_.Write("mixed.csv", MixedFile());
+  for (const bool ignore_sigpipe : {false, true}) {
+    SCOPED_TRACE(ignore_sigpipe ? "SIGPIPE ignored" : "SIGPIPE as it comes");
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    ::close(fds[0]);
+    // An ignored SIGPIPE stays ignored across exec, so the tool meets EPIPE.
+    const auto before = ::signal(SIGPIPE, ignore_sigpipe ? SIG_IGN : SIG_DFL);
+    const ProgramRun run = PriceFile(folder_.File("mixed.csv"), Stream{"", fds[1]});
+    ::signal(SIGPIPE, before);
+    ::close(fds[1]);
+    const bool ended_by_sigpipe = WIFSIGNALED(run.status) && WTERMSIG(run.status) == SIGPIPE;
+    EXPECT_TRUE(ended_by_sigpipe || run.exit_code() == 141) << run.status;
+    EXPECT_EQ(run.errors.find("cannot write"), std::string::npos) << run.errors.substr(0, 300);
+  }
+}
+
+}  // namespace
+}  // namespace zp::test

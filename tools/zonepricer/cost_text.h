@@ -1,0 +1,26 @@
+// Costs as the output file shows them: whole hundredths, two decimals.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace zp::tool {
+
+// Room for any text WriteCost produces.
+constexpr std::size_t kCostTextBytes = 512;
+
+// The cost as a whole number of hundredths when it is one that the double
+// holds exactly enough (|cost| below 10^13); false otherwise (NaN, infinity,
+// larger costs).
+bool CostHundredths(double cost, std::int64_t& hundredths);
+
+// Writes the cost with exactly two decimals after `decimal_mark` and no
+// "-0.00", into `out` (at least kCostTextBytes); returns the bytes written.
+// Costs CostHundredths takes are written from their integer hundredths;
+// others as FormatCost writes them.
+std::size_t WriteCost(double cost, char decimal_mark, char* out);
+
+// `hundredths` as text with two decimals; returns the bytes written (at most 24).
+std::size_t WriteHundredths(std::int64_t hundredths, char decimal_mark, char* out);
+
+}  // namespace zp::tool

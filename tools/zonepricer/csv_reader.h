@@ -1,0 +1,120 @@
+// CSV text as spreadsheets and careful CSV writers produce it: quoted fields
+// with doubled quotes and line breaks inside, CRLF, LF or CR line ends, a
+// UTF-8 byte order mark, and a comma, semicolon or tab between fields.
+//
+// Records are cut by quote parity: a line end or a delimiter separates only
+// where an even number of quotes has been seen since the record began. For
+// well-formed text that is exactly what the quoting rules say, and it lets a
+// reader find the last complete record of a block without parsing every
+// field. A field with a quote that is not well-formed quoting is carried
+// along as it is, but its value cannot be read (FieldValue fails).
+//
+// Written here rather than taken from a CSV library: pricing needs each
+// record's raw bytes (other columns are carried as they are), blocks cut at
+// their last whole record without parsing them (so that blocks can be parsed
+// on several threads), and a bound on a record's length; the libraries at
+// hand hand out parsed values only, line by line or field by field.
+//
+// Nothing here allocates, except FieldValue when a quoted field holds a
+// doubled quote (into the caller's scratch string, reused).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zp::tool {
+
+// A record longer than this (its bytes without the line end) is not read: it
+// is reported and skipped, and memory does not grow with it.
+constexpr std::size_t kMaxRecordBytes = std::size_t{1} << 20;
+
+inline constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+
+enum class LineEnd { kLf, kCrLf, kCr };
+
+struct CsvDialect {
+  char delimiter = ',';
+  LineEnd line_end = LineEnd::kLf;
+  bool bom = false;
+
+  // The byte that ends a record: '\r' in a CR file, '\n' otherwise (a CR
+  // before it is dropped from the record).
+  char terminator() const { return line_end == LineEnd::kCr ? '\r' : '\n'; }
+  std::string_view line_end_text() const {
+    return line_end == LineEnd::kLf ? "\n" : line_end == LineEnd::kCrLf ? "\r\n" : "\r";
+  }
+};
+
+// The dialect of a file from its first bytes (the byte order mark, if any,
+// included): the delimiter that occurs most often outside quotes in the first
+// record (',' when none does; ties go to ',', then ';', then tab), and the
+// line end that ends the first record (LF when it has none in `head`).
+// Blank lines before the first record are passed over.
+CsvDialect DetectDialect(std::string_view head);
+
+// One record at the start of `text`, which must begin at a record's start.
+struct CsvRecord {
+  std::string_view content;     // without the line end
+  std::size_t size = 0;         // bytes taken from `text`, the line end included
+  std::size_t line_breaks = 0;  // terminator bytes inside quotes
+  std::size_t fields = 0;       // fields in the record (1 for an empty one)
+  bool terminated = false;      // false: `text` ended first
+  bool quoted = false;          // a quote somewhere in the record
+};
+
+// Precomputed per dialect: which bytes the record scanner stops at.
+class CsvScanner {
+ public:
+  explicit CsvScanner(const CsvDialect& dialect);
+
+  // Reads the record at the start of `text` (which must not be empty).
+  // For each field whose index i satisfies i < wanted_count and wanted[i]
+  // set, stores its raw bytes (quotes and blanks kept) into spans[i]; other
+  // entries of spans are left as they are.
+  CsvRecord Next(std::string_view text, const bool* wanted, std::size_t wanted_count,
+                 std::string_view* spans) const;
+
+  // The offset just past the last record terminator outside quotes in
+  // `text` (which begins at a record's start), or npos when there is none.
+  std::size_t LastRecordEnd(std::string_view text) const;
+
+  // Quote parity and terminators inside quotes, for a record cut off at the
+  // end of one block and continued in the next.
+  struct Continuation {
+    bool in_quotes = false;
+    std::size_t line_breaks = 0;
+  };
+  // Continues a record through `text`; returns the offset just past its
+  // terminator, or npos when `text` ends first (then `state` holds where it
+  // stands).
+  std::size_t FindEnd(std::string_view text, Continuation& state) const;
+
+  const CsvDialect& dialect() const { return dialect_; }
+
+ private:
+  CsvDialect dialect_;
+  bool stop_[256] = {};
+};
+
+// The value of one raw field: blanks (space, tab) around it trimmed, and, when
+// it is quoted, the quotes taken off and doubled quotes made single (blanks
+// inside the quotes are trimmed too). Returns false when the field holds a
+// quote that is not well-formed quoting. `value` points into `raw` or into
+// `scratch`.
+bool FieldValue(std::string_view raw, std::string& scratch, std::string_view& value);
+
+// The raw fields of one record's content, cut at delimiters outside quotes.
+// Allocates: for header lines and single rows, not for a file's rows.
+std::vector<std::string_view> SplitFields(std::string_view content, char delimiter);
+
+// Space and tab trimmed from both ends.
+inline std::string_view TrimBlanks(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  return text;
+}
+
+}  // namespace zp::tool

@@ -1,0 +1,140 @@
+#include "tools/zonepricer/price_file.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "settings/title_text.h"
+#include "tools/zonepricer/call_csv.h"
+#include "tools/zonepricer/cost_text.h"
+#include "tools/zonepricer/csv_reader.h"
+#include "tools/zonepricer/output_sink.h"
+#include "tools/zonepricer/price_pipeline.h"
+
+namespace zp::tool {
+namespace {
+
+std::string Hundredths(std::uint64_t sum) {
+  char text[kCostTextBytes];
+  return std::string(text, WriteHundredths(static_cast<std::int64_t>(sum), '.', text));
+}
+
+void PrintSummary(const PriceTotals& s, const TTariffParams& params, bool utf8_file) {
+  std::string text = std::to_string(s.calls) + " calls priced, " + std::to_string(s.unmatched) +
+                     " matched no column";
+  if (s.bad_rows > 0) text += ", " + std::to_string(s.bad_rows) + " bad rows skipped";
+  text += "\n";
+  const char* titles[] = {params.Col1label, params.Col2label};
+  for (int c = 0; c < kColumnCount; ++c) {
+    text += "column " + std::to_string(c + 1) + " (" + TitleToUtf8(titles[c], utf8_file) +
+            ", zone mark " + FormatCost(params.Area[c].MarkPrice) +
+            "): " + std::to_string(s.per_column_calls[c]) + " calls, total cost " +
+            Hundredths(s.per_column_hundredths[c]) + "\n";
+  }
+  WriteText(Stream::kErr, text);
+}
+
+// The decimal mark of a file's zone prices: that of the first row in `rows`
+// (whole rows of the file, after its header) whose zone price has a point or
+// a comma; '.' when none has, and always in a comma-separated file.
+char DetectDecimalMark(std::string_view rows, const CsvDialect& dialect,
+                       const CallColumns& columns) {
+  if (dialect.delimiter == ',' || columns.zone >= columns.count) return '.';
+  const CsvScanner scanner(dialect);
+  const auto wanted = std::make_unique<bool[]>(columns.zone + 1);
+  wanted[columns.zone] = true;
+  std::vector<std::string_view> spans(columns.zone + 1);
+  while (!rows.empty()) {
+    spans[columns.zone] = {};
+    const CsvRecord record = scanner.Next(rows, wanted.get(), spans.size(), spans.data());
+    rows.remove_prefix(record.size);
+    const std::string_view zone = spans[columns.zone];
+    if (zone.find(',') != std::string_view::npos) return ',';
+    if (zone.find('.') != std::string_view::npos) return '.';
+  }
+  return '.';
+}
+
+}  // namespace
+
+int PriceCallFile(std::FILE* in, CalcPriceFn calc_price, const TTariffParams& params,
+                  bool utf8_file, int threads, bool show_progress) {
+  // The first bytes show the dialect and hold the header; the rest of them
+  // are the first rows.
+  std::string head(kMaxRecordBytes + 2, '\0');
+  head.resize(std::fread(head.data(), 1, head.size(), in));
+  const bool head_is_all = head.size() < kMaxRecordBytes + 2;
+  if (std::ferror(in) != 0) {
+    Complain("error reading the input");
+    return 2;
+  }
+  if (head.rfind("\xFF\xFE", 0) == 0 || head.rfind("\xFE\xFF", 0) == 0) {
+    Complain("the input is UTF-16 text; save it as UTF-8 or Windows-1251");
+    return 2;
+  }
+  const CsvDialect dialect = DetectDialect(head);
+  const CsvScanner scanner(dialect);
+  std::string_view rest(head);
+  if (dialect.bom) rest.remove_prefix(kUtf8Bom.size());
+  long long line = 1;
+  CsvRecord header;
+  for (;;) {
+    if (rest.empty()) {
+      Complain("no header line (expected date,start,duration,zone)");
+      return 2;
+    }
+    header = scanner.Next(rest, nullptr, 0, nullptr);
+    if (header.content.size() > kMaxRecordBytes || (!header.terminated && !head_is_all)) {
+      Complain("line " + std::to_string(line) + ": the header is longer than " +
+               std::to_string(kMaxRecordBytes) + " bytes");
+      return 2;
+    }
+    rest.remove_prefix(header.size);
+    if (!header.content.empty()) break;
+    line += static_cast<long long>(header.line_breaks) + 1;
+  }
+  std::string error;
+  const auto columns = ParseHeader(header.content, dialect, error);
+  if (!columns) {
+    Complain("line " + std::to_string(line) + ": " + error);
+    return 2;
+  }
+
+  PriceJob job;
+  job.dialect = dialect;
+  job.columns = *columns;
+  const std::size_t whole = head_is_all ? rest.size() : scanner.LastRecordEnd(rest);
+  job.decimal_mark = DetectDecimalMark(rest.substr(0, whole == std::string_view::npos ? 0 : whole),
+                                       dialect, *columns);
+  job.calc_price = calc_price;
+  job.params = params;
+  job.threads = threads > 0 ? threads : static_cast<int>(std::thread::hardware_concurrency());
+  job.show_progress = show_progress;
+  job.first_line = line + static_cast<long long>(header.line_breaks) + 1;
+
+  OutputSink out(Stream::kOut);
+  std::string first(dialect.bom ? kUtf8Bom : std::string_view());
+  first.append(header.content);
+  if (columns->cost >= columns->count) {
+    first.push_back(dialect.delimiter);
+    first.append("cost");
+  }
+  first.append(dialect.line_end_text());
+  out.Write(first);
+
+  PriceTotals totals;
+  const PriceEnd end = PriceRows(job, rest, in, out, totals);
+  if (end == PriceEnd::kWriteFailed || !out.Flush()) return ReportOutputFailure(out);
+  if (end == PriceEnd::kReadFailed) {
+    Complain("error reading the input");
+    return 2;
+  }
+  if (end == PriceEnd::kNotText) return 2;
+  PrintSummary(totals, params, utf8_file);
+  return totals.bad_rows > 0 ? 1 : 0;
+}
+
+}  // namespace zp::tool

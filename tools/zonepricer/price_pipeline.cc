@@ -1,0 +1,491 @@
+#include "tools/zonepricer/price_pipeline.h"
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "plugin/call_record.h"
+#include "tools/zonepricer/cost_text.h"
+
+namespace zp::tool {
+namespace {
+
+// Each read takes this much; a block holds it plus the unfinished record
+// carried over from the block before, which is never longer than a record
+// may be.
+constexpr std::size_t kReadBytes = std::size_t{1} << 20;
+constexpr std::size_t kBlockBytes = kReadBytes + kMaxRecordBytes;
+
+// As a host's record: room beyond the fields the plug-in knows.
+constexpr std::size_t kRecordBytes = 256;
+
+// The text of a block's priced rows, written in place: one capacity check
+// a row, and a buffer that grows only when a block needs more than any before.
+class RowText {
+ public:
+  // Room for `bytes` more; write there, then Commit the end of what was written.
+  char* Reserve(std::size_t bytes) {
+    if (size_ + bytes > capacity_) Grow(size_ + bytes);
+    return data_.get() + size_;
+  }
+  void Commit(const char* end) { size_ = static_cast<std::size_t>(end - data_.get()); }
+  void Clear() { size_ = 0; }
+  std::string_view view() const { return std::string_view(data_.get(), size_); }
+
+ private:
+  void Grow(std::size_t need) {
+    const std::size_t capacity = std::max({need, capacity_ * 2, kReadBytes + kReadBytes / 2});
+    auto data = std::make_unique_for_overwrite<char[]>(capacity);
+    if (size_ != 0) std::memcpy(data.get(), data_.get(), size_);
+    data_ = std::move(data);
+    capacity_ = capacity;
+  }
+
+  std::unique_ptr<char[]> data_;
+  std::size_t size_ = 0;
+  std::size_t capacity_ = 0;
+};
+
+struct Problem {
+  long long line = 0;  // within its block, from 1
+  std::string text;
+  bool fatal = false;  // ends the run: no row is skipped, the input is refused
+};
+
+// A block of whole records and, once priced, what it gives.
+struct Block {
+  std::unique_ptr<char[]> input = std::make_unique_for_overwrite<char[]>(kBlockBytes);
+  std::size_t size = 0;
+  // A record too long to be read came just before this block's bytes.
+  bool after_skipped = false;
+  bool skipped_not_text = false;
+  std::size_t skipped_line_breaks = 0;
+  std::uint64_t sequence = 0;
+
+  RowText output;
+  std::vector<Problem> problems;
+  long long lines = 0;
+  PriceTotals totals;
+
+  std::string_view text() const { return std::string_view(input.get(), size); }
+  void ClearResults() {
+    output.Clear();
+    problems.clear();
+    lines = 0;
+    totals = PriceTotals{};
+  }
+};
+
+// Which column the plug-in priced a call by, for the totals only; the
+// plug-in itself gives just the cost.
+int ColumnOf(const TTariffParams& params, double zone) {
+  if (zone == 0) return 0;
+  if (zone == params.Area[1].MarkPrice) return 2;
+  if (zone == params.Area[0].MarkPrice) return 1;
+  return 0;
+}
+
+std::string TooLongText() {
+  return "the line is longer than " + std::to_string(kMaxRecordBytes) + " bytes";
+}
+
+// Parses, prices and formats the rows of blocks; one per thread.
+class BlockPricer {
+ public:
+  explicit BlockPricer(const PriceJob& job)
+      : job_(job),
+        scanner_(job.dialect),
+        wanted_(std::make_unique<bool[]>(job.columns.count)),
+        spans_(job.columns.count) {
+    const CallColumns& c = job.columns;
+    for (std::size_t i : {c.date, c.start, c.duration, c.zone, c.cost}) {
+      if (i < c.count) wanted_[i] = true;
+    }
+  }
+
+  void Price(Block& block) {
+    block.ClearResults();
+    long long line = 1;
+    if (block.after_skipped) {
+      if (block.skipped_not_text) {
+        block.problems.push_back(
+            {line, TooLongText() + " and holds NUL bytes: this is not a text file", true});
+      } else {
+        block.problems.push_back({line, TooLongText(), false});
+        ++block.totals.bad_rows;
+      }
+      line += static_cast<long long>(block.skipped_line_breaks) + 1;
+    }
+    std::string_view rest = block.text();
+    while (!rest.empty()) {
+      const CsvRecord record = scanner_.Next(rest, wanted_.get(), spans_.size(), spans_.data());
+      rest.remove_prefix(record.size);
+      const long long at = line;
+      line += static_cast<long long>(record.line_breaks) + 1;
+      if (record.content.empty()) continue;
+      PriceRecord(record, at, block);
+    }
+    block.lines = line - 1;
+  }
+
+ private:
+  void PriceRecord(const CsvRecord& record, long long line, Block& block) {
+    const CallColumns& c = job_.columns;
+    if (record.content.size() > kMaxRecordBytes) {
+      Reject(block, line, TooLongText());
+      return;
+    }
+    if (record.fields != c.count) {
+      Reject(block, line,
+             "expected " + std::to_string(c.count) + " fields, found " +
+                 std::to_string(record.fields));
+      return;
+    }
+    const std::size_t at[4] = {c.date, c.start, c.duration, c.zone};
+    std::string_view values[4];
+    for (int i = 0; i < 4; ++i) {
+      const std::string_view raw = spans_[at[i]];
+      if (!record.quoted || !FieldValue(raw, scratch_[i], values[i])) values[i] = TrimBlanks(raw);
+    }
+    const auto call = ParseCallValues(values, job_.dialect.delimiter != ',', zone_memo_, error_);
+    if (!call) {
+      Reject(block, line, error_);
+      return;
+    }
+    WriteInt32LE(record_ + TCallRecord::kCallDay, call->day);
+    WriteInt32LE(record_ + TCallRecord::kCallDuration, call->duration);
+    WriteInt32LE(record_ + TCallRecord::kCallStartTime, call->start);
+    job_.calc_price(record_, &call->zone);
+    const double cost = ReadDoubleLE(record_ + TCallRecord::kCallCost);
+
+    const std::string_view content = record.content;
+    const std::string_view line_end = job_.dialect.line_end_text();
+    char* out = block.output.Reserve(content.size() + 1 + kCostTextBytes + line_end.size());
+    if (c.cost < c.count) {
+      const std::string_view old = spans_[c.cost];
+      const auto before = static_cast<std::size_t>(old.data() - content.data());
+      out = std::copy_n(content.data(), before, out);
+      out += WriteCost(cost, job_.decimal_mark, out);
+      const std::string_view after = content.substr(before + old.size());
+      out = std::copy_n(after.data(), after.size(), out);
+    } else {
+      out = std::copy_n(content.data(), content.size(), out);
+      *out++ = job_.dialect.delimiter;
+      out += WriteCost(cost, job_.decimal_mark, out);
+    }
+    out = std::copy_n(line_end.data(), line_end.size(), out);
+    block.output.Commit(out);
+
+    PriceTotals& t = block.totals;
+    ++t.calls;
+    const int column = ColumnOf(job_.params, call->zone);
+    if (column == 0) {
+      ++t.unmatched;
+    } else {
+      ++t.per_column_calls[column - 1];
+      std::int64_t hundredths = 0;
+      if (CostHundredths(cost, hundredths)) {
+        t.per_column_hundredths[column - 1] += static_cast<std::uint64_t>(hundredths);
+      }
+    }
+  }
+
+  void Reject(Block& block, long long line, std::string text) {
+    block.problems.push_back({line, std::move(text), false});
+    ++block.totals.bad_rows;
+  }
+
+  const PriceJob& job_;
+  CsvScanner scanner_;
+  std::unique_ptr<bool[]> wanted_;
+  std::vector<std::string_view> spans_;
+  std::string scratch_[4];
+  std::string error_;
+  ZoneMemo zone_memo_;
+  unsigned char record_[kRecordBytes] = {};
+};
+
+// Cuts the input into blocks of whole records. `acquire` hands out an empty
+// block (null: stop); `dispatch` takes a filled one (false: stop).
+class BlockReader {
+ public:
+  BlockReader(const CsvScanner& scanner, std::FILE* in) : scanner_(scanner), in_(in) {}
+
+  PriceEnd Run(std::string_view pending, const std::function<Block*()>& acquire,
+               const std::function<bool(Block*)>& dispatch) {
+    Block* block = acquire();
+    if (block == nullptr) return PriceEnd::kWriteFailed;
+    std::memcpy(block->input.get(), pending.data(), pending.size());
+    block->size = pending.size();
+    for (;;) {
+      if (!eof_) Fill(*block);
+      if (block->size == 0 && !block->after_skipped) {
+        return failed_ ? PriceEnd::kReadFailed : PriceEnd::kDone;
+      }
+      const std::string_view text = block->text();
+      std::size_t end = eof_ ? text.size() : scanner_.LastRecordEnd(text);
+      if (end == std::string_view::npos) end = 0;
+      const std::size_t tail = text.size() - end;
+      if (tail > kMaxRecordBytes) {
+        CsvScanner::Continuation state;
+        scanner_.FindEnd(text.substr(end), state);
+        block->size = end;
+        Block* scratch = block;
+        if (end > 0 || block->after_skipped) {
+          if (!dispatch(block)) return PriceEnd::kWriteFailed;
+          scratch = acquire();
+          if (scratch == nullptr) return PriceEnd::kWriteFailed;
+        }
+        const bool not_text = !Skip(*scratch, state);
+        scratch->after_skipped = true;
+        scratch->skipped_not_text = not_text;
+        scratch->skipped_line_breaks = state.line_breaks;
+        if (not_text) {
+          dispatch(scratch);
+          return PriceEnd::kNotText;
+        }
+        block = scratch;
+        continue;
+      }
+      Block* next = acquire();
+      if (next == nullptr) return PriceEnd::kWriteFailed;
+      std::memcpy(next->input.get(), text.data() + end, tail);
+      next->size = tail;
+      block->size = end;
+      if (!dispatch(block)) return PriceEnd::kWriteFailed;
+      block = next;
+    }
+  }
+
+ private:
+  void Fill(Block& block) {
+    const std::size_t want = kReadBytes;
+    const std::size_t got = std::fread(block.input.get() + block.size, 1, want, in_);
+    block.size += got;
+    if (got < want) {
+      eof_ = true;
+      failed_ = std::ferror(in_) != 0;
+    }
+  }
+
+  // Reads on past the end of an overlong record, into `block` as scratch,
+  // and leaves what follows the record in it. False when the record holds
+  // NUL bytes: a text file has none, and /dev/zero would never end.
+  bool Skip(Block& block, CsvScanner::Continuation& state) {
+    block.size = 0;
+    while (!eof_) {
+      Fill(block);
+      const std::string_view text = block.text();
+      if (std::memchr(text.data(), '\0', text.size()) != nullptr) {
+        block.size = 0;
+        return false;
+      }
+      const std::size_t end = scanner_.FindEnd(text, state);
+      if (end != std::string_view::npos) {
+        std::memmove(block.input.get(), text.data() + end, text.size() - end);
+        block.size = text.size() - end;
+        return true;
+      }
+      block.size = 0;
+    }
+    return true;
+  }
+
+  const CsvScanner& scanner_;
+  std::FILE* in_;
+  bool eof_ = false;
+  bool failed_ = false;
+};
+
+// Writes priced blocks in order and keeps the totals and the progress line.
+class BlockWriter {
+ public:
+  BlockWriter(const PriceJob& job, OutputSink& out, PriceTotals& totals)
+      : job_(job), out_(out), totals_(totals), line_(job.first_line) {}
+
+  // False once the output has failed or the input was refused.
+  bool Write(const Block& block) {
+    for (const Problem& p : block.problems) {
+      Complain("line " + std::to_string(line_ + p.line - 1) + ": " + p.text +
+               (p.fatal ? "" : "; row skipped"));
+      if (p.fatal) stopped_ = true;
+    }
+    line_ += block.lines;
+    if (!out_.Write(block.output.view())) stopped_ = true;
+    const PriceTotals& t = block.totals;
+    totals_.calls += t.calls;
+    totals_.unmatched += t.unmatched;
+    totals_.bad_rows += t.bad_rows;
+    for (int c = 0; c < kColumnCount; ++c) {
+      totals_.per_column_calls[c] += t.per_column_calls[c];
+      totals_.per_column_hundredths[c] += t.per_column_hundredths[c];
+    }
+    if (job_.show_progress && totals_.calls / 1000000 > shown_ / 1000000) {
+      shown_ = totals_.calls;
+      WriteText(Stream::kErr,
+                "\rpriced " + std::to_string(totals_.calls / 1000000 * 1000000) + " calls...");
+      FlushStream(Stream::kErr);
+    }
+    return !stopped_;
+  }
+
+  void Finish() {
+    if (shown_ >= 1000000) WriteText(Stream::kErr, "\n");
+  }
+
+ private:
+  const PriceJob& job_;
+  OutputSink& out_;
+  PriceTotals& totals_;
+  long long line_;
+  long long shown_ = 0;
+  bool stopped_ = false;
+};
+
+PriceEnd RunOnOneThread(const PriceJob& job, const CsvScanner& scanner, std::string_view pending,
+                        std::FILE* in, BlockWriter& writer) {
+  // One block being filled, one carrying its unfinished record.
+  Block blocks[2];
+  std::vector<Block*> free = {&blocks[0], &blocks[1]};
+  BlockPricer pricer(job);
+  BlockReader reader(scanner, in);
+  return reader.Run(
+      pending,
+      [&]() -> Block* {
+        Block* b = free.back();
+        free.pop_back();
+        return b;
+      },
+      [&](Block* b) {
+        pricer.Price(*b);
+        const bool ok = writer.Write(*b);
+        b->after_skipped = b->skipped_not_text = false;
+        free.push_back(b);
+        return ok;
+      });
+}
+
+// The reader runs on the calling thread, `job.threads` pricers and one
+// writer on their own. Blocks circulate: free, filled, priced, written, free;
+// their number bounds the memory. Two per pricer, so that one that is slow
+// to be scheduled does not starve the others while the writer waits for it.
+PriceEnd RunOnThreads(const PriceJob& job, const CsvScanner& scanner, std::string_view pending,
+                      std::FILE* in, BlockWriter& writer) {
+  const std::size_t count = static_cast<std::size_t>(job.threads) * 2 + 4;
+  std::vector<std::unique_ptr<Block>> blocks;
+  std::mutex mutex;
+  std::condition_variable freed, filled, priced;
+  std::vector<Block*> free;
+  std::deque<Block*> to_price;
+  std::vector<Block*> done(count, nullptr);  // by sequence modulo count
+  std::uint64_t dispatched = 0, written = 0;
+  bool reading = true;
+  std::atomic<bool> stopped = false;
+  for (std::size_t i = 0; i < count; ++i) {
+    blocks.push_back(std::make_unique<Block>());
+    free.push_back(blocks.back().get());
+  }
+
+  std::vector<std::thread> pricers;
+  for (int t = 0; t < job.threads; ++t) {
+    pricers.emplace_back([&] {
+      BlockPricer pricer(job);
+      for (;;) {
+        Block* b = nullptr;
+        {
+          std::unique_lock lock(mutex);
+          filled.wait(lock, [&] { return !to_price.empty() || !reading; });
+          if (to_price.empty()) return;
+          b = to_price.front();
+          to_price.pop_front();
+        }
+        if (!stopped) pricer.Price(*b);
+        {
+          std::lock_guard lock(mutex);
+          done[b->sequence % count] = b;
+        }
+        priced.notify_all();
+      }
+    });
+  }
+  std::thread writing([&] {
+    for (;;) {
+      Block* b = nullptr;
+      {
+        std::unique_lock lock(mutex);
+        priced.wait(lock, [&] {
+          return done[written % count] != nullptr || (!reading && written == dispatched);
+        });
+        b = done[written % count];
+        if (b == nullptr) return;
+        done[written % count] = nullptr;
+      }
+      const bool ok = !stopped && writer.Write(*b);
+      {
+        std::lock_guard lock(mutex);
+        if (!ok) stopped = true;
+        ++written;
+        b->after_skipped = b->skipped_not_text = false;
+        free.push_back(b);
+      }
+      freed.notify_all();
+    }
+  });
+
+  BlockReader reader(scanner, in);
+  const PriceEnd end = reader.Run(
+      pending,
+      [&]() -> Block* {
+        std::unique_lock lock(mutex);
+        freed.wait(lock, [&] { return !free.empty() || stopped; });
+        if (stopped) return nullptr;
+        Block* b = free.back();
+        free.pop_back();
+        return b;
+      },
+      [&](Block* b) {
+        {
+          std::lock_guard lock(mutex);
+          if (stopped) {
+            free.push_back(b);
+            return false;
+          }
+          b->sequence = dispatched++;
+          to_price.push_back(b);
+        }
+        filled.notify_one();
+        return true;
+      });
+  {
+    std::lock_guard lock(mutex);
+    reading = false;
+  }
+  filled.notify_all();
+  priced.notify_all();
+  for (auto& t : pricers) t.join();
+  writing.join();
+  return end;
+}
+
+}  // namespace
+
+PriceEnd PriceRows(const PriceJob& job, std::string_view pending, std::FILE* in, OutputSink& out,
+                   PriceTotals& totals) {
+  const CsvScanner scanner(job.dialect);
+  BlockWriter writer(job, out, totals);
+  PriceEnd end = job.threads <= 1 ? RunOnOneThread(job, scanner, pending, in, writer)
+                                  : RunOnThreads(job, scanner, pending, in, writer);
+  writer.Finish();
+  if (out.failed()) end = PriceEnd::kWriteFailed;
+  return end;
+}
+
+}  // namespace zp::tool
