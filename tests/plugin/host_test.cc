@@ -3,6 +3,7 @@
 
 #include <bit>
 #include <cmath>
+#include <cstring>
 
 #include "tests/cases/pricing_cases.h"
 #include "tests/plugin/host.h"
@@ -40,18 +41,20 @@ TEST_F(HostTest, WritesOnlyTheCostField) {
   const double zone = 1.5;
   ASSERT_EQ(host_.CalcPrice(r.bytes, &zone), 0);
   for (std::size_t i = 0; i < Host::kRecordBytes; ++i) {
-    if (i >= TCallRecord::kCallCost && i < TCallRecord::kCallCost + 8) continue;
+    if (IsCostByte(i)) continue;
     EXPECT_EQ(r.bytes[i], before.bytes[i]) << "byte " << i;
   }
-  EXPECT_EQ(ReadDoubleLE(r.bytes + TCallRecord::kCallCost), 2.0);
+  // 2.00 as an IEEE double, little-endian, in bytes 69 to 76.
+  const unsigned char two[8] = {0, 0, 0, 0, 0, 0, 0, 0x40};
+  EXPECT_EQ(std::memcmp(r.bytes + 69, two, sizeof two), 0);
 }
 
 TEST_F(HostTest, AnUnpricedCallOverwritesTheOldCostWithZero) {
   Host::Record r = Host::MakeRecord(kWednesday, 28800, 61);
-  WriteDoubleLE(r.bytes + TCallRecord::kCallCost, 123.45);
+  PutDouble(r.bytes, kCallCostAt, 123.45);
   const double zone = 3.7;
   host_.CalcPrice(r.bytes, &zone);
-  const double cost = ReadDoubleLE(r.bytes + TCallRecord::kCallCost);
+  const double cost = Host::Cost(r);
   EXPECT_EQ(cost, 0.0);
   EXPECT_FALSE(std::signbit(cost));
 }
@@ -60,7 +63,7 @@ TEST_F(HostTest, NullPointersAreHarmless) {
   EXPECT_EQ(host_.CalcPrice(nullptr, nullptr), 0);
   Host::Record r = Host::MakeRecord(kWednesday, 28800, 61);
   EXPECT_EQ(host_.CalcPrice(r.bytes, nullptr), 0);
-  EXPECT_EQ(ReadDoubleLE(r.bytes + TCallRecord::kCallCost), 0.0);
+  EXPECT_EQ(Host::Cost(r), 0.0);
 }
 
 TEST_F(HostTest, FolderWithOrWithoutTrailingSlashReadsTheSameFile) {
