@@ -89,6 +89,40 @@ TEST_F(HostTest, MissingFileGivesTheDefaults) {
   EXPECT_EQ(host_.Price(kWednesday, 28800, 61, 0.0), 0.0);
 }
 
+// A folder below `base` whose settings path, the folder and "/ZonePricer.ini",
+// is exactly `bytes` long.
+std::string FolderWithSettingsPathOf(const std::string& base, std::size_t bytes) {
+  const std::size_t folder_bytes = bytes - std::strlen("/ZonePricer.ini");
+  std::string folder = base;
+  while (folder.size() < folder_bytes) {
+    // Never leave room for a lone '/', which would end the folder with one.
+    const std::size_t room = folder_bytes - folder.size();
+    folder += "/" + std::string(room > 101 ? 50 : room - 1, 'd');
+  }
+  std::filesystem::create_directories(folder);
+  return folder;
+}
+
+TEST_F(HostTest, ThePathLimitIs255Bytes) {
+  const struct {
+    const char* name;
+    std::size_t path_bytes;
+    double cost;  // of the example's 61-second call at 08:00 in zone 1.5
+  } cases[] = {
+      {"255 bytes, the longest path kept: the file is read", 255, 2.0},
+      {"256 bytes, one too many: the defaults", 256, 0.0},
+  };
+  for (const auto& c : cases) {
+    TempFolder base("host-limit");
+    const std::string folder = FolderWithSettingsPathOf(base.path(), c.path_bytes);
+    const std::string path = folder + "/ZonePricer.ini";
+    ASSERT_EQ(path.size(), c.path_bytes) << c.name;
+    std::ofstream(path) << kExampleTariffIni;
+    host_.Init(folder.c_str(), 0);
+    EXPECT_EQ(host_.Price(kWednesday, 28800, 61, 1.5), c.cost) << c.name;
+  }
+}
+
 TEST_F(HostTest, APathTooLongForTheModuleIsNeverCutIntoAnotherFile) {
   // A folder whose settings path needs more than 255 bytes. Cut at 255 it
   // would name "<folder>/ZonePricer.in" or some prefix of it: put a tariff
