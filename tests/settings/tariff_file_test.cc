@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <charconv>
@@ -336,6 +337,13 @@ const SaveFaultCase kSaveFaultCases[] = {
        ::mkfifo(d.File("ZonePricer.ini").c_str(), 0666);
      },
      false},
+    // One byte past the 256 MiB that a load reads (sparse, so it costs no
+    // disk): saving over it would leave only the ten column values.
+    {"file too large to read", "ZonePricer.ini",
+     [](const TempDir& d) {
+       ASSERT_EQ(::truncate(d.File("ZonePricer.ini").c_str(), (off_t{256} << 20) + 1), 0);
+     },
+     false},
 };
 
 std::vector<std::string> FolderContents(const std::filesystem::path& folder) {
@@ -358,6 +366,7 @@ TEST(SaveParams, Faults) {
     const std::string path = dir.File(c.file);
     const bool regular = std::filesystem::is_regular_file(path);
     const mode_t mode = ModeOf(path);
+    const std::uintmax_t size = regular ? std::filesystem::file_size(path) : 0;
     const auto files = FolderContents(dir.path());
 
     const SaveResult result = SaveParams(path, SampleTariff());
@@ -368,7 +377,10 @@ TEST(SaveParams, Faults) {
     } else {
       EXPECT_EQ(result.message, "Unable to write to " + path);
       if (regular) {
-        EXPECT_EQ(ReadFile(path), kOldText);
+        EXPECT_EQ(std::filesystem::file_size(path), size);
+        if (size == kOldText.size()) {
+          EXPECT_EQ(ReadFile(path), kOldText);
+        }
       }
     }
     EXPECT_EQ(ModeOf(path), mode);
