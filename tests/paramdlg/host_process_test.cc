@@ -213,9 +213,9 @@ TEST(HostProcessTest, PluginWithReadOnlySettingsShowsTheErrorAndKeepsTheValuesIn
   } else {
     ASSERT_EQ(chmod(folder.path().c_str(), 0555), 0);
   }
-  const ChildResult child = RunChild({"plugin", plugin, folder.path()},
-                                     {{"QT_QPA_PLATFORM", "offscreen"}, {"LC_ALL", "C"}}, user,
-                                     program);
+  const ChildResult child =
+      RunChild({"plugin", plugin, folder.path()},
+               {{"QT_QPA_PLATFORM", "offscreen"}, {"LC_ALL", "C"}}, user, program);
   ExpectExitedNormally(child);
   EXPECT_EQ(child.Value("setparams"), "2") << "the save failed";
   EXPECT_EQ(child.Value("message").find("Unable to write to"), 0u) << child.output;
