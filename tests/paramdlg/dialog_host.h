@@ -13,9 +13,9 @@
 #include <iterator>
 #include <string>
 
+#include "tariff/tariff_params.h"
 #include "tests/support/host_record.h"
 #include "tests/support/temp_folder.h"
-#include "tariff/tariff_params.h"
 
 namespace zp::testing {
 

@@ -195,7 +195,7 @@ TEST(LoadParams, MissingOrUnreadableFileGivesDefaults) {
   };
   // Titles "?", boundaries 0, the ten column values 0, RoundPeriod 60.
   const std::vector<std::string> defaults = {"\"?\"", "\"?\"", "0", "0", "0", "0", "0", "0",
-                                             "0",      "0",      "0", "0", "0", "0", "0", "60"};
+                                             "0",     "0",     "0", "0", "0", "0", "0", "60"};
   for (const auto& c : cases) {
     TTariffParams params = Garbage();
     const LoadReport report = LoadParamsWithReport(c.path, params);
