@@ -85,13 +85,14 @@ TEST(TariffStoreConcurrency, ReadersNeverSeeAMixOfTwoRecords) {
       }
     });
   }
-  for (int version = 0; version < 20000; ++version) {
+  // Under load the readers may start late: keep writing until they have
+  // read for a while, so that reads and writes overlap.
+  for (int version = 0; version < 20000 || reads.load() < 1000; ++version) {
     store.Publish(Filled(static_cast<unsigned char>(version % 2 ? 0x55 : 0xAA)));
   }
   stop = true;
   for (auto& t : readers) t.join();
   EXPECT_EQ(torn.load(), 0);
-  EXPECT_GT(reads.load(), 0);
 }
 
 }  // namespace
