@@ -13,9 +13,9 @@
 #include <iterator>
 #include <string>
 
-#include "plugin/call_record.h"
-#include "tests/support/temp_folder.h"
 #include "tariff/tariff_params.h"
+#include "tests/support/host_record.h"
+#include "tests/support/temp_folder.h"
 
 namespace zp::testing {
 
@@ -51,11 +51,9 @@ struct Plugin {
   double Price(std::int32_t day, std::int32_t start, std::int32_t duration, double zone) const {
     unsigned char record[160];
     std::memset(record, 0xA5, sizeof record);
-    WriteInt32LE(record + TCallRecord::kCallDay, day);
-    WriteInt32LE(record + TCallRecord::kCallStartTime, start);
-    WriteInt32LE(record + TCallRecord::kCallDuration, duration);
+    test::PutCall(record, day, start, duration);
     EXPECT_EQ(CalcPrice(record, &zone), 0);
-    return ReadDoubleLE(record + TCallRecord::kCallCost);
+    return test::GetDouble(record, test::kCallCostAt);
   }
 
   Library library;

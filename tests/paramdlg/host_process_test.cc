@@ -47,10 +47,12 @@ const EnvChanges kNoDisplay = {{"DISPLAY", std::nullopt},
 
 const EnvChanges kOffscreenRussian = {{"QT_QPA_PLATFORM", "offscreen"}, {"LC_ALL", "ru_RU.UTF-8"}};
 
-// Runs host_child with `args` in this process's environment changed by
-// `changes` (no value: unset), as `user` when given, and waits for it.
+// Runs host_child (or the copy of it at `program`) with `args` in this
+// process's environment changed by `changes` (no value: unset), as `user`
+// when given, and waits for it.
 ChildResult RunChild(const std::vector<std::string>& args, const EnvChanges& changes,
-                     std::optional<uid_t> user = std::nullopt) {
+                     std::optional<uid_t> user = std::nullopt,
+                     const std::string& program = ZP_HOST_CHILD_PATH) {
   std::vector<std::string> env;
   for (char** entry = environ; *entry != nullptr; ++entry) {
     const std::string text = *entry;
@@ -62,7 +64,7 @@ ChildResult RunChild(const std::vector<std::string>& args, const EnvChanges& cha
   for (const auto& [name, value] : changes) {
     if (value) env.push_back(name + "=" + *value);
   }
-  std::vector<std::string> argv_text = {ZP_HOST_CHILD_PATH};
+  std::vector<std::string> argv_text = {program};
   argv_text.insert(argv_text.end(), args.begin(), args.end());
   std::vector<char*> argv, envp;
   for (auto& a : argv_text) argv.push_back(a.data());
@@ -191,15 +193,29 @@ TEST(HostProcessTest, PluginWithReadOnlySettingsShowsTheErrorAndKeepsTheValuesIn
   folder.Write("ZonePricer.ini", testing::kDialogTariff);
   ASSERT_EQ(chmod(folder.File("ZonePricer.ini").c_str(), 0444), 0);
   // Root may write any file: the host then runs as an ordinary user, for
-  // whom the folder admits no new file either.
+  // whom the folder admits no new file either. That user may not reach this
+  // build at all (a checkout in root's home folder), so it runs copies of
+  // the host and the plug-in, with the dialog module beside the plug-in, from
+  // a folder anyone may enter.
   std::optional<uid_t> user;
+  std::optional<TempFolder> bin;
+  std::string program = ZP_HOST_CHILD_PATH;
+  std::string plugin = ZP_PLUGIN_PATH;
   if (geteuid() == 0) {
     user = 65534;
+    bin.emplace("readonly-bin");
+    program = bin->CopyIn(ZP_HOST_CHILD_PATH);
+    plugin = bin->CopyIn(ZP_PLUGIN_PATH);
+    const std::string dialog_module = bin->CopyIn(ZP_DIALOG_MODULE_PATH);
+    for (const std::string& path : {bin->path(), program, plugin, dialog_module, folder.path()}) {
+      ASSERT_EQ(chmod(path.c_str(), 0755), 0) << path;
+    }
   } else {
     ASSERT_EQ(chmod(folder.path().c_str(), 0555), 0);
   }
-  const ChildResult child = RunChild({"plugin", ZP_PLUGIN_PATH, folder.path()},
-                                     {{"QT_QPA_PLATFORM", "offscreen"}, {"LC_ALL", "C"}}, user);
+  const ChildResult child =
+      RunChild({"plugin", plugin, folder.path()},
+               {{"QT_QPA_PLATFORM", "offscreen"}, {"LC_ALL", "C"}}, user, program);
   ExpectExitedNormally(child);
   EXPECT_EQ(child.Value("setparams"), "2") << "the save failed";
   EXPECT_EQ(child.Value("message").find("Unable to write to"), 0u) << child.output;

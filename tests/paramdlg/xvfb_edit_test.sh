@@ -84,8 +84,13 @@ Price3=1.5
 INI
 
 # A server of our own on a display number it picks itself (-displayfd), so
-# that other X servers started at the same moment cannot take it.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$folder/display" 2>"$folder/xvfb.log" &
+# that other X servers started at the same moment cannot take it; it writes
+# the number once it accepts connections. -noreset: by default the server
+# resets when its last client leaves, here the tool's display probe just
+# before the dialog connects; with other X servers starting beside it, that
+# connection was now and then refused ("could not connect to display").
+Xvfb -displayfd 3 -noreset -screen 0 1024x768x24 -nolisten tcp 3>"$folder/display" \
+  2>"$folder/xvfb.log" &
 xvfb=$!
 trap 'kill "$xvfb" 2>/dev/null; rm -rf "$folder"' EXIT
 tries=0
@@ -104,7 +109,8 @@ env -u QT_QPA_PLATFORM -u WAYLAND_DISPLAY -u WAYLAND_SOCKET LC_ALL=C \
   DISPLAY=":$(cat "$folder/display")" sh "$0" --inside "$tool" "$folder" || status=$?
 cat "$folder/output.txt"
 if [ "$status" -ne 0 ]; then
-  echo "zonepricer edit failed with $status" >&2
+  echo "zonepricer edit failed with $status; the X server (display :$(cat "$folder/display")) said:" >&2
+  cat "$folder/xvfb.log" >&2
   exit 1
 fi
 

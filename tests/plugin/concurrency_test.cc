@@ -56,7 +56,7 @@ TEST(PluginConcurrency, EveryCostComesFromOneWholeTariff) {
           Host::Record r = Host::MakeRecord(kCalls[i].day, kCalls[i].start, kCalls[i].duration);
           const double zone = 1.5;
           host.CalcPrice(r.bytes, &zone);
-          const double cost = ReadDoubleLE(r.bytes + TCallRecord::kCallCost);
+          const double cost = Host::Cost(r);
           if (cost != cost_a[i] && cost != cost_b[i]) wrong.fetch_add(1);
           priced.fetch_add(1, std::memory_order_relaxed);
         }

@@ -13,7 +13,7 @@
 #include <iterator>
 #include <string>
 
-#include "plugin/call_record.h"
+#include "tests/support/host_record.h"
 #include "tests/support/temp_folder.h"
 
 namespace zp::test {
@@ -45,16 +45,17 @@ class Host {
   static Record MakeRecord(std::int32_t day, std::int32_t start, std::int32_t duration) {
     Record r;
     std::memset(r.bytes, kFill, sizeof r.bytes);
-    WriteInt32LE(r.bytes + TCallRecord::kCallDay, day);
-    WriteInt32LE(r.bytes + TCallRecord::kCallStartTime, start);
-    WriteInt32LE(r.bytes + TCallRecord::kCallDuration, duration);
+    PutCall(r.bytes, day, start, duration);
     return r;
   }
+
+  // The cost field of a record, at the offset the host documents.
+  static double Cost(const Record& r) { return GetDouble(r.bytes, kCallCostAt); }
 
   double Price(std::int32_t day, std::int32_t start, std::int32_t duration, double zone) const {
     Record r = MakeRecord(day, start, duration);
     EXPECT_EQ(CalcPrice(r.bytes, &zone), 0);
-    return ReadDoubleLE(r.bytes + TCallRecord::kCallCost);
+    return Cost(r);
   }
 
   CalcPriceFn CalcPrice = nullptr;

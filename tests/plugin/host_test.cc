@@ -3,6 +3,7 @@
 
 #include <bit>
 #include <cmath>
+#include <cstring>
 
 #include "tests/cases/pricing_cases.h"
 #include "tests/plugin/host.h"
@@ -40,18 +41,20 @@ TEST_F(HostTest, WritesOnlyTheCostField) {
   const double zone = 1.5;
   ASSERT_EQ(host_.CalcPrice(r.bytes, &zone), 0);
   for (std::size_t i = 0; i < Host::kRecordBytes; ++i) {
-    if (i >= TCallRecord::kCallCost && i < TCallRecord::kCallCost + 8) continue;
+    if (IsCostByte(i)) continue;
     EXPECT_EQ(r.bytes[i], before.bytes[i]) << "byte " << i;
   }
-  EXPECT_EQ(ReadDoubleLE(r.bytes + TCallRecord::kCallCost), 2.0);
+  // 2.00 as an IEEE double, little-endian, in bytes 69 to 76.
+  const unsigned char two[8] = {0, 0, 0, 0, 0, 0, 0, 0x40};
+  EXPECT_EQ(std::memcmp(r.bytes + 69, two, sizeof two), 0);
 }
 
 TEST_F(HostTest, AnUnpricedCallOverwritesTheOldCostWithZero) {
   Host::Record r = Host::MakeRecord(kWednesday, 28800, 61);
-  WriteDoubleLE(r.bytes + TCallRecord::kCallCost, 123.45);
+  PutDouble(r.bytes, kCallCostAt, 123.45);
   const double zone = 3.7;
   host_.CalcPrice(r.bytes, &zone);
-  const double cost = ReadDoubleLE(r.bytes + TCallRecord::kCallCost);
+  const double cost = Host::Cost(r);
   EXPECT_EQ(cost, 0.0);
   EXPECT_FALSE(std::signbit(cost));
 }
@@ -60,7 +63,7 @@ TEST_F(HostTest, NullPointersAreHarmless) {
   EXPECT_EQ(host_.CalcPrice(nullptr, nullptr), 0);
   Host::Record r = Host::MakeRecord(kWednesday, 28800, 61);
   EXPECT_EQ(host_.CalcPrice(r.bytes, nullptr), 0);
-  EXPECT_EQ(ReadDoubleLE(r.bytes + TCallRecord::kCallCost), 0.0);
+  EXPECT_EQ(Host::Cost(r), 0.0);
 }
 
 TEST_F(HostTest, FolderWithOrWithoutTrailingSlashReadsTheSameFile) {
@@ -84,6 +87,40 @@ TEST_F(HostTest, MissingFileGivesTheDefaults) {
   host_.Init(empty.path().c_str(), 0);
   EXPECT_EQ(host_.Price(kWednesday, 28800, 61, 1.5), 0.0);
   EXPECT_EQ(host_.Price(kWednesday, 28800, 61, 0.0), 0.0);
+}
+
+// A folder below `base` whose settings path, the folder and "/ZonePricer.ini",
+// is exactly `bytes` long.
+std::string FolderWithSettingsPathOf(const std::string& base, std::size_t bytes) {
+  const std::size_t folder_bytes = bytes - std::strlen("/ZonePricer.ini");
+  std::string folder = base;
+  while (folder.size() < folder_bytes) {
+    // Never leave room for a lone '/', which would end the folder with one.
+    const std::size_t room = folder_bytes - folder.size();
+    folder += "/" + std::string(room > 101 ? 50 : room - 1, 'd');
+  }
+  std::filesystem::create_directories(folder);
+  return folder;
+}
+
+TEST_F(HostTest, ThePathLimitIs255Bytes) {
+  const struct {
+    const char* name;
+    std::size_t path_bytes;
+    double cost;  // of the example's 61-second call at 08:00 in zone 1.5
+  } cases[] = {
+      {"255 bytes, the longest path kept: the file is read", 255, 2.0},
+      {"256 bytes, one too many: the defaults", 256, 0.0},
+  };
+  for (const auto& c : cases) {
+    TempFolder base("host-limit");
+    const std::string folder = FolderWithSettingsPathOf(base.path(), c.path_bytes);
+    const std::string path = folder + "/ZonePricer.ini";
+    ASSERT_EQ(path.size(), c.path_bytes) << c.name;
+    std::ofstream(path) << kExampleTariffIni;
+    host_.Init(folder.c_str(), 0);
+    EXPECT_EQ(host_.Price(kWednesday, 28800, 61, 1.5), c.cost) << c.name;
+  }
 }
 
 TEST_F(HostTest, APathTooLongForTheModuleIsNeverCutIntoAnotherFile) {

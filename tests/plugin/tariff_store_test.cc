@@ -27,12 +27,22 @@ bool IsUniform(const TTariffParams& params, unsigned char& value) {
   return true;
 }
 
-TEST(TariffStore, StartsAllZero) {
-  static TariffStore store;  // as the module holds it
-  const TTariffParams params = store.Read();
-  unsigned char value = 1;
-  EXPECT_TRUE(IsUniform(params, value));
-  EXPECT_EQ(value, 0);
+}  // namespace
+
+// At namespace scope, as the module holds its store; tariff_store_early.cc
+// reads it and publishes into it before ordinary initialisers run.
+TariffStore g_store_used_before_construction;
+bool g_store_was_zero_before_construction = false;
+extern const unsigned char kEarlyFill;
+
+namespace {
+
+TEST(TariffStore, IsAllZeroAndUsableBeforeAnyConstructorRuns) {
+  EXPECT_TRUE(g_store_was_zero_before_construction);
+  // Nothing initialised the store again after that first use.
+  unsigned char value = 0;
+  EXPECT_TRUE(IsUniform(g_store_used_before_construction.Read(), value));
+  EXPECT_EQ(value, kEarlyFill) << "the tariff published by an early initialiser was replaced";
 }
 
 TEST(TariffStore, PricingCopyLeavesTheTitlesOut) {
@@ -75,13 +85,14 @@ TEST(TariffStoreConcurrency, ReadersNeverSeeAMixOfTwoRecords) {
       }
     });
   }
-  for (int version = 0; version < 20000; ++version) {
+  // Under load the readers may start late: keep writing until they have
+  // read for a while, so that reads and writes overlap.
+  for (int version = 0; version < 20000 || reads.load() < 1000; ++version) {
     store.Publish(Filled(static_cast<unsigned char>(version % 2 ? 0x55 : 0xAA)));
   }
   stop = true;
   for (auto& t : readers) t.join();
   EXPECT_EQ(torn.load(), 0);
-  EXPECT_GT(reads.load(), 0);
 }
 
 }  // namespace

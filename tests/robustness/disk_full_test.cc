@@ -103,7 +103,7 @@ std::string SaveOntoFullDisk(const FullCase& c, const std::string& mount_point) 
 
   const SaveResult failed = SaveParams(file, b);
   if (failed.ok) return "the save onto a full disk reported success";
-  if (failed.message != UnableToWriteMessage(file)) return "wrong message: " + failed.message;
+  if (failed.message != "Unable to write to " + file) return "wrong message: " + failed.message;
   if (ReadFile(file) != kTariffA) return "the failed save changed the file";
   if (const std::string strays = Strays(mount_point); !strays.empty()) {
     return "the failed save left " + strays;

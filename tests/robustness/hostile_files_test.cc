@@ -163,12 +163,12 @@ const HostileCase kCases[] = {
        return Settings(folder);
      },
      std::string("[Nested]\r\n") + kParameters + kAreas, platform::ReadStatus::kOk},
-    {"a sparse file of exactly the size limit",
-     [](const std::string& folder) { return Sparse(folder, platform::kMaxSettingsFileBytes); }, "",
+    {"a sparse file of exactly the size limit, 256 MiB",
+     [](const std::string& folder) { return Sparse(folder, 256 * kMiB); }, "",
      platform::ReadStatus::kOk},
     {"a sparse file one byte over the size limit",
-     [](const std::string& folder) { return Sparse(folder, platform::kMaxSettingsFileBytes + 1); },
-     "", platform::ReadStatus::kUnreadable},
+     [](const std::string& folder) { return Sparse(folder, 256 * kMiB + 1); }, "",
+     platform::ReadStatus::kUnreadable},
     {"a FIFO with no writer",
      [](const std::string& folder) {
        ::mkfifo(Settings(folder).c_str(), 0644);

@@ -185,7 +185,7 @@ TEST(PluginUnderLoad, EveryCostComesFromOneWholeTariff) {
         const Call& c = calls[i];
         Host::Record r = Host::MakeRecord(c.day, c.start, c.duration);
         host.CalcPrice(r.bytes, &c.zone);
-        const double cost = ReadDoubleLE(r.bytes + TCallRecord::kCallCost);
+        const double cost = Host::Cost(r);
         ++mine;
         const int tariff = tariff_of(i, cost);
         if (tariff >= 2) mixed.fetch_add(1, std::memory_order_relaxed);

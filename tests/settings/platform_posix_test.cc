@@ -60,7 +60,7 @@ TEST(ReadWholeFile, WhatIsNotARegularFile) {
     // Sparse, so nothing is written; the size alone must refuse it.
     const int fd = ::open(dir.File("huge").c_str(), O_WRONLY | O_CREAT, 0644);
     ASSERT_GE(fd, 0);
-    ASSERT_EQ(::ftruncate(fd, static_cast<off_t>(kMaxSettingsFileBytes) + 1), 0);
+    ASSERT_EQ(::ftruncate(fd, (off_t{256} << 20) + 1), 0);  // a byte past 256 MiB
     ::close(fd);
   }
   const struct {

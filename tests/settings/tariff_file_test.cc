@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <charconv>
@@ -192,15 +193,14 @@ TEST(LoadParams, MissingOrUnreadableFileGivesDefaults) {
       {dir.File("folder"), platform::ReadStatus::kUnreadable},
       {dir.File("fifo"), platform::ReadStatus::kUnreadable},  // must not wait for a writer
   };
-  TTariffParams expected = Garbage();
-  LoadParamsFromText("", '.', expected);
+  // Titles "?", boundaries 0, the ten column values 0, RoundPeriod 60.
+  const std::vector<std::string> defaults = {"\"?\"", "\"?\"", "0", "0", "0", "0", "0", "0",
+                                             "0",     "0",     "0", "0", "0", "0", "0", "60"};
   for (const auto& c : cases) {
     TTariffParams params = Garbage();
     const LoadReport report = LoadParamsWithReport(c.path, params);
     EXPECT_EQ(report.file, c.status) << c.path;
-    EXPECT_EQ(std::memcmp(&params, &expected, sizeof params), 0) << c.path;
-    EXPECT_STREQ(params.Col1label, "?");
-    EXPECT_EQ(params.RoundPeriod, 60);
+    EXPECT_EQ(FieldTexts(params), defaults) << c.path;
   }
 }
 
@@ -218,6 +218,13 @@ TTariffParams SampleTariff() {
 }
 
 constexpr std::string_view kSampleNewFile =
+    "[Area1]\nMarkPrice=1.5\nPriceWE=0.5\nPrice1=1\nPrice2=0.8\nPrice3=0.6\n"
+    "[Area2]\nMarkPrice=2.5\nPriceWE=1.25\nPrice1=3\nPrice2=2.4\nPrice3=0.333333333333333\n";
+
+// kOldText (below) with the sample saved into it: [Parameters] as it was,
+// the one value of [Area1] replaced where it stands, the rest added.
+constexpr std::string_view kSampleSavedOverOldText =
+    "[Parameters]\nRoundPeriod=30\n"
     "[Area1]\nMarkPrice=1.5\nPriceWE=0.5\nPrice1=1\nPrice2=0.8\nPrice3=0.6\n"
     "[Area2]\nMarkPrice=2.5\nPriceWE=1.25\nPrice1=3\nPrice2=2.4\nPrice3=0.333333333333333\n";
 
@@ -355,7 +362,12 @@ TEST(SaveParams, KeepsTheRestOfTheFileAndItsMode) {
   WriteFile(path, before);
   ::chmod(path.c_str(), 0640);
   ASSERT_TRUE(SaveParams(path, SampleTariff()).ok);
-  EXPECT_EQ(ReadFile(path), SaveParamsToText(before, SampleTariff(), '.', "\n"));
+  // Lines the save adds end as the file's own lines do.
+  EXPECT_EQ(ReadFile(path),
+            "[Parameters]\r\nCol1label=Day\r\n\r\n"
+            "[Area1]\r\nPrice1 = 1\r\nMarkPrice=1.5\r\nPriceWE=0.5\r\nPrice2=0.8\r\nPrice3=0.6\r\n"
+            "[Area2]\r\nMarkPrice=2.5\r\nPriceWE=1.25\r\nPrice1=3\r\nPrice2=2.4\r\n"
+            "Price3=0.333333333333333\r\n");
   EXPECT_EQ(ModeOf(path), 0640u);
 }
 
@@ -368,8 +380,7 @@ TEST(SaveParams, ThroughASymbolicLinkReplacesItsTarget) {
   std::filesystem::create_symlink("real/ZonePricer.ini", link);
   ASSERT_TRUE(SaveParams(link, SampleTariff()).ok);
   EXPECT_TRUE(std::filesystem::is_symlink(link));
-  EXPECT_EQ(ReadFile(target),
-            SaveParamsToText("[Parameters]\nRoundPeriod=30\n", SampleTariff(), '.', "\n"));
+  EXPECT_EQ(ReadFile(target), "[Parameters]\nRoundPeriod=30\n" + std::string(kSampleNewFile));
 }
 
 struct SaveFaultCase {
@@ -407,6 +418,13 @@ const SaveFaultCase kSaveFaultCases[] = {
        ::mkfifo(d.File("ZonePricer.ini").c_str(), 0666);
      },
      false},
+    // One byte past the 256 MiB that a load reads (sparse, so it costs no
+    // disk): saving over it would leave only the ten column values.
+    {"file too large to read", "ZonePricer.ini",
+     [](const TempDir& d) {
+       ASSERT_EQ(::truncate(d.File("ZonePricer.ini").c_str(), (off_t{256} << 20) + 1), 0);
+     },
+     false},
 };
 
 std::vector<std::string> FolderContents(const std::filesystem::path& folder) {
@@ -429,17 +447,21 @@ TEST(SaveParams, Faults) {
     const std::string path = dir.File(c.file);
     const bool regular = std::filesystem::is_regular_file(path);
     const mode_t mode = ModeOf(path);
+    const std::uintmax_t size = regular ? std::filesystem::file_size(path) : 0;
     const auto files = FolderContents(dir.path());
 
     const SaveResult result = SaveParams(path, SampleTariff());
     EXPECT_EQ(result.ok, c.ok);
     EXPECT_EQ(FolderContents(dir.path()), files);  // no temporary file left behind
     if (c.ok) {
-      EXPECT_EQ(ReadFile(path), SaveParamsToText(kOldText, SampleTariff(), '.', "\n"));
+      EXPECT_EQ(ReadFile(path), kSampleSavedOverOldText);
     } else {
       EXPECT_EQ(result.message, "Unable to write to " + path);
       if (regular) {
-        EXPECT_EQ(ReadFile(path), kOldText);
+        EXPECT_EQ(std::filesystem::file_size(path), size);
+        if (size == kOldText.size()) {
+          EXPECT_EQ(ReadFile(path), kOldText);
+        }
       }
     }
     EXPECT_EQ(ModeOf(path), mode);

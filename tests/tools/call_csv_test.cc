@@ -79,8 +79,21 @@ TEST(CallCsv, BadRowsNameTheField) {
   std::string error;
   const auto columns = ParseHeader("date,start,duration,zone", error);
   ASSERT_TRUE(columns.has_value());
-  EXPECT_FALSE(ParseRow("2023-03-15,08:00:00,61", *columns, error).has_value());
-  EXPECT_NE(error.find("expected 4 fields"), std::string::npos) << error;
+  const struct {
+    const char* name;
+    const char* row;
+  } kWrongFieldCounts[] = {
+      {"a field missing", "2023-03-15,08:00:00,61"},
+      // A zone price written with a decimal comma splits into two fields; it
+      // must not be priced as zone 1 with the 5 carried along.
+      {"a decimal comma in the zone", "2023-03-15,08:00:00,61,1,5"},
+      {"an empty field at the end", "2023-03-15,08:00:00,61,1.5,"},
+  };
+  for (const auto& c : kWrongFieldCounts) {
+    error.clear();
+    EXPECT_FALSE(ParseRow(c.row, *columns, error).has_value()) << c.name;
+    EXPECT_NE(error.find("expected 4 fields"), std::string::npos) << c.name << ": " << error;
+  }
   EXPECT_FALSE(ParseRow("2023-03-15,8am,61,1.5", *columns, error).has_value());
   EXPECT_EQ(error, "bad start \"8am\"");
 }

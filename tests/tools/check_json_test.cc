@@ -362,8 +362,8 @@ TEST(FormatCheckJson, HoldsTheReportAndTheDay) {
   EXPECT_TRUE(d["warnings"].items.empty());
 
   const Json& keys = d["keys"];
-  ASSERT_EQ(keys.items.size(), kLoadedKeyCount);
-  for (std::size_t i = 0; i < kLoadedKeyCount; ++i) {
+  ASSERT_EQ(keys.items.size(), 16u);
+  for (std::size_t i = 0; i < keys.items.size(); ++i) {
     SCOPED_TRACE(i);
     EXPECT_EQ(keys[i]["section"].string, report.keys[i].reading.section);
     EXPECT_EQ(keys[i]["key"].string, report.keys[i].reading.key);

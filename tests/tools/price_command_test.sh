@@ -19,13 +19,34 @@ cmp -s "$work/out.csv" "$src/tests/tools/calls.expected.csv" ||
 grep -q "^38 calls priced, 3 matched no column$" "$work/err.txt" || fail "summary: $(cat "$work/err.txt")"
 grep -q "^column 1 (.*zone mark 1.50): 21 calls" "$work/err.txt" || fail "column 1 summary: $(cat "$work/err.txt")"
 
-printf 'date,start,duration,zone\r\n2023-03-15,08:00:00,61,1.5\r\n2023-03-15,8am,61,1.5\r\n\r\n45003,28800,61,2.5\r\n' |
+# CRLF lines from Notepad; line 6 has a zone price with a decimal comma, which
+# makes a fifth field.
+printf 'date,start,duration,zone\r\n2023-03-15,08:00:00,61,1.5\r\n2023-03-15,8am,61,1.5\r\n\r\n45003,28800,61,2.5\r\n2023-03-15,08:00:00,61,1,5\r\n' |
   "$tool" price --settings "$src/examples" >"$work/out.csv" 2>"$work/err.txt"
 [ $? -eq 1 ] || fail "a bad row must give exit status 1"
 grep -q 'line 3: bad start "8am"' "$work/err.txt" || fail "bad row message: $(cat "$work/err.txt")"
-# The output keeps the input's CRLF line ends.
+grep -q '^zonepricer: line 6: ' "$work/err.txt" || fail "a row of five fields: $(cat "$work/err.txt")"
+# The output keeps the input's CRLF line ends, and the header's CR stays at
+# the end of the line, not before the cost column.
+[ "$(sed -n 1p "$work/out.csv")" = "$(printf 'date,start,duration,zone,cost\r')" ] ||
+  fail "header of CRLF input: $(sed -n 1p "$work/out.csv" | od -c | head -3)"
 [ "$(sed -n 3p "$work/out.csv")" = "$(printf '45003,28800,61,2.5,2.40\r')" ] ||
   fail "rows after a bad one: $(cat "$work/out.csv")"
+[ "$(wc -l <"$work/out.csv")" -eq 3 ] || fail "bad rows must not be priced: $(cat "$work/out.csv")"
+
+# Both columns with the same zone mark: the call is column 2's (3 per minute),
+# and the summary says so.
+mkdir "$work/equal"
+printf '[Parameters]\nTimeBoundary1=8\nTimeBoundary2=20\nTimeBoundary3=23\n[Area1]\nMarkPrice=1.5\nPrice1=1\n[Area2]\nMarkPrice=1.5\nPrice1=3\n' \
+  >"$work/equal/ZonePricer.ini"
+printf 'date,start,duration,zone\n2023-03-15,08:00:00,61,1.5\n' |
+  "$tool" price --settings "$work/equal" >"$work/out.csv" 2>"$work/err.txt"
+[ "$(sed -n 2p "$work/out.csv")" = "2023-03-15,08:00:00,61,1.5,6.00" ] ||
+  fail "equal marks, cost: $(cat "$work/out.csv")"
+grep -q '^column 1 (.*): 0 calls, total cost 0.00$' "$work/err.txt" ||
+  fail "equal marks, column 1 summary: $(cat "$work/err.txt")"
+grep -q '^column 2 (.*): 1 calls, total cost 6.00$' "$work/err.txt" ||
+  fail "equal marks, column 2 summary: $(cat "$work/err.txt")"
 
 # A Notepad file's byte-order mark: the header still reads, and the mark
 # stays in front of it, as do its CRLF line ends.

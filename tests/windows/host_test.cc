@@ -6,8 +6,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "plugin/call_record.h"
 #include "tests/cases/pricing_cases.h"
+#include "tests/support/host_record.h"
 #include "tests/windows/win32_test_support.h"
 
 namespace zp::test {
@@ -77,20 +77,19 @@ TEST(HostTest, AnUnpricedCallOverwritesTheHostsCostWithPositiveZero) {
   TempFolder folder("host-zero");
   ASSERT_TRUE(WriteBytes(folder.File("ZonePricer.ini"), kExampleTariffIni));
   plugin.Init(folder.path().c_str(), 0);
-  unsigned char record[TCallRecord::kMinSize] = {};
-  WriteInt32LE(record + TCallRecord::kCallDay, kWednesday);
-  WriteInt32LE(record + TCallRecord::kCallStartTime, 28800);
-  WriteInt32LE(record + TCallRecord::kCallDuration, 61);
-  WriteDoubleLE(record + TCallRecord::kCallCost, 123.45);
+  // Exactly the bytes the plug-in may reach: the last field ends at 106.
+  unsigned char record[106] = {};
+  PutCall(record, kWednesday, 28800, 61);
+  PutDouble(record, kCallCostAt, 123.45);
   const double zone = 3.7;
   EXPECT_EQ(plugin.CalcPrice(record, &zone), 0);
-  const double cost = ReadDoubleLE(record + TCallRecord::kCallCost);
+  const double cost = GetDouble(record, kCallCostAt);
   EXPECT_EQ(cost, 0.0);
   EXPECT_FALSE(std::signbit(cost));
   // The host always passes valid pointers; null ones are ignored all the same.
   EXPECT_EQ(plugin.CalcPrice(nullptr, nullptr), 0);
   EXPECT_EQ(plugin.CalcPrice(record, nullptr), 0);
-  EXPECT_EQ(ReadDoubleLE(record + TCallRecord::kCallCost), 0.0);
+  EXPECT_EQ(GetDouble(record, kCallCostAt), 0.0);
 }
 
 TEST(HostTest, FolderSpellingsThatNameTheSameSettingsFile) {

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "plugin/call_record.h"
+#include "tests/support/host_record.h"
 
 namespace zp::test {
 
@@ -212,19 +212,17 @@ double Plugin::Price(std::int32_t day, std::int32_t start, std::int32_t duration
   constexpr std::size_t kRecordBytes = 160;
   unsigned char record[kRecordBytes];
   for (std::size_t i = 0; i < kRecordBytes; ++i) record[i] = static_cast<unsigned char>(0xA5 ^ i);
-  WriteInt32LE(record + TCallRecord::kCallDay, day);
-  WriteInt32LE(record + TCallRecord::kCallStartTime, start);
-  WriteInt32LE(record + TCallRecord::kCallDuration, duration);
+  PutCall(record, day, start, duration);
   unsigned char before[kRecordBytes];
   std::memcpy(before, record, kRecordBytes);
   const double zone_mark = zone;
   EXPECT_EQ(CalcPrice(record, &zone_mark), 0);
   EXPECT_EQ(zone_mark, zone);
   for (std::size_t i = 0; i < kRecordBytes; ++i) {
-    if (i >= TCallRecord::kCallCost && i < TCallRecord::kCallCost + 8) continue;
+    if (IsCostByte(i)) continue;
     EXPECT_EQ(record[i], before[i]) << "CalcPrice changed byte " << i << " of the record";
   }
-  return ReadDoubleLE(record + TCallRecord::kCallCost);
+  return GetDouble(record, kCallCostAt);
 }
 
 }  // namespace zp::test
