@@ -11,7 +11,7 @@
 #include "paramdlg/win32/dlg_form_win32.h"
 #include "tests/cases/point_tariff.h"
 #include "tests/cases/pricing_cases.h"
-#include "tests/windows/png_writer.h"
+#include "tests/windows/screenshot.h"
 #include "tests/windows/win32_test_support.h"
 
 namespace zp::test {
@@ -95,31 +95,8 @@ bool HasChildWithText(HWND window, const std::wstring& text) {
 // Writes what the screen shows of `window` as a PNG into the test's folder,
 // for people to look at.
 void WriteScreenshot(HWND window, const char* name) {
-  RECT r;
-  GetWindowRect(window, &r);
-  const int width = r.right - r.left;
-  const int height = r.bottom - r.top;
-  HDC screen = GetDC(nullptr);
-  HDC memory = CreateCompatibleDC(screen);
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof info.bmiHeader;
-  info.bmiHeader.biWidth = width;
-  info.bmiHeader.biHeight = -height;  // top-down
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  void* bits = nullptr;
-  HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  const HGDIOBJ old = SelectObject(memory, bitmap);
-  BitBlt(memory, 0, 0, width, height, screen, r.left, r.top, SRCCOPY);
-  GdiFlush();
-  const auto* pixels = static_cast<const std::uint32_t*>(bits);
-  std::vector<std::uint32_t> image(pixels, pixels + static_cast<std::size_t>(width) * height);
-  SelectObject(memory, old);
-  DeleteObject(bitmap);
-  DeleteDC(memory);
-  ReleaseDC(nullptr, screen);
   const std::string path = ExeFolder() + name;
-  EXPECT_TRUE(WriteBytes(path, EncodePng(width, height, image))) << path;
+  EXPECT_TRUE(WriteBytes(path, PhotographWindow(window))) << path;
 }
 
 // The text of grid cell (column, row) as the dialog draws it.
