@@ -1,5 +1,7 @@
 #include "tools/zonepricer/commands.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -12,6 +14,10 @@
 #include "settings/tariff_file.h"
 #include "settings/title_text.h"
 #include "tools/zonepricer/call_csv.h"
+#include "tools/zonepricer/check_command.h"
+#include "tools/zonepricer/check_report.h"
+#include "tools/zonepricer/exit_status.h"
+#include "tools/zonepricer/messages.h"
 #include "tools/zonepricer/plugin_library.h"
 #include "tools/zonepricer/tool_platform.h"
 
@@ -22,6 +28,9 @@ namespace {
 // host record would, so a stray write beyond the known fields cannot go
 // unnoticed by tools like AddressSanitizer.
 constexpr std::size_t kRecordBytes = 256;
+
+// Settings warnings shown before pricing; check lists them all.
+constexpr std::size_t kShownSettingsWarnings = 4;
 
 void Complain(const std::string& message) {
   WriteText(Stream::kErr, "zonepricer: " + message + "\n");
@@ -126,27 +135,96 @@ int ColumnOf(const TTariffParams& params, double zone) {
 
 void PrintSummary(const Summary& s, const TTariffParams& params, bool utf8_file,
                   long long bad_rows) {
-  std::string text = std::to_string(s.calls) + " calls priced, " + std::to_string(s.unmatched) +
-                     " matched no column";
-  if (bad_rows > 0) text += ", " + std::to_string(bad_rows) + " bad rows skipped";
+  const auto count = [](long long n) { return static_cast<unsigned long long>(n); };
+  std::string text =
+      Fill(TrN("{1} call priced", "{1} calls priced", count(s.calls)), {std::to_string(s.calls)}) +
+      ", " +
+      Fill(TrN("{1} matched no column", "{1} matched no column", count(s.unmatched)),
+           {std::to_string(s.unmatched)});
+  if (bad_rows > 0) {
+    text += ", " + Fill(TrN("{1} bad row skipped", "{1} bad rows skipped", count(bad_rows)),
+                        {std::to_string(bad_rows)});
+  }
   text += "\n";
   const char* titles[] = {params.Col1label, params.Col2label};
   for (int c = 0; c < kColumnCount; ++c) {
-    text += "column " + std::to_string(c + 1) + " (" + TitleToUtf8(titles[c], utf8_file) + ", zone mark " +
-            FormatCost(params.Area[c].MarkPrice) + "): " + std::to_string(s.per_column_calls[c]) +
-            " calls, total cost " + FormatCost(s.per_column_cost[c]) + "\n";
+    const long long calls = s.per_column_calls[c];
+    text += Fill(Tr("column {1} ({2}, zone mark {3}): "),
+                 {std::to_string(c + 1), TitleToUtf8(titles[c], utf8_file),
+                  FormatCost(params.Area[c].MarkPrice)}) +
+            Fill(TrN("{1} call, total cost {2}", "{1} calls, total cost {2}", count(calls)),
+                 {std::to_string(calls), FormatCost(s.per_column_cost[c])}) +
+            "\n";
   }
   WriteText(Stream::kErr, text);
 }
 
+// The settings problems the plug-in keeps quiet about, a few lines of
+// them, on standard error; 1 when there were any, else 0. The file is
+// loaded as check loads it, which is as the plug-in does.
+int ReportSettingsProblems(const std::string& system_folder, const std::string& typed_folder) {
+  CheckReport report = CheckSettingsFolder(system_folder);
+  report.path = ShownPath(report.path);
+  if (report.file != SettingsFileStatus::kOk) {
+    WriteText(Stream::kErr, UnreadSettingsLine(report));
+    return kExitWarnings;
+  }
+  if (report.warnings.empty()) return kExitSuccess;
+  std::string text;
+  const std::size_t shown = std::min(report.warnings.size(), kShownSettingsWarnings);
+  for (std::size_t i = 0; i < shown; ++i) {
+    text += std::string("zonepricer: ") + Tr("warning: ") + FormatCheckWarning(report.warnings[i]) +
+            "\n";
+  }
+  const std::size_t more = report.warnings.size() - shown;
+  if (more > 0) {
+    text += "zonepricer: " +
+            Fill(TrN("and {1} more; run zonepricer check --settings {2}",
+                     "and {1} more; run zonepricer check --settings {2}", more),
+                 {std::to_string(more), typed_folder}) +
+            "\n";
+  }
+  WriteText(Stream::kErr, text);
+  return kExitWarnings;
+}
+
+// "C:\\Tariffs\\ZonePricer.ini" -> its folder, the way a user who named the
+// file meant it; empty when `path` does not end in that name.
+std::optional<std::string> FolderOfSettingsFile(const std::string& path) {
+  const std::string_view name = "zonepricer.ini";
+  const std::string delimiters = std::string("/") + platform::PathDelimiter();
+  const std::size_t cut = path.find_last_of(delimiters);
+  const std::string base = cut == std::string::npos ? path : path.substr(cut + 1);
+  if (base.size() != name.size() ||
+      !std::equal(base.begin(), base.end(), name.begin(), [](char a, char b) {
+        return std::tolower(static_cast<unsigned char>(a)) == b;
+      })) {
+    return std::nullopt;
+  }
+  if (cut == std::string::npos) return std::string(".");
+  if (cut == 0) return path.substr(0, 1);  // "/ZonePricer.ini"
+  return path.substr(0, cut);
+}
+
 }  // namespace
 
-std::optional<std::string> SettingsFolderForInit(const std::string& folder) {
+std::optional<std::string> SettingsFolderForInit(const std::string& typed) {
+  std::string folder = typed;
+  if (KindOfPath(typed) != PathKind::kFolder) {
+    if (const auto parent = FolderOfSettingsFile(typed)) {
+      folder = *parent;
+    } else if (KindOfPath(typed) == PathKind::kOther) {
+      Complain(Fill(Tr("bad --settings \"{1}\": it names a file; expected the folder of "
+                       "ZonePricer.ini (or ZonePricer.ini itself)"),
+                    {typed}));
+      return std::nullopt;
+    }
+  }
   auto system_folder = SystemPath(folder);
   if (!system_folder) {
-    Complain("the folder " + folder +
-             " cannot be passed to the plug-in: its name has letters the system's code page "
-             "lacks");
+    Complain(Fill(Tr("the folder {1} cannot be passed to the plug-in: its name has letters the "
+                     "system's code page lacks"),
+                  {folder}));
   }
   return system_folder;
 }
@@ -156,12 +234,13 @@ int RunPrice(const PluginOptions& options, const std::string& input) {
   if (!folder) return 2;
   auto library = LoadAndInit(options, *folder);
   if (!library) return 2;
+  const int settings_status = ReportSettingsProblems(*folder, options.settings_folder);
   std::FILE* in = StandardInput();
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> owned(nullptr, std::fclose);
   if (!input.empty() && input != "-") {
     owned.reset(OpenForReading(input));
     if (!owned) {
-      Complain("cannot open " + input + ": " + std::strerror(errno));
+      Complain(Fill(Tr("cannot open {1}: {2}"), {input, std::strerror(errno)}));
       return 2;
     }
     in = owned.get();
@@ -187,14 +266,14 @@ int RunPrice(const PluginOptions& options, const std::string& input) {
     if (line_number == 1 && header.substr(0, 3) == "\xEF\xBB\xBF") header.remove_prefix(3);
     columns = ParseHeader(header, error);
     if (!columns) {
-      Complain("line " + std::to_string(line_number) + ": " + error);
+      Complain(Fill(Tr("line {1}: {2}"), {std::to_string(line_number), error}));
       return 2;
     }
     out.Append(line);
     out.Append(",cost\n");
   }
   if (!columns) {
-    Complain("no header line (expected date,start,duration,zone)");
+    Complain(Tr("no header line (expected date,start,duration,zone)"));
     return 2;
   }
   const bool show_progress = IsInteractive(Stream::kErr);
@@ -206,7 +285,7 @@ int RunPrice(const PluginOptions& options, const std::string& input) {
     if (line.empty()) continue;
     const auto call = ParseRow(line, *columns, error);
     if (!call) {
-      Complain("line " + std::to_string(line_number) + ": " + error + "; row skipped");
+      Complain(Fill(Tr("line {1}: {2}; row skipped"), {std::to_string(line_number), error}));
       ++bad_rows;
       continue;
     }
@@ -224,54 +303,68 @@ int RunPrice(const PluginOptions& options, const std::string& input) {
       summary.per_column_cost[column - 1] += cost;
     }
     if (show_progress && summary.calls % 1000000 == 0) {
-      WriteText(Stream::kErr, "\rpriced " + std::to_string(summary.calls) + " calls...");
+      WriteText(Stream::kErr, "\r" + Fill(TrN("priced {1} call...", "priced {1} calls...",
+                                              static_cast<unsigned long long>(summary.calls)),
+                                          {std::to_string(summary.calls)}));
       FlushStream(Stream::kErr);
     }
   }
   if (show_progress && summary.calls >= 1000000) WriteText(Stream::kErr, "\n");
   out.Flush();
   if (reader.failed()) {
-    Complain("error reading the input");
+    Complain(Tr("error reading the input"));
     return 2;
   }
   PrintSummary(summary, params, utf8_file, bad_rows);
   if (out.failed() || !FlushStream(Stream::kOut)) {
-    Complain("cannot write the output");
-    return 2;
+    Complain(Tr("cannot write the output"));
+    return kExitOutputFailed;
   }
-  return bad_rows > 0 ? 1 : 0;
+  return std::max(bad_rows > 0 ? 1 : 0, settings_status);
 }
 
 int RunCall(const PluginOptions& options, const OneCall& text) {
   struct Field {
     const char* name;
+    const std::string& value;
     bool ok;
+    const char* expected;
   };
   const auto day = ParseDate(text.date);
   const auto start = ParseStartTime(text.start);
   const auto duration = ParseWholeNumber(text.duration);
   const auto zone = ParseZonePrice(text.zone);
-  const Field checks[] = {{"--date", day.has_value()},
-                          {"--start", start.has_value()},
-                          {"--duration", duration.has_value()},
-                          {"--zone", zone.has_value()}};
+  const Field checks[] = {
+      {"--date", text.date, day.has_value(), Tr("YYYY-MM-DD or a day number")},
+      {"--start", text.start, start.has_value(), Tr("HH:MM:SS or seconds after midnight")},
+      {"--duration", text.duration, duration.has_value(), Tr("whole seconds")},
+      {"--zone", text.zone, zone.has_value(), Tr("a decimal with a point, such as 1.5")}};
   for (const auto& check : checks) {
     if (!check.ok) {
-      Complain(std::string("bad value for ") + check.name);
-      return 2;
+      Complain(
+          Fill(Tr("bad {1} \"{2}\": expected {3}"), {check.name, check.value, check.expected}));
+      return kExitNothingDone;
     }
   }
   const CallFields call{*day, *start, *duration, *zone};
   const auto folder = SettingsFolderForInit(options.settings_folder);
-  if (!folder) return 2;
+  if (!folder) return kExitNothingDone;
   auto library = LoadAndInit(options, *folder);
-  if (!library) return 2;
-  if (!WriteText(Stream::kOut, FormatCost(Price(*library, call)) + "\n") ||
-      !FlushStream(Stream::kOut)) {
-    Complain("cannot write the output");
-    return 2;
+  if (!library) return kExitNothingDone;
+  int status = ReportSettingsProblems(*folder, options.settings_folder);
+  const std::string cost = FormatCost(Price(*library, call));
+  if (call.duration < 0) {
+    // The plug-in prices it as it prices any other: say what that gives.
+    Complain(Fill(Tr("warning: the duration {1} is negative; the plug-in prices it all the same, "
+                     "at {2}"),
+                  {std::to_string(call.duration), cost}));
+    status = kExitWarnings;
   }
-  return 0;
+  if (!WriteText(Stream::kOut, cost + "\n") || !FlushStream(Stream::kOut)) {
+    Complain(Tr("cannot write the output"));
+    return kExitOutputFailed;
+  }
+  return status;
 }
 
 int RunEdit(const PluginOptions& options) {
@@ -287,18 +380,23 @@ int RunEdit(const PluginOptions& options) {
     case 0: {
       const auto after = platform::ReadWholeFile(path);
       const bool changed = before.status != after.status || before.text != after.text;
-      WriteText(Stream::kOut, ShownPath(path) + " " +
-                                  (changed ? "now holds the confirmed tariff." : "is unchanged.") +
-                                  "\n");
-      return 0;
+      const std::string said =
+          Fill(changed ? Tr("{1} now holds the confirmed tariff.") : Tr("{1} is unchanged."),
+               {ShownPath(path)});
+      if (!WriteText(Stream::kOut, said + "\n") || !FlushStream(Stream::kOut)) {
+        Complain(Tr("cannot write the output"));
+        return kExitOutputFailed;
+      }
+      return kExitSuccess;
     }
     case 1:
-      Complain("the parameters dialog could not be shown (" + NoDialogExplanation() +
-               "); nothing changed");
-      return 1;
+      Complain(Fill(Tr("the parameters dialog could not be shown ({1}); nothing changed"),
+                    {NoDialogExplanation()}));
+      return kExitNothingDone;
     default:
+      // The plug-in's own words, exactly; they are not translated.
       Complain(UnableToWriteMessage(ShownPath(path)));
-      return 2;
+      return kExitOutputFailed;
   }
 }
 
