@@ -4,6 +4,8 @@
 #include <chrono>
 #include <cmath>
 
+#include "tools/zonepricer/messages.h"
+
 namespace zp::tool {
 namespace {
 
@@ -83,8 +85,8 @@ std::optional<CallColumns> ParseHeader(std::string_view line, std::string& error
       }
     }
     if (!found) {
-      error = std::string("the header has no \"") + wanted[w] +
-              "\" column (expected date,start,duration,zone)";
+      error = Fill(Tr("the header has no \"{1}\" column (expected date,start,duration,zone)"),
+                   {wanted[w]});
       return std::nullopt;
     }
   }
@@ -137,13 +139,14 @@ std::optional<CallFields> ParseRow(std::string_view line, const CallColumns& col
                                    std::string& error) {
   const auto fields = SplitFields(line);
   if (fields.size() != columns.count) {
-    error = "expected " + std::to_string(columns.count) + " fields, found " +
-            std::to_string(fields.size());
+    error = Fill(TrN("expected {1} field, found {2}", "expected {1} fields, found {2}",
+                     columns.count),
+                 {std::to_string(columns.count), std::to_string(fields.size())});
     return std::nullopt;
   }
   CallFields call;
   auto fail = [&](const char* what, std::string_view text) {
-    error = std::string("bad ") + what + " \"" + std::string(text) + "\"";
+    error = Fill(Tr("bad {1} \"{2}\""), {what, text});
     return std::nullopt;
   };
   if (auto v = ParseDate(fields[columns.date]))

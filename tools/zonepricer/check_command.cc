@@ -382,19 +382,17 @@ std::string FormatCheckJson(const CheckReport& report) {
   return json.text() + "\n";
 }
 
-std::string UnreadSettingsLine(const CheckReport& report) {
+std::string UnreadSettingsMessage(const CheckReport& report) {
   if (report.file == SettingsFileStatus::kOk) return {};
-  return "zonepricer: " +
-         Fill(Tr("{1}: {2}; the plug-in uses every default, so no call is priced"),
-              {report.path, StatusExplanation(report.file)}) +
-         "\n";
+  return Fill(Tr("{1}: {2}; the plug-in uses every default, so every call costs 0"),
+              {report.path, StatusExplanation(report.file)});
 }
 
 int RunCheck(const std::string& system_folder, CheckFormat format) {
   CheckReport report = CheckSettingsFolder(system_folder);
   report.path = ShownPath(report.path);
   if (format == CheckFormat::kText && report.file != SettingsFileStatus::kOk) {
-    WriteText(Stream::kErr, UnreadSettingsLine(report));
+    WriteText(Stream::kErr, "zonepricer: " + UnreadSettingsMessage(report) + "\n");
   }
   // JSON is UTF-8 wherever it goes; the report is the operator's text.
   const bool written = format == CheckFormat::kJson

@@ -28,10 +28,10 @@ std::string FormatCheckText(const CheckReport& report);
 // field. Pure.
 std::string FormatCheckJson(const CheckReport& report);
 
-// One line for standard error about a settings file the plug-in cannot
+// One line (without its end) about a settings file the plug-in cannot
 // read: its path (as `report.path` holds it), why, and what follows for
 // pricing. Empty when the file was read.
-std::string UnreadSettingsLine(const CheckReport& report);
+std::string UnreadSettingsMessage(const CheckReport& report);
 
 // Checks the settings file of `system_folder` (in the bytes Init takes, see
 // SystemPath) and prints the report on standard output, its path shown as

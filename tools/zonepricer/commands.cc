@@ -166,7 +166,8 @@ int ReportSettingsProblems(const std::string& system_folder, const std::string& 
   CheckReport report = CheckSettingsFolder(system_folder);
   report.path = ShownPath(report.path);
   if (report.file != SettingsFileStatus::kOk) {
-    WriteText(Stream::kErr, UnreadSettingsLine(report));
+    WriteText(Stream::kErr,
+              std::string("zonepricer: ") + Tr("warning: ") + UnreadSettingsMessage(report) + "\n");
     return kExitWarnings;
   }
   if (report.warnings.empty()) return kExitSuccess;
