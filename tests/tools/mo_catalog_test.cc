@@ -24,9 +24,11 @@ TEST(PluralIndex, RussianAndEnglishForms) {
     unsigned russian, english;
   };
   // Russian: 1 звонок, 2 звонка, 5 звонков.
-  const Row rows[] = {{0, 2, 1},   {1, 0, 0},   {2, 1, 1},    {4, 1, 1},   {5, 2, 1},
-                      {11, 2, 1},  {12, 2, 1},  {14, 2, 1},   {20, 2, 1},  {21, 0, 1},
-                      {22, 1, 1},  {25, 2, 1},  {101, 0, 1},  {111, 2, 1}, {112, 2, 1},
+  const Row rows[] = {{0, 2, 1},   {1, 0, 0},       {2, 1, 1},
+                      {4, 1, 1},   {5, 2, 1},       {11, 2, 1},
+                      {12, 2, 1},  {14, 2, 1},      {20, 2, 1},
+                      {21, 0, 1},  {22, 1, 1},      {25, 2, 1},
+                      {101, 0, 1}, {111, 2, 1},     {112, 2, 1},
                       {122, 1, 1}, {1000001, 0, 1}, {18446744073709551615ull, 2, 1}};
   for (const Row& r : rows) {
     EXPECT_EQ(PluralIndex(PluralRule::kRussian, r.n), r.russian) << "n = " << r.n;
@@ -39,10 +41,10 @@ TEST(PluralRuleOf, RussianByLanguageCodeOnly) {
     const char* language;
     PluralRule rule;
   };
-  const Row rows[] = {{"ru", PluralRule::kRussian},        {"ru_RU.UTF-8", PluralRule::kRussian},
-                      {"ru_UA", PluralRule::kRussian},     {"ru@latin", PluralRule::kRussian},
-                      {"en", PluralRule::kEnglish},        {"rue", PluralRule::kEnglish},
-                      {"", PluralRule::kEnglish},          {"r", PluralRule::kEnglish}};
+  const Row rows[] = {{"ru", PluralRule::kRussian},    {"ru_RU.UTF-8", PluralRule::kRussian},
+                      {"ru_UA", PluralRule::kRussian}, {"ru@latin", PluralRule::kRussian},
+                      {"en", PluralRule::kEnglish},    {"rue", PluralRule::kEnglish},
+                      {"", PluralRule::kEnglish},      {"r", PluralRule::kEnglish}};
   for (const Row& r : rows) EXPECT_EQ(PluralRuleOf(r.language), r.rule) << r.language;
 }
 
@@ -59,7 +61,7 @@ TEST_P(MoCatalogTest, FindsTranslationsAndPluralForms) {
     unsigned long long n;
     const char* form;
   };
-  const Row rows[] = {{1, "{1} звонок рассчитан"},  {2, "{1} звонка рассчитано"},
+  const Row rows[] = {{1, "{1} звонок рассчитан"},   {2, "{1} звонка рассчитано"},
                       {5, "{1} звонков рассчитано"}, {11, "{1} звонков рассчитано"},
                       {21, "{1} звонок рассчитан"},  {0, "{1} звонков рассчитано"}};
   for (const Row& r : rows) {
@@ -79,8 +81,8 @@ TEST(MoCatalog, RejectsWhatIsNoCatalogue) {
     for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>(value >> (8 * i));
     return bytes;
   };
-  const std::uint32_t originals = static_cast<unsigned char>(good[12]) |
-                                  static_cast<unsigned char>(good[13]) << 8;
+  const std::uint32_t originals =
+      static_cast<unsigned char>(good[12]) | static_cast<unsigned char>(good[13]) << 8;
   struct Row {
     const char* name;
     std::string bytes;
