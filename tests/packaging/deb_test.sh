@@ -66,6 +66,7 @@ page="$(MANWIDTH=80 LC_ALL=C.UTF-8 man -l "$root/usr/share/man/man1/zonepricer.1
   fail "man -l: $page"
 grep -Eq "zonepricer +- price telephone calls" <<<"$page" || fail "the man page lacks its NAME line"
 grep -q "ZonePricer $version" <<<"$page" || fail "the man page does not give version $version"
+grep -q "The output or the save failed" <<<"$page" || fail "the man page lacks exit status 3"
 
 [ "$status" = 0 ] && echo "PASS"
 exit "$status"

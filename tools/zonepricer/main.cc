@@ -98,10 +98,11 @@ int Print(const std::string& text) {
 
 std::string ExitStatusTable() {
   return std::string(Tr("Exit status:")) + "\n  0  " + Tr("success") + "\n  1  " +
-         Tr("done, with warnings: bad rows skipped, settings problems, check's warnings") +
+         Tr("done, with warnings: bad rows skipped, settings problems, check's warnings, a "
+            "negative --duration") +
          "\n  2  " +
-         Tr("nothing done: a usage error, unreadable input, no plug-in, a settings file check "
-            "cannot read") +
+         Tr("nothing done: a usage error, unreadable input, no plug-in, no dialog for edit, a "
+            "settings file check cannot read") +
          "\n  3  " + Tr("the output or the save failed: a full disk, a closed pipe, edit's save") +
          "\n";
 }
