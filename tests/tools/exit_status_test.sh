@@ -184,6 +184,10 @@ settings() {
 settings "$work/none" "^zonepricer: warning: $work/none/ZonePricer.ini: no such file; the plug-in uses every default, so every call costs 0$"
 settings "$work/unreadable" "ZonePricer.ini: exists but cannot be read"
 settings "$long" "ZonePricer.ini: the path is longer than 255 bytes, so the plug-in reads no file"
+# ... and the summary shows the tariff the plug-in has, not the file it refused.
+LC_ALL=C.UTF-8 "$tool" price --settings "$long" "$ex/calls.csv" 2>&1 >/dev/null |
+  grep -q "^column 1 (?, zone mark 0.00): 0 calls, total cost 0.00$" ||
+  fail "a path too long: the summary reads the file the plug-in did not"
 settings "$work/comma" "^zonepricer: warning: Area1.MarkPrice (line 10): \"1,5\" is written with ','"
 settings "$work/comment" "^zonepricer: warning: Area1.Price1 (line 12): \"1 ; per minute\" does not read as a decimal.*not a comment"
 settings "$work/misspelt" "^zonepricer: warning: \"PriceWF\" in \[Area1\] (line 11): is never read; did you mean PriceWE?"

@@ -160,17 +160,18 @@ void PrintSummary(const Summary& s, const TTariffParams& params, bool utf8_file,
 }
 
 // The settings problems the plug-in keeps quiet about, a few lines of
-// them, on standard error; 1 when there were any, else 0. The file is
-// loaded as check loads it, which is as the plug-in does.
-int ReportSettingsProblems(const std::string& system_folder, const std::string& typed_folder) {
+// them, on standard error. The file is loaded as check loads it, which is
+// as the plug-in does, so the report's tariff is the one Init loaded. Its
+// path is as shown to the user.
+CheckReport ReportSettingsProblems(const std::string& system_folder,
+                                   const std::string& typed_folder) {
   CheckReport report = CheckSettingsFolder(system_folder);
   report.path = ShownPath(report.path);
   if (report.file != SettingsFileStatus::kOk) {
     WriteText(Stream::kErr,
               std::string("zonepricer: ") + Tr("warning: ") + UnreadSettingsMessage(report) + "\n");
-    return kExitWarnings;
+    return report;
   }
-  if (report.warnings.empty()) return kExitSuccess;
   std::string text;
   const std::size_t shown = std::min(report.warnings.size(), kShownSettingsWarnings);
   for (std::size_t i = 0; i < shown; ++i) {
@@ -185,8 +186,13 @@ int ReportSettingsProblems(const std::string& system_folder, const std::string& 
                  {std::to_string(more), typed_folder}) +
             "\n";
   }
-  WriteText(Stream::kErr, text);
-  return kExitWarnings;
+  if (!text.empty()) WriteText(Stream::kErr, text);
+  return report;
+}
+
+int SettingsStatus(const CheckReport& report) {
+  const bool problems = report.file != SettingsFileStatus::kOk || !report.warnings.empty();
+  return problems ? kExitWarnings : kExitSuccess;
 }
 
 // "C:\\Tariffs\\ZonePricer.ini" -> its folder, the way a user who named the
@@ -235,7 +241,7 @@ int RunPrice(const PluginOptions& options, const std::string& input) {
   if (!folder) return 2;
   auto library = LoadAndInit(options, *folder);
   if (!library) return 2;
-  const int settings_status = ReportSettingsProblems(*folder, options.settings_folder);
+  const CheckReport settings = ReportSettingsProblems(*folder, options.settings_folder);
   std::FILE* in = StandardInput();
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> owned(nullptr, std::fclose);
   if (!input.empty() && input != "-") {
@@ -246,10 +252,9 @@ int RunPrice(const PluginOptions& options, const std::string& input) {
     }
     in = owned.get();
   }
-  // The same reading as the plug-in's, only to tell the columns apart.
-  TTariffParams params{};
-  const bool utf8_file =
-      LoadParamsWithReport(SettingsFilePath(*folder, platform::PathDelimiter()), params).utf8_bom;
+  // The plug-in's tariff, only to tell the columns apart.
+  const TTariffParams& params = settings.params;
+  const bool utf8_file = settings.utf8_bom;
 
   LineReader reader(in);
   Output out;
@@ -321,7 +326,7 @@ int RunPrice(const PluginOptions& options, const std::string& input) {
     Complain(Tr("cannot write the output"));
     return kExitOutputFailed;
   }
-  return std::max(bad_rows > 0 ? 1 : 0, settings_status);
+  return std::max(bad_rows > 0 ? 1 : 0, SettingsStatus(settings));
 }
 
 int RunCall(const PluginOptions& options, const OneCall& text) {
@@ -352,7 +357,7 @@ int RunCall(const PluginOptions& options, const OneCall& text) {
   if (!folder) return kExitNothingDone;
   auto library = LoadAndInit(options, *folder);
   if (!library) return kExitNothingDone;
-  int status = ReportSettingsProblems(*folder, options.settings_folder);
+  int status = SettingsStatus(ReportSettingsProblems(*folder, options.settings_folder));
   const std::string cost = FormatCost(Price(*library, call));
   if (call.duration < 0) {
     // The plug-in prices it as it prices any other: say what that gives.
