@@ -5,7 +5,7 @@
 #   0 success; 1 done with warnings; 2 nothing done; 3 output or save failed.
 # Usage: exit_status_test.sh ZONEPRICER SOURCE_DIR
 set -u
-tool="$1"
+tool="$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"
 src="$2"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -110,6 +110,9 @@ row 0 'Price one call and print its cost' 'Рассчитать один зво�
 row 0 '2.00' '2.00' call --settings "$ex" $call
 row 0 '2.00' '2.00' call --settings "$ex/ZonePricer.ini" $call
 row 0 'Settings file:' 'Файл настроек:' check --settings "$ex"
+# The file named alone, in any case, is the current folder's.
+out=$(cd "$ex" && LC_ALL=C.UTF-8 "$tool" call --settings zonepricer.INI $call 2>&1)
+[ $? -eq 0 ] && [ "$out" = 2.00 ] || fail "--settings zonepricer.INI in its folder: $out"
 
 # The exit-status table is in --help, in both languages.
 run "" --help

@@ -86,6 +86,8 @@ row $E 2 '' "$tool" "${call[@]}" --settings "$ru"
 grep -q "cannot be passed to the plug-in: its name has letters the system's code page lacks" "$work/err" ||
   fail "no reason given for a folder code page 1252 cannot spell: $(cat "$work/err")"
 
+# Naming the settings file itself means its folder.
+row $R 0 $'^2\\.00\r$' "$tool" "${call[@]}" --settings "$ru\\ZonePricer.ini"
 row $R 0 "^Файл настроек: Z:.*\\\\Тарифы\\\\ZonePricer\\.ini"$'\r$' "$tool" check --settings "$ru"
 row $R 0 "^Предупреждений нет\\."$'\r$' "$tool" check --settings "$ru"
 row $E 0 "^Settings file: Z:.*\\\\points\\\\ZonePricer\\.ini"$'\r$' "$tool" check --settings "$points"

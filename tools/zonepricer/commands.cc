@@ -195,8 +195,8 @@ int SettingsStatus(const CheckReport& report) {
   return problems ? kExitWarnings : kExitSuccess;
 }
 
-// "C:\\Tariffs\\ZonePricer.ini" -> its folder, the way a user who named the
-// file meant it; empty when `path` does not end in that name.
+// "C:\Tariffs\ZonePricer.ini" -> "C:\Tariffs", the way a user who named the
+// file meant it; nullopt when `path` does not end in that name.
 std::optional<std::string> FolderOfSettingsFile(const std::string& path) {
   const std::string_view name = "zonepricer.ini";
   const std::string delimiters = std::string("/") + platform::PathDelimiter();
@@ -209,7 +209,8 @@ std::optional<std::string> FolderOfSettingsFile(const std::string& path) {
     return std::nullopt;
   }
   if (cut == std::string::npos) return std::string(".");
-  if (cut == 0) return path.substr(0, 1);  // "/ZonePricer.ini"
+  // "/ZonePricer.ini" and "C:\ZonePricer.ini" keep their root.
+  if (cut == 0 || path[cut - 1] == ':') return path.substr(0, cut + 1);
   return path.substr(0, cut);
 }
 
