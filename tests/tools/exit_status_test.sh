@@ -73,6 +73,9 @@ row 2 'zonepricer: bad --zone "1,5": expected a decimal with a point' \
 row 2 'zonepricer: unknown option "--dat" for call; did you mean "--date"?' \
       'zonepricer: неизвестный параметр «--dat» для call; может быть, «--date»?' \
       call --settings "$ex" --dat 2023-03-15 --start 08:00:00 --duration 61 --zone 1.5
+row 2 'zonepricer: unknown option "--frob" for call (see zonepricer call --help)' \
+      'zonepricer: неизвестный параметр «--frob» для call (см. zonepricer call --help)' \
+      call --settings "$ex" --frob $call
 row 2 'zonepricer: call needs --zone PRICE' 'zonepricer: для call нужен --zone ЦЕНА' \
       call --settings "$ex" --date 2023-03-15 --start 08:00:00 --duration 61
 row 2 'zonepricer: price needs --settings DIR' 'zonepricer: для price нужен --settings ПАПКА' price

@@ -38,10 +38,13 @@ std::optional<std::string> Closest(const std::string& word, const std::vector<st
   return best;
 }
 
+// The message, then what was probably meant, or else where to look.
 std::string WithSuggestion(std::string message, const std::string& word,
-                           const std::vector<std::string>& known) {
+                           const std::vector<std::string>& known, const std::string& help) {
   if (const auto meant = Closest(word, known)) {
     message += Fill(Tr("; did you mean \"{1}\"?"), {*meant});
+  } else {
+    message += Fill(Tr(" (see {1})"), {help});
   }
   return message;
 }
@@ -64,7 +67,7 @@ bool ReportExtras(const CLI::App& command) {
     const std::string name = word.substr(0, word.find('='));
     UsageError(
         WithSuggestion(Fill(Tr("unknown option \"{1}\" for {2}"), {name, command.get_name()}), name,
-                       LongOptionNames(command)));
+                       LongOptionNames(command), "zonepricer " + command.get_name() + " --help"));
   } else {
     UsageError(Fill(Tr("unexpected argument \"{1}\" for {2}"), {word, command.get_name()}));
   }
@@ -224,7 +227,8 @@ int Run(const std::vector<std::string>& arguments) {
       UsageError(Fill(Tr("unknown option \"{1}\": expected a command first, one of {2}"),
                       {first, command_list}));
     } else {
-      UsageError(WithSuggestion(Fill(Tr("unknown command \"{1}\""), {first}), first, commands));
+      UsageError(WithSuggestion(Fill(Tr("unknown command \"{1}\""), {first}), first, commands,
+                                "zonepricer --help"));
     }
     return kExitNothingDone;
   }
