@@ -3,7 +3,8 @@
 # checks its Depends, installs it with dpkg (as root; otherwise unpacks it
 # into a folder), and uses the installed files: the tool finds the plug-in in
 # lib/zonepricer/ on its own, prices the README's call with the installed
-# example, and the man page renders.
+# example, speaks Russian from the installed catalogue, and the man page
+# renders.
 # Usage: deb_test.sh CPACK CPACK_CONFIG VERSION
 set -euo pipefail
 cpack="$1"; config="$2"; version="$3"
@@ -43,7 +44,8 @@ tool="$root/usr/bin/zonepricer"
 examples="$root/usr/share/doc/zonepricer/examples"
 for file in "$tool" "$root/usr/lib/zonepricer/ZonePricer.so" \
             "$root/usr/lib/zonepricer/ZonePricerDialog.so" "$examples/ZonePricer.ini" \
-            "$examples/calls.csv" "$root/usr/share/man/man1/zonepricer.1"; do
+            "$examples/calls.csv" "$root/usr/share/man/man1/zonepricer.1" \
+            "$root/usr/share/locale/ru/LC_MESSAGES/zonepricer.mo"; do
   [ -f "$file" ] || fail "not installed: ${file#"$root"}"
 done
 
@@ -53,10 +55,18 @@ cost="$(cd / && LC_ALL=C.UTF-8 "$tool" call --settings "$examples" --date 2023-0
 [ "$cost" = 2.00 ] || fail "zonepricer call printed \"$cost\", expected 2.00"
 LC_ALL=C.UTF-8 "$tool" check --settings "$examples" >/dev/null || fail "zonepricer check: exit $?"
 
+# Russian when the user asks for it, by LANGUAGE alone or by the locale.
+said="$(cd / && env -u LANG -u LC_ALL -u LC_MESSAGES LANGUAGE=ru "$tool" prcie 2>&1)" || true
+[ "$said" = "zonepricer: неизвестная команда «prcie»; может быть, «price»?" ] ||
+  fail "LANGUAGE=ru zonepricer prcie said: $said"
+said="$(cd / && LC_ALL=ru_RU.UTF-8 "$tool" check --settings "$examples/none" 2>&1 >/dev/null)" || true
+grep -q "нет такого файла" <<<"$said" || fail "LC_ALL=ru_RU.UTF-8 zonepricer check said: $said"
+
 page="$(MANWIDTH=80 LC_ALL=C.UTF-8 man -l "$root/usr/share/man/man1/zonepricer.1" 2>&1)" ||
   fail "man -l: $page"
 grep -Eq "zonepricer +- price telephone calls" <<<"$page" || fail "the man page lacks its NAME line"
 grep -q "ZonePricer $version" <<<"$page" || fail "the man page does not give version $version"
+grep -q "The output or the save failed" <<<"$page" || fail "the man page lacks exit status 3"
 
 [ "$status" = 0 ] && echo "PASS"
 exit "$status"

@@ -9,7 +9,8 @@ if [ "${1:-}" = "--inside" ]; then
   # Runs with DISPLAY naming the test's own X server.
   tool="$2"
   folder="$3"
-  "$tool" edit --settings "$folder" >"$folder/output.txt" 2>&1 &
+  output="${4:-$folder/output.txt}"
+  "$tool" edit --settings "$folder" >"$output" 2>&1 &
   pid=$!
   window=""
   tries=0
@@ -21,7 +22,7 @@ if [ "${1:-}" = "--inside" ]; then
   if [ -z "$window" ]; then
     echo "the dialog never appeared" >&2
     kill "$pid" 2>/dev/null || true
-    cat "$folder/output.txt" >&2
+    cat "$output" >&2
     exit 1
   fi
   # No window manager: give the window the input focus directly.
@@ -37,6 +38,13 @@ if [ "${1:-}" = "--inside" ]; then
   while kill -0 "$pid" 2>/dev/null && [ "$tries" -lt 300 ]; do
     tries=$((tries + 1))
     sleep 0.1
+    # The box that reports a failed save waits for an Enter of its own.
+    if [ $((tries % 10)) -eq 0 ]; then
+      box=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | head -n 1 || true)
+      if [ -n "$box" ] && xdotool windowfocus --sync "$box" 2>/dev/null; then
+        xdotool key --clearmodifiers Return
+      fi
+    fi
   done
   if kill -0 "$pid" 2>/dev/null; then
     echo "the dialog did not close on Enter" >&2
@@ -140,3 +148,20 @@ if [ "$fail" -ne 0 ]; then
   exit 1
 fi
 echo "the settings file holds the typed values"
+
+# A save that fails (the folder does not exist, which stops root as well):
+# the plug-in's own words, and exit status 3.
+status=0
+env -u QT_QPA_PLATFORM -u WAYLAND_DISPLAY -u WAYLAND_SOCKET LC_ALL=C \
+  DISPLAY=":$(cat "$folder/display")" sh "$0" --inside "$tool" "$folder/missing" \
+  "$folder/failed.txt" || status=$?
+if [ "$status" -ne 3 ]; then
+  cat "$folder/failed.txt" >&2
+  echo "a failed save: zonepricer edit exited $status, expected 3" >&2
+  exit 1
+fi
+if ! grep -qx "zonepricer: Unable to write to $folder/missing/ZonePricer.ini" "$folder/failed.txt"; then
+  echo "a failed save said: $(cat "$folder/failed.txt")" >&2
+  exit 1
+fi
+echo "a failed save exits 3 with the plug-in's message"

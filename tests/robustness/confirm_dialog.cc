@@ -7,19 +7,24 @@
 #include <cstdlib>
 
 #include "paramdlg/dialog_module.h"
+#include "tariff/column_values.h"
 
 #define ZP_TEST_EXPORT extern "C" __attribute__((visibility("default")))
 
 ZP_TEST_EXPORT int ZpDialogVersion() { return zp::kDialogModuleVersion; }
 
 ZP_TEST_EXPORT int ZpDialogEditParams(zp::TTariffParams* params, int params_size,
-                                      char /*decimal_separator*/) {
+                                      char /*decimal_separator*/, int /*utf8_file*/,
+                                      unsigned* edited_values) {
   if (params == nullptr || params_size != static_cast<int>(sizeof *params)) {
     return zp::kDialogUnavailable;
   }
+  unsigned edited = 0;
   if (const char* price = std::getenv("ZP_TEST_DIALOG_PRICE1")) {
     params->Area[0].Price[0] = std::strtod(price, nullptr);
+    edited |= 1u << zp::ColumnValueIndex(1, zp::TColumnField::kPrice1);
   }
+  if (edited_values != nullptr) *edited_values = edited;
   return zp::kDialogConfirmed;
 }
 

@@ -76,7 +76,7 @@ fi
 # Unnamed users and groups: a=4001, b=4002, c=4003; the shared group 4100.
 # Columns: name | folder owner:group mode | file owner:group mode |
 #   saver uid:gid:supplementary groups (- for none) | Price1 typed (- for OK
-#   on the tariff as shown) | extra setup | SetParams' result |
+#   on the tariff as shown) | extra setup | zonepricer edit's exit status |
 #   file's owner:group mode afterwards | inode afterwards (new, same)
 rows="
 owner                |4001:4100 755 |4001:4100 640 |4001:4001:4100 |7.25 |-        |0 |4001:4100 640 |new
@@ -91,7 +91,7 @@ no acl, folder's one |4001:4100 755 |4001:4100 640 |4001:4001:4100 |7.25 |defacl
 hard link            |4001:4100 755 |4001:4100 640 |4001:4001:4100 |7.25 |hardlink |0 |4001:4100 640 |same
 dangling symlink     |4001:4100 755 |-             |4001:4001:-    |7.25 |dangling |0 |4001:4001 644 |new
 unchanged read-only  |4001:4100 755 |4001:4100 444 |4001:4001:-    |-    |-        |0 |4001:4100 444 |same
-changed read-only    |4001:4100 755 |4001:4100 444 |4001:4001:-    |7.25 |-        |2 |4001:4100 444 |same
+changed read-only    |4001:4100 755 |4001:4100 444 |4001:4001:-    |7.25 |-        |3 |4001:4100 444 |same
 "
 
 trim() { local s="$1"; s="${s#"${s%%[![:space:]]*}"}"; echo "${s%"${s##*[![:space:]]}"}"; }
@@ -149,7 +149,7 @@ while IFS='|' read -r name folder_spec file_spec saver price extra want_rc want_
     "$work/bin/zonepricer" edit --settings "$dir" >"$dir.out" 2>&1
   rc=$?
 
-  [ "$rc" = "$want_rc" ] || fail "$name: SetParams result $rc, expected $want_rc: $(cat "$dir.out")"
+  [ "$rc" = "$want_rc" ] || fail "$name: edit exit status $rc, expected $want_rc: $(cat "$dir.out")"
   if [ "$extra" = dangling ]; then
     expected="$work/created.ini"
     [ -L "$file" ] || fail "$name: the link was replaced by a file"

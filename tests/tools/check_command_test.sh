@@ -63,7 +63,9 @@ check "$work/separators" --format json
 grep -q '"kind": "other_separator"' "$work/out" || fail "separators.ini, json: no warning kinds"
 
 check "$work/basic" --format xml
-[ $rc -ne 0 ] && [ $rc -ne 1 ] && [ $rc -ne 2 ] || fail "--format xml: exit $rc must be a usage error"
+[ $rc -eq 2 ] || fail "--format xml: exit $rc, expected 2 (a usage error)"
+grep -q '^zonepricer: bad --format "xml": expected text or json$' "$work/err" ||
+  fail "--format xml: $(cat "$work/err")"
 
 [ $failures -eq 0 ] && echo "check command: all checks passed"
 exit $failures

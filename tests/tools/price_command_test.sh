@@ -45,7 +45,7 @@ printf 'date,start,duration,zone\n2023-03-15,08:00:00,61,1.5\n' |
   fail "equal marks, cost: $(cat "$work/out.csv")"
 grep -q '^column 1 (.*): 0 calls, total cost 0.00$' "$work/err.txt" ||
   fail "equal marks, column 1 summary: $(cat "$work/err.txt")"
-grep -q '^column 2 (.*): 1 calls, total cost 6.00$' "$work/err.txt" ||
+grep -q '^column 2 (.*): 1 call, total cost 6.00$' "$work/err.txt" ||
   fail "equal marks, column 2 summary: $(cat "$work/err.txt")"
 
 # A Notepad file's byte-order mark: the header still reads, and the mark

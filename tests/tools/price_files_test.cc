@@ -297,7 +297,7 @@ TEST_F(PriceFiles, AFullDiskEndsEveryCommandWithAnError) {
     SCOPED_TRACE(argv[1]);
     const ProgramRun run =
         RunProgram(argv, Stream{"/dev/null"}, Stream{"/dev/full"}, folder_.File("errors.txt"));
-    EXPECT_EQ(run.exit_code(), 2);
+    EXPECT_EQ(run.exit_code(), 3);
     EXPECT_NE(run.errors.find("cannot write the output"), std::string::npos) << run.errors;
   }
 }
@@ -323,7 +323,7 @@ TEST_F(PriceFiles, AFullFileSystemEndsPriceWithAnError) {
       std::chrono::seconds(60));
   ASSERT_TRUE(result.finished);
   if (result.output.rfind("skipped: ", 0) == 0) GTEST_SKIP() << result.output;
-  EXPECT_EQ(result.output.substr(0, 2), "2\n") << result.output.substr(0, 300);
+  EXPECT_EQ(result.output.substr(0, 2), "3\n") << result.output.substr(0, 300);
   EXPECT_NE(result.output.find("cannot write the output: No space left on device"),
             std::string::npos)
       << result.output.substr(0, 300);
@@ -342,7 +342,7 @@ TEST_F(PriceFiles, AClosedPipeEndsPriceQuietly) {
     ::signal(SIGPIPE, before);
     ::close(fds[1]);
     const bool ended_by_sigpipe = WIFSIGNALED(run.status) && WTERMSIG(run.status) == SIGPIPE;
-    EXPECT_TRUE(ended_by_sigpipe || run.exit_code() == 141) << run.status;
+    EXPECT_TRUE(ended_by_sigpipe || run.exit_code() == 3) << run.status;
     EXPECT_EQ(run.errors.find("cannot write"), std::string::npos) << run.errors.substr(0, 300);
   }
 }

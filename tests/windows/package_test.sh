@@ -29,7 +29,8 @@ ZonePricer.dll
 ZonePricer.ini
 calls.csv
 decimal-point/ZonePricer.ini"
-[ "$has_tool" = 1 ] && expected="$(printf '%s\nzonepricer.exe' "$expected" | LC_ALL=C sort)"
+[ "$has_tool" = 1 ] &&
+  expected="$(printf '%s\nzonepricer.exe\nlocale/ru/LC_MESSAGES/zonepricer.mo' "$expected" | LC_ALL=C sort)"
 got="$(cd "$dir" && find . -type f | sed 's|^\./||' | LC_ALL=C sort)"
 [ "$got" = "$(LC_ALL=C sort <<<"$expected")" ] || fail "files in the archive:"$'\n'"$got"
 
@@ -71,6 +72,9 @@ if [ "$has_tool" = 1 ]; then
   LC_ALL=ru_RU.UTF-8 wine "$dir/zonepricer.exe" check --settings "$(winepath -w "$dir")" \
     >"$work/check.txt" 2>&1 || check_status=$?
   [ "$check_status" = 0 ] || { cat "$work/check.txt"; fail "zonepricer.exe check exit $check_status"; }
+  # Its messages come from the catalogue in the archive.
+  iconv -f CP1251 -t UTF-8 "$work/check.txt" | grep -q "^Предупреждений нет\." ||
+    fail "zonepricer.exe from the archive does not speak Russian: $(iconv -f CP1251 -t UTF-8 "$work/check.txt" | head -3)"
 fi
 
 wineserver -w 2>/dev/null || true

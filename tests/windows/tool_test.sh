@@ -17,12 +17,14 @@ fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 # A Unix path as Wine's Z: drive names it.
 win() { printf 'Z:%s' "$(printf '%s' "$1" | tr / '\\')"; }
 
-# The installed layout: the tool with the plug-in beside it.
+# The installed layout: the tool with the plug-in and its message
+# catalogues beside it.
 app="$work/Программы/ZonePricer"
 mkdir -p "$app"
 cp "$bin/zonepricer.exe" "$bin/ZonePricer.dll" "$app/"
+cp -r "$bin/../share/locale" "$app/locale"
 mkdir "$work/plain"
-cp "$bin/zonepricer.exe" "$work/plain/"  # no plug-in beside this one
+cp "$bin/zonepricer.exe" "$work/plain/"  # no plug-in and no catalogues beside this one
 
 # The README's example tariff, once as a Russian Windows writes it (decimal
 # commas, Windows-1251 titles, CRLF) and once as it stands (points, UTF-8).
@@ -74,8 +76,10 @@ E=en_US.UTF-8
 # The cost comes with a point and two decimals whatever the locale.
 row $R 0 $'^2\\.00\r$' "$tool" "${call[@]}" --settings "$ru"
 row $E 0 $'^2\\.00\r$' "$tool" "${call[@]}" --settings "$points"
-# A file written with points reads as zeros under a comma.
-row $R 0 $'^0\\.00\r$' "$tool" "${call[@]}" --settings "$points"
+# A file written with points reads as zeros under a comma, and says so.
+row $R 1 $'^0\\.00\r$' "$tool" "${call[@]}" --settings "$points"
+iconv -f CP1251 -t UTF-8 "$work/err" | grep -q "^zonepricer: предупреждение: Area1\.MarkPrice (строка 10): \"1\.5\" записано с разделителем '\.'" ||
+  fail "no Russian settings warning under ru_RU: $(iconv -f CP1251 -t UTF-8 "$work/err")"
 row $R 0 $'^2\\.00\r$' "$work/plain/zonepricer.exe" "${call[@]}" --settings "$ru" --plugin "$(win "$app/ZonePricer.dll")"
 row $E 0 $'^2\\.00\r$' "$work/plain/zonepricer.exe" "${call[@]}" --settings "$points" --plugin "$(win "$app/ZonePricer.dll")"
 row $R 2 '' "$work/plain/zonepricer.exe" "${call[@]}" --settings "$ru"
@@ -84,10 +88,12 @@ row $E 2 '' "$tool" "${call[@]}" --settings "$ru"
 grep -q "cannot be passed to the plug-in: its name has letters the system's code page lacks" "$work/err" ||
   fail "no reason given for a folder code page 1252 cannot spell: $(cat "$work/err")"
 
-row $R 0 "^Settings file: Z:.*\\\\Тарифы\\\\ZonePricer\\.ini"$'\r$' "$tool" check --settings "$ru"
-row $R 0 "^No warnings\\."$'\r$' "$tool" check --settings "$ru"
+# Naming the settings file itself means its folder.
+row $R 0 $'^2\\.00\r$' "$tool" "${call[@]}" --settings "$ru\\ZonePricer.ini"
+row $R 0 "^Файл настроек: Z:.*\\\\Тарифы\\\\ZonePricer\\.ini"$'\r$' "$tool" check --settings "$ru"
+row $R 0 "^Предупреждений нет\\."$'\r$' "$tool" check --settings "$ru"
 row $E 0 "^Settings file: Z:.*\\\\points\\\\ZonePricer\\.ini"$'\r$' "$tool" check --settings "$points"
-row $R 1 "^warning: Area1\\.MarkPrice \\(line 10\\)" "$tool" check --settings "$points"
+row $R 1 "^предупреждение: Area1\\.MarkPrice \\(строка 10\\)" "$tool" check --settings "$points"
 row $R 2 '' "$tool" check --settings "$(win "$work/Нет такой")"
 row $E 2 '' "$tool" check --settings "$ru"
 # JSON is UTF-8 by definition, also redirected.
@@ -102,10 +108,32 @@ printf 'zonepricer %s\r\n' "$version" >"$work/version.txt"
 row $R 0 "=$work/version.txt" "$tool" --version
 row $E 0 "=$work/version.txt" "$tool" --version
 
-# The Russian summary reaches standard error in code page 1251 too.
+# The Russian summary reaches standard error in code page 1251 too, with
+# Russian plural forms.
 LC_ALL=$R wine "$tool" price --settings "$ru" "$(win "$work/Звонки.csv")" 2>"$work/err" >/dev/null
-iconv -f CP1251 -t UTF-8 "$work/err" | grep -q "^column 1 (Город, zone mark 1.50): 21 calls" ||
+iconv -f CP1251 -t UTF-8 "$work/err" | grep -q "^38 звонков рассчитано, 3 не подошли ни к одному столбцу"$'\r$' ||
   fail "summary under ru_RU: $(iconv -f CP1251 -t UTF-8 "$work/err")"
+iconv -f CP1251 -t UTF-8 "$work/err" | grep -q "^столбец 1 (Город, метка зоны 1.50): 21 звонок, общая стоимость" ||
+  fail "column summary under ru_RU: $(iconv -f CP1251 -t UTF-8 "$work/err")"
+
+# Usage errors in Russian from the catalogue beside the tool, and in English
+# from a copy that has none; the exit status is the same.
+LC_ALL=$R wine "$tool" prcie 2>"$work/err"
+rc=$?
+[ $rc -eq 2 ] || fail "an unknown command under ru_RU: exit $rc, expected 2"
+[ "$(iconv -f CP1251 -t UTF-8 "$work/err")" = "zonepricer: неизвестная команда «prcie»; может быть, «price»?"$'\r' ] ||
+  fail "an unknown command under ru_RU: $(iconv -f CP1251 -t UTF-8 "$work/err")"
+LC_ALL=$R wine "$work/plain/zonepricer.exe" prcie 2>"$work/err"
+grep -q '^zonepricer: unknown command "prcie"; did you mean "price"?' "$work/err" ||
+  fail "a tool without catalogues: $(cat "$work/err")"
+LC_ALL=$E wine "$tool" prcie 2>"$work/err"
+grep -q '^zonepricer: unknown command "prcie"; did you mean "price"?' "$work/err" ||
+  fail "an unknown command under en_US: $(cat "$work/err")"
+
+# A full output is exit 3, on Windows too.
+LC_ALL=$R wine "$tool" "${call[@]}" --settings "$ru" >/dev/full 2>"$work/err"
+rc=$?
+[ $rc -eq 3 ] || fail "call >/dev/full: exit $rc, expected 3"
 
 # Standard input is read as the file is: CRLF rows, a byte-order mark.
 LC_ALL=$R wine "$tool" price --settings "$ru" <"$work/notepad.csv" >"$work/out" 2>"$work/err" ||

@@ -162,12 +162,17 @@ TEST_F(ToolWindowTest, TheDialogOpensAndClosesFromTheKeyboard) {
     const char* name;
     const wchar_t* typed;  // into the period-1 price of column 1, or nothing
     WPARAM key;            // then pressed
-    const char* said;      // what the tool then prints after the settings path
+    const char* said;      // what the tool then prints after the settings path, in code page 1251
     const char* cost;      // of the README's call afterwards
   };
   static const Case kCases[] = {
-      {"Escape cancels", nullptr, VK_ESCAPE, " is unchanged.\r\n", "2.00\r\n"},
-      {"Enter confirms a new price", L"2", VK_RETURN, " now holds the confirmed tariff.\r\n",
+      // " не изменён.", " теперь содержит подтверждённый тариф."
+      {"Escape cancels", nullptr, VK_ESCAPE, " \xED\xE5 \xE8\xE7\xEC\xE5\xED\xB8\xED.\r\n",
+       "2.00\r\n"},
+      {"Enter confirms a new price", L"2", VK_RETURN,
+       " \xF2\xE5\xEF\xE5\xF0\xFC \xF1\xEE\xE4\xE5\xF0\xE6\xE8\xF2 "
+       "\xEF\xEE\xE4\xF2\xE2\xE5\xF0\xE6\xE4\xB8\xED\xED\xFB\xE9 "
+       "\xF2\xE0\xF0\xE8\xF4.\r\n",
        "4.00\r\n"},
   };
   const std::wstring settings = L" --settings \"" + Wide(folder_) + L"\"";
@@ -223,7 +228,7 @@ TEST_F(ToolWindowTest, RussianTextIsReadableInAConsole) {
   shown.resize(read);
   EXPECT_NE(shown.find(L"\\Тарифы\\ZonePricer.ini"), std::wstring::npos)
       << "the console shows: " << Encode(shown);
-  EXPECT_NE(shown.find(L"No warnings."), std::wstring::npos);
+  EXPECT_NE(shown.find(L"Предупреждений нет."), std::wstring::npos);
   if (const HWND window = GetConsoleWindow()) {
     // The report's head, with the folder's name, rather than its tail.
     const SHORT rows = static_cast<SHORT>(info.srWindow.Bottom - info.srWindow.Top);

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "tools/zonepricer/messages.h"
+
 namespace zp::tool {
 namespace {
 
@@ -94,8 +96,8 @@ std::optional<CallColumns> ParseHeader(std::string_view record, const CsvDialect
       }
     }
     if (!found && w < 4) {
-      error = std::string("the header has no \"") + wanted[w] +
-              "\" column (expected date,start,duration,zone)";
+      error = Fill(Tr("the header has no \"{1}\" column (expected date,start,duration,zone)"),
+                   {wanted[w]});
       return std::nullopt;
     }
   }
@@ -187,7 +189,7 @@ std::optional<CallFields> ParseCallValues(const std::string_view (&values)[4], b
                                           ZoneMemo& memo, std::string& error) {
   CallFields call;
   auto fail = [&](const char* what, std::string_view text) {
-    error = std::string("bad ") + what + " \"" + std::string(text) + "\"";
+    error = Fill(Tr("bad {1} \"{2}\""), {what, text});
     return std::nullopt;
   };
   if (auto v = ParseDate(values[0]))
@@ -226,8 +228,9 @@ std::optional<CallFields> ParseRow(std::string_view line, const CallColumns& col
                                    std::string& error) {
   const auto fields = SplitFields(DropCarriageReturn(line), ',');
   if (fields.size() != columns.count) {
-    error = "expected " + std::to_string(columns.count) + " fields, found " +
-            std::to_string(fields.size());
+    error = Fill(TrN("expected {1} field, found {2}", "expected {1} fields, found {2}",
+                     columns.count),
+                 {std::to_string(columns.count), std::to_string(fields.size())});
     return std::nullopt;
   }
   const std::size_t at[4] = {columns.date, columns.start, columns.duration, columns.zone};

@@ -5,7 +5,9 @@
 #include <variant>
 
 #include "settings/title_text.h"
+#include "tools/zonepricer/exit_status.h"
 #include "tools/zonepricer/json_writer.h"
+#include "tools/zonepricer/messages.h"
 #include "tools/zonepricer/tool_platform.h"
 
 namespace zp::tool {
@@ -34,11 +36,11 @@ const char* StatusExplanation(SettingsFileStatus status) {
     case SettingsFileStatus::kOk:
       return "";
     case SettingsFileStatus::kMissing:
-      return "no such file";
+      return Tr("no such file");
     case SettingsFileStatus::kUnreadable:
-      return "exists but cannot be read (not a regular file, no permission, or too large)";
+      return Tr("exists but cannot be read (not a regular file, no permission, or too large)");
     case SettingsFileStatus::kPathTooLong:
-      return "the path is longer than 255 bytes, so the plug-in reads no file";
+      return Tr("the path is longer than 255 bytes, so the plug-in reads no file");
   }
   return "";
 }
@@ -127,27 +129,27 @@ std::string ShownValue(const KeyValue& value, char separator, bool utf8_file) {
 }
 
 std::string LinePart(std::size_t line) {
-  return line == 0 ? std::string() : " (line " + std::to_string(line) + ")";
+  return line == 0 ? std::string() : Fill(Tr(" (line {1})"), {std::to_string(line)});
 }
 
 std::string Source(const CheckedKey& k, char separator) {
   const KeyReading& r = k.reading;
   switch (r.outcome) {
     case KeyOutcome::kRead:
-      return "read" + LinePart(k.line);
+      return Tr("read") + LinePart(k.line);
     case KeyOutcome::kMissing:
-      return "missing: the default";
+      return Tr("missing: the default");
     case KeyOutcome::kUnreadable:
-      return "unreadable " + ShownText(*r.found) + LinePart(k.line) + ": the default";
+      return Fill(Tr("unreadable {1}{2}: the default"), {ShownText(*r.found), LinePart(k.line)});
     case KeyOutcome::kReplaced:
-      return "replaced: " + ShownText(*r.found) + LinePart(k.line) + " is not above 0, so " +
-             ShownValue(r.used, separator, false);
+      return Fill(Tr("replaced: {1}{2} is not above 0, so {3}"),
+                  {ShownText(*r.found), LinePart(k.line), ShownValue(r.used, separator, false)});
   }
   return "";
 }
 
 std::string HoursText(const std::vector<TimeRange>& ranges) {
-  if (ranges.empty()) return "never";
+  if (ranges.empty()) return Tr("never");
   std::string out;
   for (const TimeRange& r : ranges) {
     if (!out.empty()) out += ", ";
@@ -163,19 +165,19 @@ void AppendDayTable(const CheckReport& report, std::string& out) {
     std::string label, hours, prices[kColumnCount];
   };
   std::vector<Row> rows;
-  rows.push_back({"", "Hours", {"Column 1", "Column 2"}});
+  rows.push_back({"", Tr("Hours"), {Tr("Column 1"), Tr("Column 2")}});
   rows.push_back(
-      {"Zone mark",
+      {Tr("Zone mark"),
        "",
        {ExactDecimal(p.Area[0].MarkPrice, sep), ExactDecimal(p.Area[1].MarkPrice, sep)}});
   for (int period = 0; period < kPeriodCount; ++period) {
     rows.push_back(
-        {"Period " + std::to_string(period + 1),
+        {Fill(Tr("Period {1}"), {std::to_string(period + 1)}),
          HoursText(report.day[period]),
          {ExactDecimal(p.Area[0].Price[period], sep), ExactDecimal(p.Area[1].Price[period], sep)}});
   }
-  rows.push_back({"Weekend",
-                  "Saturday, Sunday",
+  rows.push_back({Tr("Weekend"),
+                  Tr("Saturday, Sunday"),
                   {ExactDecimal(p.Area[0].PriceWE, sep), ExactDecimal(p.Area[1].PriceWE, sep)}});
   std::size_t label = 0, hours = 0, price = 0;
   for (const Row& r : rows) {
@@ -184,8 +186,9 @@ void AppendDayTable(const CheckReport& report, std::string& out) {
     for (const std::string& text : r.prices) price = std::max(price, DisplayWidth(text));
   }
   out +=
-      "The day as calls will be priced (prices per minute; a column prices the calls whose "
-      "zone price equals its zone mark):\n";
+      Tr("The day as calls will be priced (prices per minute; a column prices the calls whose "
+         "zone price equals its zone mark):");
+  out += "\n";
   for (const Row& r : rows) {
     std::string line = "  " + PadRight(r.label, label) + "  " + PadRight(r.hours, hours);
     for (const std::string& text : r.prices) line += "  " + PadLeft(text, price);
@@ -237,15 +240,15 @@ std::string FormatCheckWarning(const CheckWarning& warning) {
 std::string FormatCheckText(const CheckReport& report) {
   std::string out;
   if (!report.path.empty()) {
-    out += "Settings file: " + report.path;
+    out += Fill(Tr("Settings file: {1}"), {report.path});
     if (report.file != SettingsFileStatus::kOk) {
-      out +=
-          std::string(" (") + StatusExplanation(report.file) + "; the plug-in uses every default)";
+      out += Fill(Tr(" ({1}; the plug-in uses every default)"), {StatusExplanation(report.file)});
     }
     out += "\n";
   }
-  out += std::string("Decimals are read with '") + report.separator +
-         "' as the decimal separator.\n\n";
+  out += Fill(Tr("Decimals are read with '{1}' as the decimal separator."),
+              {std::string(1, report.separator)});
+  out += "\n\n";
 
   std::size_t name_width = 0, value_width = 0;
   std::vector<std::string> names, values;
@@ -261,11 +264,15 @@ std::string FormatCheckText(const CheckReport& report) {
   }
   out += "\n";
   if (report.file != SettingsFileStatus::kOk) {
-    out += "Nothing else to check: there is no file to read.\n";
+    out += Tr("Nothing else to check: there is no file to read.");
+    out += "\n";
   } else if (report.warnings.empty()) {
-    out += "No warnings.\n";
+    out += Tr("No warnings.");
+    out += "\n";
   } else {
-    for (const CheckWarning& w : report.warnings) out += "warning: " + FormatCheckWarning(w) + "\n";
+    for (const CheckWarning& w : report.warnings) {
+      out += Tr("warning: ") + FormatCheckWarning(w) + "\n";
+    }
   }
   out += "\n";
   AppendDayTable(report, out);
@@ -376,20 +383,25 @@ std::string FormatCheckJson(const CheckReport& report) {
   return json.text() + "\n";
 }
 
+std::string UnreadSettingsMessage(const CheckReport& report) {
+  if (report.file == SettingsFileStatus::kOk) return {};
+  return Fill(Tr("{1}: {2}; the plug-in uses every default, so every call costs 0"),
+              {report.path, StatusExplanation(report.file)});
+}
+
 int RunCheck(const std::string& system_folder, CheckFormat format) {
   CheckReport report = CheckSettingsFolder(system_folder);
   report.path = ShownPath(report.path);
   if (format == CheckFormat::kText && report.file != SettingsFileStatus::kOk) {
-    WriteText(Stream::kErr, "zonepricer: " + report.path + ": " + StatusExplanation(report.file) +
-                                "; the plug-in uses every default, so no call is priced\n");
+    WriteText(Stream::kErr, "zonepricer: " + UnreadSettingsMessage(report) + "\n");
   }
   // JSON is UTF-8 wherever it goes; the report is the operator's text.
   const bool written = format == CheckFormat::kJson
                            ? WriteFileBytes(Stream::kOut, FormatCheckJson(report))
                            : WriteText(Stream::kOut, FormatCheckText(report));
   if (!written || !FlushStream(Stream::kOut)) {
-    WriteText(Stream::kErr, "zonepricer: cannot write the output\n");
-    return 2;
+    WriteText(Stream::kErr, std::string("zonepricer: ") + Tr("cannot write the output") + "\n");
+    return kExitOutputFailed;
   }
   return CheckExitStatus(report);
 }

@@ -28,10 +28,15 @@ std::string FormatCheckText(const CheckReport& report);
 // field. Pure.
 std::string FormatCheckJson(const CheckReport& report);
 
+// One line (without its end) about a settings file the plug-in cannot
+// read: its path (as `report.path` holds it), why, and what follows for
+// pricing. Empty when the file was read.
+std::string UnreadSettingsMessage(const CheckReport& report);
+
 // Checks the settings file of `system_folder` (in the bytes Init takes, see
 // SystemPath) and prints the report on standard output, its path shown as
 // UTF-8; in text form a file that cannot be read is also explained on
-// standard error. Returns the exit status: CheckExitStatus, or 2 when the
+// standard error. Returns the exit status: CheckExitStatus, or 3 when the
 // output cannot be written.
 int RunCheck(const std::string& system_folder, CheckFormat format);
 

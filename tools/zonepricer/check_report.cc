@@ -14,6 +14,7 @@
 #include "settings/title_text.h"
 #include "tariff/calc_call_price.h"
 #include "tools/zonepricer/json_writer.h"
+#include "tools/zonepricer/messages.h"
 
 namespace zp::tool {
 namespace {
@@ -57,8 +58,8 @@ std::string Normalized(std::string_view name) {
   return out;
 }
 
-// Edit distance counting a swap of two neighbours as one edit, so that
-// "Prcie1" is as close to "Price1" as "Prce1" is.
+}  // namespace
+
 std::size_t EditDistance(std::string_view a, std::string_view b) {
   std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
   for (std::size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
@@ -74,6 +75,8 @@ std::size_t EditDistance(std::string_view a, std::string_view b) {
   }
   return d[a.size()][b.size()];
 }
+
+namespace {
 
 // The distance of `name` to `known` when it counts as a misspelling of it.
 std::optional<std::size_t> MisspellingDistance(std::string_view name, std::string_view known) {
@@ -149,10 +152,12 @@ std::string LineList(const std::vector<std::size_t>& lines) {
   std::string out;
   const std::size_t shown = std::min(lines.size(), kListed);
   for (std::size_t i = 0; i < shown; ++i) {
-    if (i > 0) out += i + 1 == lines.size() ? " and " : ", ";
+    if (i > 0) out += i + 1 == lines.size() ? Tr(" and ") : ", ";
     out += std::to_string(lines[i]);
   }
-  if (lines.size() > shown) out += " and " + std::to_string(lines.size() - shown) + " more";
+  if (lines.size() > shown) {
+    out += Fill(Tr(" and {1} more"), {std::to_string(lines.size() - shown)});
+  }
   return out;
 }
 
@@ -163,7 +168,9 @@ std::string NameList(const std::vector<std::string_view>& names) {
     if (i > 0) out += ", ";
     out += EscapedSettingsText(names[i]);
   }
-  if (names.size() > kListed) out += " and " + std::to_string(names.size() - kListed) + " more";
+  if (names.size() > kListed) {
+    out += Fill(Tr(" and {1} more"), {std::to_string(names.size() - kListed)});
+  }
   return out;
 }
 
@@ -279,37 +286,38 @@ class ReportBuilder {
           if (other == report_.separator) continue;
           if (const auto value = ParseIniDecimal(*r.found, other)) {
             WarnKey(CheckWarningKind::kOtherSeparator, i,
-                    QuotedSettingsText(*r.found) + " is written with '" + std::string(1, other) +
-                        "' as the decimal separator, but the user's locale uses '" +
-                        std::string(1, report_.separator) + "': it reads as " + DefaultText(i) +
-                        " (the default), not as " + ExactDecimal(*value, report_.separator));
+                    Fill(Tr("{1} is written with '{2}' as the decimal separator, but the user's "
+                            "locale uses '{3}': it reads as {4} (the default), not as {5}"),
+                         {QuotedSettingsText(*r.found), std::string(1, other),
+                          std::string(1, report_.separator), DefaultText(i),
+                          ExactDecimal(*value, report_.separator)}));
             return;
           }
         }
       }
-      std::string message = QuotedSettingsText(*r.found) + " does not read as " +
-                            (is_decimal ? "a decimal" : "an integer") + ", so " + DefaultText(i) +
-                            " (the default) is used";
+      std::string message =
+          Fill(is_decimal ? Tr("{1} does not read as a decimal, so {2} (the default) is used")
+                          : Tr("{1} does not read as an integer, so {2} (the default) is used"),
+               {QuotedSettingsText(*r.found), DefaultText(i)});
       if (r.found->find_first_of(";#") != std::string::npos) {
-        message += "; a ';' or '#' after the value is part of it, not a comment";
+        message += Tr("; a ';' or '#' after the value is part of it, not a comment");
       }
       WarnKey(CheckWarningKind::kUnreadableValue, i, std::move(message));
       return;
     }
     if (r.outcome == KeyOutcome::kReplaced) {
       WarnKey(CheckWarningKind::kReplacedValue, i,
-              QuotedSettingsText(*r.found) + " is not a positive number of seconds, so " +
-                  DefaultText(i) + " is used instead");
+              Fill(Tr("{1} is not a positive number of seconds, so {2} is used instead"),
+                   {QuotedSettingsText(*r.found), DefaultText(i)}));
       return;
     }
     if (!is_title || !r.found) return;
     const std::string& found = *r.found;
     if (found.size() > static_cast<std::size_t>(kTitleMaxBytes)) {
-      std::string message = "the title is " + std::to_string(found.size()) +
-                            " bytes long; only its first " + std::to_string(kTitleMaxBytes) +
-                            " are kept";
+      std::string message = Fill(Tr("the title is {1} bytes long; only its first {2} are kept"),
+                                 {std::to_string(found.size()), std::to_string(kTitleMaxBytes)});
       if (IsValidUtf8(found) && !IsValidUtf8(found.substr(0, kTitleMaxBytes))) {
-        message += ", which cuts a character in two";
+        message += Tr(", which cuts a character in two");
       }
       WarnKey(CheckWarningKind::kTitleCut, i, std::move(message));
     }
@@ -317,8 +325,9 @@ class ReportBuilder {
     for (std::size_t at = used.find(';'); at != std::string::npos; at = used.find(';', at + 1)) {
       if (at > 0 && (used[at - 1] == ' ' || used[at - 1] == '\t')) {
         WarnKey(CheckWarningKind::kTitleComment, i,
-                "the title ends in " + QuotedSettingsText(used.substr(at)) +
-                    ": text after the value is part of it, not a comment");
+                Fill(Tr("the title ends in {1}: text after the value is part of it, not a "
+                        "comment"),
+                     {QuotedSettingsText(used.substr(at))}));
         break;
       }
     }
@@ -331,23 +340,24 @@ class ReportBuilder {
       std::string why;
       switch (Reading(mark[c]).outcome) {
         case KeyOutcome::kMissing:
-          why = " (the key is missing)";
+          why = Tr(" (the key is missing)");
           break;
         case KeyOutcome::kUnreadable:
-          why = " (its value does not read)";
+          why = Tr(" (its value does not read)");
           break;
         default:
           break;
       }
       WarnKey(CheckWarningKind::kZeroMark, mark[c],
-              "the zone mark is 0" + why + ", so column " + std::to_string(c + 1) +
-                  " never prices a call");
+              Fill(Tr("the zone mark is 0{1}, so column {2} never prices a call"),
+                   {why, std::to_string(c + 1)}));
     }
     const double mark1 = report_.params.Area[0].MarkPrice;
     if (mark1 != 0 && mark1 == report_.params.Area[1].MarkPrice) {
       WarnKey(CheckWarningKind::kEqualMarks, mark[0],
-              "the same zone mark as Area2.MarkPrice (" + ExactDecimal(mark1, report_.separator) +
-                  "): column 2 prices that zone, so column 1 never prices a call");
+              Fill(Tr("the same zone mark as Area2.MarkPrice ({1}): column 2 prices that zone, "
+                      "so column 1 never prices a call"),
+                   {ExactDecimal(mark1, report_.separator)}));
     }
   }
 
@@ -359,8 +369,8 @@ class ReportBuilder {
       for (std::size_t p = 0; p < std::size(prices); ++p) {
         if (!(prices[p] < 0)) continue;
         WarnKey(CheckWarningKind::kNegativePrice, kFirstAreaKey + c * kKeysPerArea + 1 + p,
-                ExactDecimal(prices[p], report_.separator) +
-                    " is negative: calls charged at it get a negative cost");
+                Fill(Tr("{1} is negative: calls charged at it get a negative cost"),
+                     {ExactDecimal(prices[p], report_.separator)}));
       }
     }
   }
@@ -368,12 +378,12 @@ class ReportBuilder {
   void CheckBoundaries() {
     const TTariffParams& p = report_.params;
     const std::int32_t hours[] = {p.TimeBoundary1, p.TimeBoundary2, p.TimeBoundary3};
-    const std::string cut = "; the day is cut as: " + DescribeDayCut(report_.day);
+    const std::string cut = Fill(Tr("; the day is cut as: {1}"), {DescribeDayCut(report_.day)});
     auto named = [&](std::size_t b) {
       const KeyReading& r = Reading(kTimeBoundary1 + b);
       std::string text = std::string(r.key) + " = " + std::to_string(hours[b]);
-      if (r.outcome == KeyOutcome::kMissing) text += " (missing)";
-      if (r.outcome == KeyOutcome::kUnreadable) text += " (unreadable)";
+      if (r.outcome == KeyOutcome::kMissing) text += Tr(" (missing)");
+      if (r.outcome == KeyOutcome::kUnreadable) text += Tr(" (unreadable)");
       return text;
     };
     std::optional<std::size_t> first;
@@ -385,7 +395,7 @@ class ReportBuilder {
     }
     if (first) {
       WarnKey(CheckWarningKind::kBoundaryRange, kTimeBoundary1 + *first,
-              "outside the hours 0..23: " + outside + cut);
+              Tr("outside the hours 0..23: ") + outside + cut);
     }
     std::optional<std::size_t> unordered;
     for (std::size_t b = 1; b < 3 && !unordered; ++b) {
@@ -393,8 +403,9 @@ class ReportBuilder {
     }
     if (unordered) {
       WarnKey(CheckWarningKind::kBoundaryOrder, kTimeBoundary1 + *unordered,
-              "the boundaries are not ascending (" + named(0) + ", " + named(1) + ", " + named(2) +
-                  ")" + cut);
+              Fill(Tr("the boundaries are not ascending ({1}, {2}, {3})"),
+                   {named(0), named(1), named(2)}) +
+                  cut);
     }
   }
 
@@ -437,12 +448,13 @@ class ReportBuilder {
       if (IsKnownSection(e.section) && e.copy == 0) continue;
       const std::string subject = "[" + EscapedSettingsText(e.section) + "]";
       const std::vector<std::string_view> keys = KeysAfter(i);
-      const std::string ignored =
-          keys.empty() ? "it holds no keys" : "its keys are never read: " + NameList(keys);
+      const std::string ignored = keys.empty()
+                                      ? std::string(Tr("it holds no keys"))
+                                      : Fill(Tr("its keys are never read: {1}"), {NameList(keys)});
       if (IsKnownSection(e.section)) {
         Warn(CheckWarningKind::kDuplicateSection, subject, e.line,
-             "appears again (first at line " + std::to_string(*SectionLine(e.section)) +
-                 "); only the first copy is read, so " + ignored);
+             Fill(Tr("appears again (first at line {1}); only the first copy is read, so {2}"),
+                  {std::to_string(*SectionLine(e.section)), ignored}));
         continue;
       }
       std::optional<std::string_view> closest;
@@ -456,11 +468,11 @@ class ReportBuilder {
       }
       if (closest) {
         const auto real = SectionLine(*closest);
-        Warn(
-            CheckWarningKind::kMisspelledSection, subject, e.line,
-            "is never read, so " + ignored + "; did you mean [" + std::string(*closest) + "]? " +
-                (real ? "[" + std::string(*closest) + "] is read from line " + std::to_string(*real)
-                      : "There is no [" + std::string(*closest) + "] in the file"));
+        const std::string known(*closest);
+        Warn(CheckWarningKind::kMisspelledSection, subject, e.line,
+             Fill(Tr("is never read, so {1}; did you mean [{2}]? "), {ignored, known}) +
+                 (real ? Fill(Tr("[{1}] is read from line {2}"), {known, std::to_string(*real)})
+                       : Fill(Tr("There is no [{1}] in the file"), {known})));
         continue;
       }
       std::vector<std::string_view> read_elsewhere;
@@ -469,8 +481,8 @@ class ReportBuilder {
       }
       if (!read_elsewhere.empty()) {
         Warn(CheckWarningKind::kUnreadSection, subject, e.line,
-             "is no section the plug-in reads, so these keys in it are never read: " +
-                 NameList(read_elsewhere));
+             Fill(Tr("is no section the plug-in reads, so these keys in it are never read: {1}"),
+                  {NameList(read_elsewhere)}));
       }
     }
   }
@@ -479,9 +491,9 @@ class ReportBuilder {
   std::string FateOf(std::size_t i) const {
     const CheckedKey& k = report_.keys[i];
     if (k.line != 0) {
-      return KeyName(k.reading) + " is read from line " + std::to_string(k.line);
+      return Fill(Tr("{1} is read from line {2}"), {KeyName(k.reading), std::to_string(k.line)});
     }
-    return KeyName(k.reading) + " is missing, so " + DefaultText(i) + " is used";
+    return Fill(Tr("{1} is missing, so {2} is used"), {KeyName(k.reading), DefaultText(i)});
   }
 
   void CheckKeyLines() {
@@ -489,11 +501,12 @@ class ReportBuilder {
       if (e.is_header) continue;
       const std::string written = QuotedSettingsText(e.key);
       const std::string where = e.section.empty() && e.copy == 0
-                                    ? "before the first header"
-                                    : "in [" + EscapedSettingsText(e.section) + "]";
+                                    ? std::string(Tr("before the first header"))
+                                    : Fill(Tr("in [{1}]"), {EscapedSettingsText(e.section)});
       if (!e.key.empty() && e.key.front() == '[') {
         Warn(CheckWarningKind::kBrokenHeader, written, e.line,
-             "has no closing ']', so it starts no section: the lines after it stay " + where);
+             Fill(Tr("has no closing ']', so it starts no section: the lines after it stay {1}"),
+                  {where}));
         continue;
       }
       // Lines meant as comments are never read, and are meant not to be.
@@ -528,9 +541,9 @@ class ReportBuilder {
       if (known_here) continue;
       if (misspelt) {
         Warn(CheckWarningKind::kMisspelledKey,
-             written + " in [" + EscapedSettingsText(e.section) + "]", e.line,
-             "is never read; did you mean " + std::string(Reading(*misspelt).key) + "? " +
-                 FateOf(*misspelt));
+             Fill(Tr("{1} in [{2}]"), {written, EscapedSettingsText(e.section)}), e.line,
+             Fill(Tr("is never read; did you mean {1}? {2}"),
+                  {Reading(*misspelt).key, FateOf(*misspelt)}));
         continue;
       }
       if (!exact.empty()) {
@@ -542,11 +555,11 @@ class ReportBuilder {
         }
         std::string belongs;
         for (std::size_t s = 0; s < sections.size(); ++s) {
-          if (s > 0) belongs += " or ";
+          if (s > 0) belongs += Tr(" or ");
           belongs += "[" + std::string(sections[s]) + "]";
         }
         Warn(CheckWarningKind::kMisplacedKey, written, e.line,
-             "stands " + where + ", where it is never read; it belongs in " + belongs);
+             Fill(Tr("stands {1}, where it is never read; it belongs in {2}"), {where, belongs}));
         continue;
       }
       if (in_prologue) {
@@ -554,8 +567,9 @@ class ReportBuilder {
         for (std::size_t i = 0; i < kLoadedKeyCount; ++i) {
           if (MisspellingDistance(e.key, Reading(i).key)) {
             Warn(CheckWarningKind::kMisplacedKey, written, e.line,
-                 "stands before the first header, where it is never read; did you mean " +
-                     KeyName(Reading(i)) + "?");
+                 Fill(Tr("stands before the first header, where it is never read; did you mean "
+                         "{1}?"),
+                      {KeyName(Reading(i))}));
             break;
           }
         }
@@ -577,10 +591,11 @@ class ReportBuilder {
         lines.push_back(e.line);
       }
       if (lines.size() < 2) continue;
-      std::string message = "appears on lines " + LineList(lines) + "; only line " +
-                            std::to_string(lines[0]) + " is read";
+      std::string message = Fill(Tr("appears on lines {1}; only line {2} is read"),
+                                 {LineList(lines), std::to_string(lines[0])});
       if (!first->value) {
-        message += ", which has no '=', so the key is missing and " + DefaultText(i) + " is used";
+        message +=
+            Fill(Tr(", which has no '=', so the key is missing and {1} is used"), {DefaultText(i)});
       } else {
         message += " (" + QuotedSettingsText(*first->value) + ")";
       }
@@ -664,10 +679,10 @@ std::string DescribeDayCut(const DayCut& day) {
   std::string out;
   for (int p = 0; p < kPeriodCount; ++p) {
     if (p > 0) out += ", ";
-    out += "period " + std::to_string(p + 1) + " ";
-    if (day[p].empty()) out += "never";
+    out += Fill(Tr("period {1} "), {std::to_string(p + 1)});
+    if (day[p].empty()) out += Tr("never");
     for (std::size_t r = 0; r < day[p].size(); ++r) {
-      if (r > 0) out += " and ";
+      if (r > 0) out += Tr(" and ");
       out += FormatTimeOfDay(day[p][r].begin) + "-" + FormatTimeOfDay(day[p][r].end);
     }
   }
@@ -720,7 +735,7 @@ CheckReport CheckSettingsFolder(const std::string& folder) {
   Complete(report, text, params, load.keys, true);
   if (!SameTariff(reloaded, params)) {
     report.warnings.push_back({CheckWarningKind::kFileChanged, report.path, 0,
-                               "changed while it was being checked; run the check again"});
+                               Tr("changed while it was being checked; run the check again")});
   }
   return report;
 }

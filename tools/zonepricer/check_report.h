@@ -92,6 +92,10 @@ struct CheckReport {
 // 2 when the file could not be read at all, else 1 with warnings, else 0.
 int CheckExitStatus(const CheckReport& report);
 
+// Edit distance counting a swap of two neighbours as one edit, so that
+// "Prcie1" is as close to "Price1" as "Prce1" is. Pure.
+std::size_t EditDistance(std::string_view a, std::string_view b);
+
 // The day as `CalcCallPrice` cuts it for `params`' boundaries: each stretch
 // is placed by pricing a probe call at its start, so boundaries in any order
 // or beyond a day (whose seconds wrap as the pricing's do) come out as calls

@@ -1,5 +1,7 @@
 #include "tools/zonepricer/commands.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -12,6 +14,10 @@
 #include "settings/tariff_file.h"
 #include "settings/title_text.h"
 #include "tools/zonepricer/call_csv.h"
+#include "tools/zonepricer/check_command.h"
+#include "tools/zonepricer/check_report.h"
+#include "tools/zonepricer/exit_status.h"
+#include "tools/zonepricer/messages.h"
 #include "tools/zonepricer/plugin_library.h"
 #include "tools/zonepricer/output_sink.h"
 #include "tools/zonepricer/price_file.h"
@@ -24,6 +30,9 @@ namespace {
 // host record would, so a stray write beyond the known fields cannot go
 // unnoticed by tools like AddressSanitizer.
 constexpr std::size_t kRecordBytes = 256;
+
+// Settings warnings shown before pricing; check lists them all.
+constexpr std::size_t kShownSettingsWarnings = 4;
 
 // The library, with Init called on `folder` (in the system's bytes).
 std::unique_ptr<PluginLibrary> LoadAndInit(const PluginOptions& options,
@@ -48,14 +57,80 @@ double Price(const PluginLibrary& library, const CallFields& call) {
   return ReadDoubleLE(record + TCallRecord::kCallCost);
 }
 
+// The settings problems the plug-in keeps quiet about, a few lines of
+// them, on standard error. The file is loaded as check loads it, which is
+// as the plug-in does, so the report's tariff is the one Init loaded. Its
+// path is as shown to the user.
+CheckReport ReportSettingsProblems(const std::string& system_folder,
+                                   const std::string& typed_folder) {
+  CheckReport report = CheckSettingsFolder(system_folder);
+  report.path = ShownPath(report.path);
+  if (report.file != SettingsFileStatus::kOk) {
+    WriteText(Stream::kErr,
+              std::string("zonepricer: ") + Tr("warning: ") + UnreadSettingsMessage(report) + "\n");
+    return report;
+  }
+  std::string text;
+  const std::size_t shown = std::min(report.warnings.size(), kShownSettingsWarnings);
+  for (std::size_t i = 0; i < shown; ++i) {
+    text += std::string("zonepricer: ") + Tr("warning: ") + FormatCheckWarning(report.warnings[i]) +
+            "\n";
+  }
+  const std::size_t more = report.warnings.size() - shown;
+  if (more > 0) {
+    text += "zonepricer: " +
+            Fill(TrN("and {1} more; run zonepricer check --settings {2}",
+                     "and {1} more; run zonepricer check --settings {2}", more),
+                 {std::to_string(more), typed_folder}) +
+            "\n";
+  }
+  if (!text.empty()) WriteText(Stream::kErr, text);
+  return report;
+}
+
+int SettingsStatus(const CheckReport& report) {
+  const bool problems = report.file != SettingsFileStatus::kOk || !report.warnings.empty();
+  return problems ? kExitWarnings : kExitSuccess;
+}
+
+// "C:\Tariffs\ZonePricer.ini" -> "C:\Tariffs", the way a user who named the
+// file meant it; nullopt when `path` does not end in that name.
+std::optional<std::string> FolderOfSettingsFile(const std::string& path) {
+  const std::string_view name = "zonepricer.ini";
+  const std::string delimiters = std::string("/") + platform::PathDelimiter();
+  const std::size_t cut = path.find_last_of(delimiters);
+  const std::string base = cut == std::string::npos ? path : path.substr(cut + 1);
+  if (base.size() != name.size() ||
+      !std::equal(base.begin(), base.end(), name.begin(), [](char a, char b) {
+        return std::tolower(static_cast<unsigned char>(a)) == b;
+      })) {
+    return std::nullopt;
+  }
+  if (cut == std::string::npos) return std::string(".");
+  // "/ZonePricer.ini" and "C:\ZonePricer.ini" keep their root.
+  if (cut == 0 || path[cut - 1] == ':') return path.substr(0, cut + 1);
+  return path.substr(0, cut);
+}
+
 }  // namespace
 
-std::optional<std::string> SettingsFolderForInit(const std::string& folder) {
+std::optional<std::string> SettingsFolderForInit(const std::string& typed) {
+  std::string folder = typed;
+  if (KindOfPath(typed) != PathKind::kFolder) {
+    if (const auto parent = FolderOfSettingsFile(typed)) {
+      folder = *parent;
+    } else if (KindOfPath(typed) == PathKind::kOther) {
+      Complain(Fill(Tr("bad --settings \"{1}\": it names a file; expected the folder of "
+                       "ZonePricer.ini (or ZonePricer.ini itself)"),
+                    {typed}));
+      return std::nullopt;
+    }
+  }
   auto system_folder = SystemPath(folder);
   if (!system_folder) {
-    Complain("the folder " + folder +
-             " cannot be passed to the plug-in: its name has letters the system's code page "
-             "lacks");
+    Complain(Fill(Tr("the folder {1} cannot be passed to the plug-in: its name has letters the "
+                     "system's code page lacks"),
+                  {folder}));
   }
   return system_folder;
 }
@@ -65,55 +140,69 @@ int RunPrice(const PluginOptions& options, const std::string& input, int threads
   if (!folder) return 2;
   auto library = LoadAndInit(options, *folder);
   if (!library) return 2;
+  const CheckReport settings = ReportSettingsProblems(*folder, options.settings_folder);
   std::FILE* in = StandardInput();
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> owned(nullptr, std::fclose);
   if (!input.empty() && input != "-") {
     owned.reset(OpenForReading(input));
     if (!owned) {
-      Complain("cannot open " + input + ": " + std::strerror(errno));
+      Complain(Fill(Tr("cannot open {1}: {2}"), {input, std::strerror(errno)}));
       return 2;
     }
     in = owned.get();
   }
-  // The same reading as the plug-in's, only to tell the columns apart.
-  TTariffParams params{};
-  const bool utf8_file =
-      LoadParamsWithReport(SettingsFilePath(*folder, platform::PathDelimiter()), params).utf8_bom;
+  // The plug-in's tariff, only to tell the columns apart.
+  const TTariffParams& params = settings.params;
+  const bool utf8_file = settings.utf8_bom;
 
-  return PriceCallFile(in, library->CalcPrice, params, utf8_file, threads,
-                       IsInteractive(Stream::kErr));
+  const int priced = PriceCallFile(in, library->CalcPrice, params, utf8_file, threads,
+                                   IsInteractive(Stream::kErr));
+  if (priced != kExitSuccess && priced != kExitWarnings) return priced;
+  return std::max(priced, SettingsStatus(settings));
 }
 
 int RunCall(const PluginOptions& options, const OneCall& text) {
   struct Field {
     const char* name;
+    const std::string& value;
     bool ok;
+    const char* expected;
   };
   const auto day = ParseDate(text.date);
   const auto start = ParseStartTime(text.start);
   const auto duration = ParseWholeNumber(text.duration);
   const auto zone = ParseZonePrice(text.zone);
-  const Field checks[] = {{"--date", day.has_value()},
-                          {"--start", start.has_value()},
-                          {"--duration", duration.has_value()},
-                          {"--zone", zone.has_value()}};
+  const Field checks[] = {
+      {"--date", text.date, day.has_value(), Tr("YYYY-MM-DD or a day number")},
+      {"--start", text.start, start.has_value(), Tr("HH:MM:SS or seconds after midnight")},
+      {"--duration", text.duration, duration.has_value(), Tr("whole seconds")},
+      {"--zone", text.zone, zone.has_value(), Tr("a decimal with a point, such as 1.5")}};
   for (const auto& check : checks) {
     if (!check.ok) {
-      Complain(std::string("bad value for ") + check.name);
-      return 2;
+      Complain(
+          Fill(Tr("bad {1} \"{2}\": expected {3}"), {check.name, check.value, check.expected}));
+      return kExitNothingDone;
     }
   }
   const CallFields call{*day, *start, *duration, *zone};
   const auto folder = SettingsFolderForInit(options.settings_folder);
-  if (!folder) return 2;
+  if (!folder) return kExitNothingDone;
   auto library = LoadAndInit(options, *folder);
-  if (!library) return 2;
-  if (!WriteText(Stream::kOut, FormatCost(Price(*library, call)) + "\n") ||
-      !FlushStream(Stream::kOut)) {
-    Complain("cannot write the output");
-    return 2;
+  if (!library) return kExitNothingDone;
+  int status = SettingsStatus(ReportSettingsProblems(*folder, options.settings_folder));
+  const std::string cost = FormatCost(Price(*library, call));
+  if (call.duration < 0) {
+    // The plug-in prices it as it prices any other: say what that gives.
+    Complain(Fill(Tr("warning: the duration {1} is negative; the plug-in prices it all the same, "
+                     "at {2}"),
+                  {std::to_string(call.duration), cost}));
+    status = kExitWarnings;
   }
-  return 0;
+  if (!WriteText(Stream::kOut, cost + "\n") || !FlushStream(Stream::kOut)) {
+    Complain(Tr("cannot write the output"));
+    return kExitOutputFailed;
+  }
+  return status;
 }
 
 int RunEdit(const PluginOptions& options) {
@@ -129,18 +218,23 @@ int RunEdit(const PluginOptions& options) {
     case 0: {
       const auto after = platform::ReadWholeFile(path);
       const bool changed = before.status != after.status || before.text != after.text;
-      WriteText(Stream::kOut, ShownPath(path) + " " +
-                                  (changed ? "now holds the confirmed tariff." : "is unchanged.") +
-                                  "\n");
-      return 0;
+      const std::string said =
+          Fill(changed ? Tr("{1} now holds the confirmed tariff.") : Tr("{1} is unchanged."),
+               {ShownPath(path)});
+      if (!WriteText(Stream::kOut, said + "\n") || !FlushStream(Stream::kOut)) {
+        Complain(Tr("cannot write the output"));
+        return kExitOutputFailed;
+      }
+      return kExitSuccess;
     }
     case 1:
-      Complain("the parameters dialog could not be shown (" + NoDialogExplanation() +
-               "); nothing changed");
-      return 1;
+      Complain(Fill(Tr("the parameters dialog could not be shown ({1}); nothing changed"),
+                    {NoDialogExplanation()}));
+      return kExitNothingDone;
     default:
+      // The plug-in's own words, exactly; they are not translated.
       Complain(UnableToWriteMessage(ShownPath(path)));
-      return 2;
+      return kExitOutputFailed;
   }
 }
 

@@ -12,30 +12,38 @@ struct PluginOptions {
   std::string plugin_path;      // UTF-8; empty: the plug-in next to this program
 };
 
-// `folder` (UTF-8) in the bytes Init takes, as a host passes it (the ANSI
-// code page on Windows). When the code page cannot spell it, says so on
-// standard error and returns nullopt.
+// `folder` (UTF-8, as typed after --settings) in the bytes Init takes, as a
+// host passes it (the ANSI code page on Windows). A path ending in
+// ZonePricer.ini (any case) that is no folder stands for its folder. When it
+// names any other file, or the code page cannot spell it, says so on
+// standard error and returns nullopt (a usage error).
 std::optional<std::string> SettingsFolderForInit(const std::string& folder);
 
 // Prices a CSV call file (or standard input when `input` is empty or "-")
 // and writes it to standard output with a cost column added, or an existing
 // one replaced, in the input's dialect (delimiter, line ends, byte order
-// mark, decimal mark of its zone prices). Bad rows are
-// reported on standard error with their line numbers and skipped. Exit 0
-// when every row was priced, 1 when a row was skipped, 2 when nothing could
-// be priced at all (no plug-in, unreadable input, bad header), 2 with a
-// message when the output cannot be written, 141 without one when its pipe
-// was closed. `threads`: how many threads price; 0: one per core.
+// mark, decimal mark of its zone prices). Bad rows are reported on standard
+// error with their line numbers and skipped, and so, before pricing, are the
+// settings file's problems. Exit 0 when every row was priced, 1 when a row
+// was skipped or the settings have problems, 2 when nothing could be priced
+// at all (no plug-in, unreadable input, bad header), 3 when the output could
+// not be written (with a message, but none for a pipe whose reader has
+// gone). `threads`: how many threads price; 0: one per core.
 int RunPrice(const PluginOptions& options, const std::string& input, int threads);
 
 struct OneCall {
   std::string date, start, duration, zone;
 };
 
-// Prices one call and prints its cost.
+// Prices one call and prints its cost, after the settings file's problems
+// and a warning for a negative duration on standard error. Exit 0, 1 with
+// warnings, 2 for a bad value or no plug-in, 3 when the cost could not be
+// written.
 int RunCall(const PluginOptions& options, const OneCall& call);
 
 // Init, then SetParams: opens the parameters dialog; reports the outcome.
+// Exit 0, 2 when no dialog could be shown, 3 when the save (or the report)
+// failed.
 int RunEdit(const PluginOptions& options);
 
 }  // namespace zp::tool

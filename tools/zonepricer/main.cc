@@ -1,85 +1,295 @@
 // zonepricer: a host for the ZonePricer plug-in, for trying a tariff out.
 #include <CLI/CLI.hpp>
+#include <algorithm>
+#include <optional>
 #include <sstream>
 
 #include "tools/zonepricer/check_command.h"
+#include "tools/zonepricer/check_report.h"
 #include "tools/zonepricer/commands.h"
-#include "tools/zonepricer/output_sink.h"
+#include "tools/zonepricer/exit_status.h"
+#include "tools/zonepricer/messages.h"
 #include "tools/zonepricer/plugin_library.h"
 #include "tools/zonepricer/tool_platform.h"
 
-int main(int argc, char** argv) {
-  CLI::App app{"Loads the ZonePricer plug-in as a call-accounting host does and prices calls."};
-  app.require_subcommand(1);
-  app.set_version_flag("--version", "zonepricer " ZP_VERSION);
+namespace zp::tool {
+namespace {
 
-  zp::tool::PluginOptions options;
+// Names this close to a command or option are offered as what was meant.
+constexpr std::size_t kSuggestionDistance = 2;
+
+constexpr const char* kCommands[] = {"price", "call", "edit", "check"};
+
+void UsageError(const std::string& message) {
+  WriteText(Stream::kErr, "zonepricer: " + message + "\n");
+}
+
+// The closest of `known` to `word`, when it is close enough to be a typo.
+std::optional<std::string> Closest(const std::string& word, const std::vector<std::string>& known) {
+  std::optional<std::string> best;
+  std::size_t best_distance = kSuggestionDistance + 1;
+  for (const std::string& name : known) {
+    const std::size_t d = EditDistance(word, name);
+    if (d < best_distance) {
+      best_distance = d;
+      best = name;
+    }
+  }
+  return best;
+}
+
+// The message, then what was probably meant, or else where to look.
+std::string WithSuggestion(std::string message, const std::string& word,
+                           const std::vector<std::string>& known, const std::string& help) {
+  if (const auto meant = Closest(word, known)) {
+    message += Fill(Tr("; did you mean \"{1}\"?"), {*meant});
+  } else {
+    message += Fill(Tr(" (see {1})"), {help});
+  }
+  return message;
+}
+
+std::vector<std::string> LongOptionNames(const CLI::App& command) {
+  std::vector<std::string> names;
+  for (const CLI::Option* option : command.get_options()) {
+    for (const std::string& name : option->get_lnames()) names.push_back("--" + name);
+  }
+  return names;
+}
+
+// What is left over after parsing a command: an option it does not have, or
+// an argument too many.
+bool ReportExtras(const CLI::App& command) {
+  const std::vector<std::string> extras = command.remaining();
+  if (extras.empty()) return false;
+  const std::string& word = extras.front();
+  if (word.size() > 1 && word[0] == '-') {
+    const std::string name = word.substr(0, word.find('='));
+    UsageError(
+        WithSuggestion(Fill(Tr("unknown option \"{1}\" for {2}"), {name, command.get_name()}), name,
+                       LongOptionNames(command), "zonepricer " + command.get_name() + " --help"));
+  } else {
+    UsageError(Fill(Tr("unexpected argument \"{1}\" for {2}"), {word, command.get_name()}));
+  }
+  return true;
+}
+
+struct Required {
+  const char* name;
+  const std::string* value;
+  const char* form;  // what is expected, as the help names it
+};
+
+bool ReportMissing(const CLI::App& command, std::initializer_list<Required> options) {
+  for (const Required& r : options) {
+    if (!r.value->empty()) continue;
+    UsageError(Fill(Tr("{1} needs {2} {3}"), {command.get_name(), r.name, r.form}));
+    return true;
+  }
+  return false;
+}
+
+// Help and the version go to standard output; a failed write is an output
+// failure like any other.
+int Print(const std::string& text) {
+  if (!WriteText(Stream::kOut, text) || !FlushStream(Stream::kOut)) {
+    UsageError(Tr("cannot write the output"));
+    return kExitOutputFailed;
+  }
+  return kExitSuccess;
+}
+
+std::string ExitStatusTable() {
+  return std::string(Tr("Exit status:")) + "\n  0  " + Tr("success") + "\n  1  " +
+         Tr("done, with warnings: bad rows skipped, settings problems, check's warnings, a "
+            "negative --duration") +
+         "\n  2  " +
+         Tr("nothing done: a usage error, unreadable input, no plug-in, no dialog for edit, a "
+            "settings file check cannot read") +
+         "\n  3  " + Tr("the output or the save failed: a full disk, a closed pipe, edit's save") +
+         "\n";
+}
+
+// CLI11's help with its columns lined up by the characters shown rather
+// than by bytes, so that Russian option values do not push them apart.
+class HelpFormatter : public CLI::Formatter {
+ public:
+  std::string make_option(const CLI::Option* option, bool is_positional) const override {
+    std::string name = "  " + make_option_name(option, is_positional) + make_option_opts(option);
+    const std::string description = make_option_desc(option);
+    const std::size_t width =
+        static_cast<std::size_t>(std::count_if(name.begin(), name.end(), [](char c) {
+          return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+        }));
+    const std::size_t column = get_column_width();
+    std::string out = name;
+    if (!description.empty()) {
+      out += width >= column ? "\n" + std::string(column, ' ') : std::string(column - width, ' ');
+      for (const char c : description) {
+        out += c;
+        if (c == '\n') out += std::string(column, ' ');
+      }
+    }
+    return out + "\n";
+  }
+};
+
+int Run(const std::vector<std::string>& arguments) {
+  CLI::App app{Tr("Loads the ZonePricer plug-in as a call-accounting host does and prices calls."),
+               "zonepricer"};
+  // CLI11's own words in the help, in the user's language.
+  const auto formatter = std::make_shared<HelpFormatter>();
+  formatter->label("Usage", Tr("Usage"));
+  formatter->label("OPTIONS", Tr("OPTIONS"));
+  formatter->label("SUBCOMMAND", Tr("COMMAND"));
+  formatter->label("Positionals", Tr("Arguments"));
+  formatter->column_width(26);
+  app.formatter(formatter);
+  app.option_defaults()->group(Tr("Options"));
+  app.set_help_flag("-h,--help", Tr("Show this help and exit"));
+  app.set_version_flag("--version", "zonepricer " ZP_VERSION, Tr("Show the version and exit"));
+  app.footer(ExitStatusTable());
+  // Commands and options are checked here, so that every usage error names
+  // the word at fault and what was expected, and exits 2.
+  app.allow_extras();
+
+  PluginOptions options;
   auto add_plugin_options = [&](CLI::App* command) {
+    command->allow_extras();
     command
         ->add_option("--settings", options.settings_folder,
-                     "Folder of ZonePricer.ini, passed to the plug-in's Init")
-        ->required();
-    command->add_option(
-        "--plugin", options.plugin_path,
-        "The plug-in library (default: " + zp::tool::PluginFileName() +
-            " next to this program, or where it is installed)");
+                     Tr("Folder of ZonePricer.ini, passed to the plug-in's Init (required)"))
+        ->type_name(Tr("DIR"));
+    command
+        ->add_option("--plugin", options.plugin_path,
+                     Fill(Tr("The plug-in library (default: {1} next to this program, or where it "
+                             "is installed)"),
+                          {PluginFileName()}))
+        ->type_name(Tr("FILE"));
   };
 
   std::string input;
   CLI::App* price = app.add_subcommand(
-      "price", "Price a CSV file of calls (header date,start,duration,zone); adds a cost column");
+      "price",
+      Tr("Price a CSV file of calls (header date,start,duration,zone); adds a cost column"));
   add_plugin_options(price);
-  price->add_option("FILE", input, "Call file; standard input when missing or -");
+  price->add_option("FILE", input, Tr("Call file; standard input when missing or -"))
+      ->type_name("");
   int jobs = 0;
-  price->add_option("-j,--jobs", jobs, "Threads that price (default: one per core)")
+  price->add_option("-j,--jobs", jobs, Tr("Threads that price (default: one per core)"))
       ->check(CLI::Range(1, 1024));
 
-  zp::tool::OneCall call;
-  CLI::App* one = app.add_subcommand("call", "Price one call and print its cost");
+  OneCall call;
+  CLI::App* one = app.add_subcommand("call", Tr("Price one call and print its cost"));
   add_plugin_options(one);
-  one->add_option("--date", call.date, "YYYY-MM-DD or a day number (days since 1899-12-30)")
-      ->required();
-  one->add_option("--start", call.start, "HH:MM:SS or seconds after midnight")->required();
-  one->add_option("--duration", call.duration, "Seconds")->required();
-  one->add_option("--zone", call.zone, "The zone's price, which selects the tariff column")
-      ->required();
+  one->add_option("--date", call.date,
+                  Tr("YYYY-MM-DD or a day number (days since 1899-12-30) (required)"))
+      ->type_name(Tr("DATE"));
+  one->add_option("--start", call.start, Tr("HH:MM:SS or seconds after midnight (required)"))
+      ->type_name(Tr("TIME"));
+  one->add_option("--duration", call.duration, Tr("Whole seconds (required)"))
+      ->type_name(Tr("SECONDS"));
+  one->add_option("--zone", call.zone,
+                  Tr("The zone's price, which selects the tariff column (required)"))
+      ->type_name(Tr("PRICE"));
 
-  CLI::App* edit = app.add_subcommand("edit", "Open the parameters dialog (Init, then SetParams)");
+  CLI::App* edit =
+      app.add_subcommand("edit", Tr("Open the parameters dialog (Init, then SetParams)"));
   add_plugin_options(edit);
 
   std::string check_folder;
-  std::string check_format = "text";
+  std::string check_format;
   CLI::App* check = app.add_subcommand(
-      "check",
-      "Show what the plug-in will read from ZonePricer.ini, what looks wrong in it, and "
-      "the day as calls will be priced; exit 0 (fine), 1 (warnings), 2 (unreadable file)");
-  check->add_option("--settings", check_folder, "Folder of ZonePricer.ini, as given to Init")
-      ->required();
-  check->add_option("--format", check_format, "text (default) or json")
-      ->check(CLI::IsMember({"text", "json"}));
+      "check", Tr("Show what the plug-in will read from ZonePricer.ini, what looks wrong in it, "
+                  "and the day as calls will be priced"));
+  check->allow_extras();
+  check
+      ->add_option("--settings", check_folder,
+                   Tr("Folder of ZonePricer.ini, as given to Init (required)"))
+      ->type_name(Tr("DIR"));
+  check->add_option("--format", check_format, Tr("text (default) or json"))
+      ->type_name(Tr("FORMAT"));
+  for (CLI::App* command : {price, one, edit, check}) {
+    command->group(Tr("Commands"));
+    command->get_help_ptr()->group(Tr("Options"));
+  }
 
-  // Parsed from UTF-8 whatever the system's code page; CLI11's own messages
-  // (help, usage errors, the version) go out through the same text output.
-  const std::vector<std::string> arguments = zp::tool::Utf8Arguments(argc, argv);
+  // The first word names the command; an unknown one is told apart from a
+  // missing one before CLI11 sees it.
+  const std::vector<std::string> commands(std::begin(kCommands), std::end(kCommands));
+  const std::string command_list = "price, call, edit, check";
+  if (arguments.size() < 2) {
+    UsageError(
+        Fill(Tr("no command given: expected one of {1} (see zonepricer --help)"), {command_list}));
+    return kExitNothingDone;
+  }
+  const std::string& first = arguments[1];
+  const bool is_flag = first == "-h" || first == "--help" || first == "--version";
+  if (!is_flag && std::find(commands.begin(), commands.end(), first) == commands.end()) {
+    if (first.size() > 1 && first[0] == '-') {
+      UsageError(Fill(Tr("unknown option \"{1}\": expected a command first, one of {2}"),
+                      {first, command_list}));
+    } else {
+      UsageError(WithSuggestion(Fill(Tr("unknown command \"{1}\""), {first}), first, commands,
+                                "zonepricer --help"));
+    }
+    return kExitNothingDone;
+  }
+
   std::vector<const char*> pointers;
   for (const std::string& argument : arguments) pointers.push_back(argument.c_str());
   try {
     app.parse(static_cast<int>(pointers.size()), pointers.data());
+  } catch (const CLI::CallForHelp&) {
+    return Print(app.help());  // the chosen command's help, when one was given
+  } catch (const CLI::CallForVersion& e) {
+    return Print(std::string(e.what()) + "\n");
+  } catch (const CLI::ArgumentMismatch& e) {
+    // An option without its value, or given twice; CLI11 names it first.
+    const std::string what = e.what();
+    UsageError(Fill(Tr("{1} takes exactly one value (see zonepricer --help)"),
+                    {what.substr(0, what.find(':'))}));
+    return kExitNothingDone;
   } catch (const CLI::ParseError& e) {
-    std::ostringstream out, err;
-    const int status = app.exit(e, out, err);
-    zp::tool::WriteText(zp::tool::Stream::kOut, out.str());
-    zp::tool::WriteText(zp::tool::Stream::kErr, err.str());
-    return status;
+    UsageError(Fill(Tr("{1} (see zonepricer --help)"), {e.what()}));
+    return kExitNothingDone;
   }
+  if (ReportExtras(app)) return kExitNothingDone;
 
   if (check->parsed()) {
-    const auto folder = zp::tool::SettingsFolderForInit(check_folder);
-    if (!folder) return 2;
-    return zp::tool::RunCheck(*folder, check_format == "json" ? zp::tool::CheckFormat::kJson
-                                                              : zp::tool::CheckFormat::kText);
+    if (ReportExtras(*check) || ReportMissing(*check, {{"--settings", &check_folder, Tr("DIR")}})) {
+      return kExitNothingDone;
+    }
+    if (!check_format.empty() && check_format != "text" && check_format != "json") {
+      UsageError(Fill(Tr("bad --format \"{1}\": expected text or json"), {check_format}));
+      return kExitNothingDone;
+    }
+    const auto folder = SettingsFolderForInit(check_folder);
+    if (!folder) return kExitNothingDone;
+    return RunCheck(*folder, check_format == "json" ? CheckFormat::kJson : CheckFormat::kText);
   }
-  if (price->parsed()) return zp::tool::RunPrice(options, input, jobs);
-  if (one->parsed()) return zp::tool::FinishStandardOutput(zp::tool::RunCall(options, call));
-  return zp::tool::FinishStandardOutput(zp::tool::RunEdit(options));
+  CLI::App* chosen = price->parsed() ? price : one->parsed() ? one : edit;
+  if (ReportExtras(*chosen) ||
+      ReportMissing(*chosen, {{"--settings", &options.settings_folder, Tr("DIR")}})) {
+    return kExitNothingDone;
+  }
+  if (chosen == price) return RunPrice(options, input, jobs);
+  if (chosen == edit) return RunEdit(options);
+  if (ReportMissing(*one, {{"--date", &call.date, Tr("DATE")},
+                           {"--start", &call.start, Tr("TIME")},
+                           {"--duration", &call.duration, Tr("SECONDS")},
+                           {"--zone", &call.zone, Tr("PRICE")}})) {
+    return kExitNothingDone;
+  }
+  return RunCall(options, call);
+}
+
+}  // namespace
+}  // namespace zp::tool
+
+int main(int argc, char** argv) {
+  zp::tool::StartMessages();
+  // Parsed from UTF-8 whatever the system's code page; CLI11's own messages
+  // (help, usage errors, the version) go out through the same text output.
+  return zp::tool::Run(zp::tool::Utf8Arguments(argc, argv));
 }

@@ -4,6 +4,9 @@
 #include <cstring>
 #include <string>
 
+#include "tools/zonepricer/exit_status.h"
+#include "tools/zonepricer/messages.h"
+
 namespace zp::tool {
 
 void Complain(std::string_view message) {
@@ -32,15 +35,10 @@ bool OutputSink::Flush() {
 }
 
 int ReportOutputFailure(const OutputSink& sink) {
-  if (sink.error() == EPIPE) return kBrokenPipeStatus;
-  Complain(std::string("cannot write the output: ") + std::strerror(sink.error()));
-  return 2;
-}
-
-int FinishStandardOutput(int status) {
-  OutputSink out(Stream::kOut);
-  if (out.Flush()) return status;
-  return ReportOutputFailure(out);
+  if (sink.error() != EPIPE) {
+    Complain(Fill(Tr("cannot write the output: {1}"), {std::strerror(sink.error())}));
+  }
+  return kExitOutputFailed;
 }
 
 }  // namespace zp::tool

@@ -13,10 +13,6 @@ namespace zp::tool {
 // tool's own text.
 void Complain(std::string_view message);
 
-// The exit status for output that went to a pipe whose reader has gone: what
-// a shell shows for a program ended by SIGPIPE.
-constexpr int kBrokenPipeStatus = 141;
-
 // Writes bytes to one stream as WriteFileBytes does (unchanged when
 // redirected). After the first failed write every later write is dropped, and
 // the cause is kept. One thread at a time.
@@ -38,12 +34,8 @@ class OutputSink {
 };
 
 // For a failed sink: says nothing for a closed pipe (as Unix tools do) and
-// returns kBrokenPipeStatus; otherwise prints "zonepricer: cannot write the
-// output: <cause>" to standard error and returns 2.
+// prints "zonepricer: cannot write the output: <cause>" to standard error
+// otherwise; returns kExitOutputFailed either way.
 int ReportOutputFailure(const OutputSink& sink);
-
-// Flushes standard output once a command has printed; returns `status` when
-// everything reached it, otherwise what ReportOutputFailure returns.
-int FinishStandardOutput(int status);
 
 }  // namespace zp::tool

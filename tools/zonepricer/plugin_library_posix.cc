@@ -1,9 +1,9 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
-#include <climits>
-
+#include "tools/zonepricer/messages.h"
 #include "tools/zonepricer/plugin_library.h"
+#include "tools/zonepricer/tool_platform.h"
 
 namespace zp::tool {
 
@@ -12,7 +12,7 @@ std::unique_ptr<PluginLibrary> PluginLibrary::Load(const std::string& path, std:
   const std::string file = path.find('/') == std::string::npos ? "./" + path : path;
   void* handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (handle == nullptr) {
-    error = "cannot load the plug-in " + path + ": " + dlerror();
+    error = Fill(Tr("cannot load the plug-in {1}: {2}"), {path, dlerror()});
     return nullptr;
   }
   std::unique_ptr<PluginLibrary> library(new PluginLibrary);
@@ -21,7 +21,7 @@ std::unique_ptr<PluginLibrary> PluginLibrary::Load(const std::string& path, std:
   library->SetParams = reinterpret_cast<SetParamsFn>(dlsym(handle, "SetParams"));
   library->Init = reinterpret_cast<InitFn>(dlsym(handle, "Init"));
   if (!library->CalcPrice || !library->SetParams || !library->Init) {
-    error = "the plug-in " + path + " does not export CalcPrice, SetParams and Init";
+    error = Fill(Tr("the plug-in {1} does not export CalcPrice, SetParams and Init"), {path});
     return nullptr;
   }
   return library;
@@ -34,11 +34,8 @@ PluginLibrary::~PluginLibrary() {
 std::string PluginFileName() { return "ZonePricer.so"; }
 
 std::string DefaultPluginPath() {
-  char self[PATH_MAX];
-  const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-  if (n <= 0) return PluginFileName();
-  const std::string path(self, static_cast<std::size_t>(n));
-  const std::string folder = path.substr(0, path.rfind('/') + 1);
+  const std::string folder = ProgramFolder();
+  if (folder.empty()) return PluginFileName();
   // Beside the tool in a build folder; in its own folder once installed.
   const std::string beside = folder + PluginFileName();
   if (access(beside.c_str(), F_OK) == 0) return beside;
@@ -46,7 +43,7 @@ std::string DefaultPluginPath() {
 }
 
 std::string NoDialogExplanation() {
-  return "no display, or ZonePricerDialog.so is missing next to the plug-in";
+  return Tr("no display, or ZonePricerDialog.so is missing next to the plug-in");
 }
 
 }  // namespace zp::tool

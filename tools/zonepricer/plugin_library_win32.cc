@@ -2,8 +2,10 @@
 
 #include <string>
 
+#include "tools/zonepricer/messages.h"
 #include "tools/zonepricer/plugin_library.h"
 #include "tools/zonepricer/text_win32.h"
+#include "tools/zonepricer/tool_platform.h"
 
 namespace zp::tool {
 namespace {
@@ -37,7 +39,7 @@ std::unique_ptr<PluginLibrary> PluginLibrary::Load(const std::string& path, std:
   const std::string file = path.find_first_of("\\/:") == std::string::npos ? ".\\" + path : path;
   HMODULE module = LoadLibraryW(Decode(CP_UTF8, file).c_str());
   if (module == nullptr) {
-    error = "cannot load the plug-in " + path + ": " + SystemMessage(GetLastError());
+    error = Fill(Tr("cannot load the plug-in {1}: {2}"), {path, SystemMessage(GetLastError())});
     return nullptr;
   }
   std::unique_ptr<PluginLibrary> library(new PluginLibrary);
@@ -46,7 +48,7 @@ std::unique_ptr<PluginLibrary> PluginLibrary::Load(const std::string& path, std:
   library->SetParams = Export<SetParamsFn>(module, "SetParams");
   library->Init = Export<InitFn>(module, "Init");
   if (!library->CalcPrice || !library->SetParams || !library->Init) {
-    error = "the plug-in " + path + " does not export CalcPrice, SetParams and Init";
+    error = Fill(Tr("the plug-in {1} does not export CalcPrice, SetParams and Init"), {path});
     return nullptr;
   }
   return library;
@@ -59,19 +61,10 @@ PluginLibrary::~PluginLibrary() {
 std::string PluginFileName() { return "ZonePricer.dll"; }
 
 std::string DefaultPluginPath() {
-  std::wstring self(MAX_PATH, L'\0');
-  for (;;) {
-    const DWORD n = GetModuleFileNameW(nullptr, self.data(), static_cast<DWORD>(self.size()));
-    if (n == 0) return PluginFileName();
-    if (n < self.size()) {
-      self.resize(n);
-      break;
-    }
-    self.resize(self.size() * 2);
-  }
-  return Encode(CP_UTF8, self.substr(0, self.find_last_of(L"\\/") + 1)) + PluginFileName();
+  const std::string folder = ProgramFolder();
+  return folder.empty() ? PluginFileName() : folder + PluginFileName();
 }
 
-std::string NoDialogExplanation() { return "its window could not be created"; }
+std::string NoDialogExplanation() { return Tr("its window could not be created"); }
 
 }  // namespace zp::tool

@@ -11,6 +11,7 @@
 #include "tools/zonepricer/call_csv.h"
 #include "tools/zonepricer/cost_text.h"
 #include "tools/zonepricer/csv_reader.h"
+#include "tools/zonepricer/messages.h"
 #include "tools/zonepricer/output_sink.h"
 #include "tools/zonepricer/price_pipeline.h"
 
@@ -23,16 +24,26 @@ std::string Hundredths(std::uint64_t sum) {
 }
 
 void PrintSummary(const PriceTotals& s, const TTariffParams& params, bool utf8_file) {
-  std::string text = std::to_string(s.calls) + " calls priced, " + std::to_string(s.unmatched) +
-                     " matched no column";
-  if (s.bad_rows > 0) text += ", " + std::to_string(s.bad_rows) + " bad rows skipped";
+  const auto count = [](long long n) { return static_cast<unsigned long long>(n); };
+  std::string text =
+      Fill(TrN("{1} call priced", "{1} calls priced", count(s.calls)), {std::to_string(s.calls)}) +
+      ", " +
+      Fill(TrN("{1} matched no column", "{1} matched no column", count(s.unmatched)),
+           {std::to_string(s.unmatched)});
+  if (s.bad_rows > 0) {
+    text += ", " + Fill(TrN("{1} bad row skipped", "{1} bad rows skipped", count(s.bad_rows)),
+                        {std::to_string(s.bad_rows)});
+  }
   text += "\n";
   const char* titles[] = {params.Col1label, params.Col2label};
   for (int c = 0; c < kColumnCount; ++c) {
-    text += "column " + std::to_string(c + 1) + " (" + TitleToUtf8(titles[c], utf8_file) +
-            ", zone mark " + FormatCost(params.Area[c].MarkPrice) +
-            "): " + std::to_string(s.per_column_calls[c]) + " calls, total cost " +
-            Hundredths(s.per_column_hundredths[c]) + "\n";
+    const long long calls = s.per_column_calls[c];
+    text += Fill(Tr("column {1} ({2}, zone mark {3}): "),
+                 {std::to_string(c + 1), TitleToUtf8(titles[c], utf8_file),
+                  FormatCost(params.Area[c].MarkPrice)}) +
+            Fill(TrN("{1} call, total cost {2}", "{1} calls, total cost {2}", count(calls)),
+                 {std::to_string(calls), Hundredths(s.per_column_hundredths[c])}) +
+            "\n";
   }
   WriteText(Stream::kErr, text);
 }
@@ -68,11 +79,11 @@ int PriceCallFile(std::FILE* in, CalcPriceFn calc_price, const TTariffParams& pa
   head.resize(std::fread(head.data(), 1, head.size(), in));
   const bool head_is_all = head.size() < kMaxRecordBytes + 2;
   if (std::ferror(in) != 0) {
-    Complain("error reading the input");
+    Complain(Tr("error reading the input"));
     return 2;
   }
   if (head.rfind("\xFF\xFE", 0) == 0 || head.rfind("\xFE\xFF", 0) == 0) {
-    Complain("the input is UTF-16 text; save it as UTF-8 or Windows-1251");
+    Complain(Tr("the input is UTF-16 text; save it as UTF-8 or Windows-1251"));
     return 2;
   }
   const CsvDialect dialect = DetectDialect(head);
@@ -83,13 +94,13 @@ int PriceCallFile(std::FILE* in, CalcPriceFn calc_price, const TTariffParams& pa
   CsvRecord header;
   for (;;) {
     if (rest.empty()) {
-      Complain("no header line (expected date,start,duration,zone)");
+      Complain(Tr("no header line (expected date,start,duration,zone)"));
       return 2;
     }
     header = scanner.Next(rest, nullptr, 0, nullptr);
     if (header.content.size() > kMaxRecordBytes || (!header.terminated && !head_is_all)) {
-      Complain("line " + std::to_string(line) + ": the header is longer than " +
-               std::to_string(kMaxRecordBytes) + " bytes");
+      Complain(Fill(Tr("line {1}: the header is longer than {2} bytes"),
+                    {std::to_string(line), std::to_string(kMaxRecordBytes)}));
       return 2;
     }
     rest.remove_prefix(header.size);
@@ -99,7 +110,7 @@ int PriceCallFile(std::FILE* in, CalcPriceFn calc_price, const TTariffParams& pa
   std::string error;
   const auto columns = ParseHeader(header.content, dialect, error);
   if (!columns) {
-    Complain("line " + std::to_string(line) + ": " + error);
+    Complain(Fill(Tr("line {1}: {2}"), {std::to_string(line), error}));
     return 2;
   }
 
@@ -129,7 +140,7 @@ int PriceCallFile(std::FILE* in, CalcPriceFn calc_price, const TTariffParams& pa
   const PriceEnd end = PriceRows(job, rest, in, out, totals);
   if (end == PriceEnd::kWriteFailed || !out.Flush()) return ReportOutputFailure(out);
   if (end == PriceEnd::kReadFailed) {
-    Complain("error reading the input");
+    Complain(Tr("error reading the input"));
     return 2;
   }
   if (end == PriceEnd::kNotText) return 2;

@@ -14,6 +14,7 @@
 
 #include "plugin/call_record.h"
 #include "tools/zonepricer/cost_text.h"
+#include "tools/zonepricer/messages.h"
 
 namespace zp::tool {
 namespace {
@@ -94,7 +95,7 @@ int ColumnOf(const TTariffParams& params, double zone) {
 }
 
 std::string TooLongText() {
-  return "the line is longer than " + std::to_string(kMaxRecordBytes) + " bytes";
+  return Fill(Tr("the line is longer than {1} bytes"), {std::to_string(kMaxRecordBytes)});
 }
 
 // Parses, prices and formats the rows of blocks; one per thread.
@@ -117,7 +118,11 @@ class BlockPricer {
     if (block.after_skipped) {
       if (block.skipped_not_text) {
         block.problems.push_back(
-            {line, TooLongText() + " and holds NUL bytes: this is not a text file", true});
+            {line,
+             Fill(Tr("the line is longer than {1} bytes and holds NUL bytes: this is not a text "
+                     "file"),
+                  {std::to_string(kMaxRecordBytes)}),
+             true});
       } else {
         block.problems.push_back({line, TooLongText(), false});
         ++block.totals.bad_rows;
@@ -145,8 +150,8 @@ class BlockPricer {
     }
     if (record.fields != c.count) {
       Reject(block, line,
-             "expected " + std::to_string(c.count) + " fields, found " +
-                 std::to_string(record.fields));
+             Fill(TrN("expected {1} field, found {2}", "expected {1} fields, found {2}", c.count),
+                  {std::to_string(c.count), std::to_string(record.fields)}));
       return;
     }
     const std::size_t at[4] = {c.date, c.start, c.duration, c.zone};
@@ -314,8 +319,9 @@ class BlockWriter {
   // False once the output has failed or the input was refused.
   bool Write(const Block& block) {
     for (const Problem& p : block.problems) {
-      Complain("line " + std::to_string(line_ + p.line - 1) + ": " + p.text +
-               (p.fatal ? "" : "; row skipped"));
+      const std::string line = std::to_string(line_ + p.line - 1);
+      Complain(p.fatal ? Fill(Tr("line {1}: {2}"), {line, p.text})
+                       : Fill(Tr("line {1}: {2}; row skipped"), {line, p.text}));
       if (p.fatal) stopped_ = true;
     }
     line_ += block.lines;
@@ -330,8 +336,11 @@ class BlockWriter {
     }
     if (job_.show_progress && totals_.calls / 1000000 > shown_ / 1000000) {
       shown_ = totals_.calls;
+      const long long shown = totals_.calls / 1000000 * 1000000;
       WriteText(Stream::kErr,
-                "\rpriced " + std::to_string(totals_.calls / 1000000 * 1000000) + " calls...");
+                "\r" + Fill(TrN("priced {1} call...", "priced {1} calls...",
+                                 static_cast<unsigned long long>(shown)),
+                             {std::to_string(shown)}));
       FlushStream(Stream::kErr);
     }
     return !stopped_;

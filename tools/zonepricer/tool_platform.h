@@ -37,6 +37,16 @@ std::FILE* OpenForReading(const std::string& utf8_path);
 // Windows no CRLF or Ctrl-Z translation).
 std::FILE* StandardInput();
 
+// The folder of the running program (UTF-8), ending with the path
+// delimiter; empty when the system cannot say.
+std::string ProgramFolder();
+
+enum class PathKind { kNothing, kFolder, kOther };
+
+// What a path typed in UTF-8 names: nothing (or nothing the tool may look
+// at), a folder, or anything else (a file, a device).
+PathKind KindOfPath(const std::string& utf8_path);
+
 enum class Stream { kOut, kErr };
 
 // Writes the tool's own text (UTF-8). On a Windows console it is shown as

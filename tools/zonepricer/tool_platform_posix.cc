@@ -1,4 +1,7 @@
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <climits>
 
 #include "tools/zonepricer/tool_platform.h"
 
@@ -23,6 +26,20 @@ std::FILE* OpenForReading(const std::string& utf8_path) {
 }
 
 std::FILE* StandardInput() { return stdin; }
+
+std::string ProgramFolder() {
+  char self[PATH_MAX];
+  const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (n <= 0) return {};
+  const std::string path(self, static_cast<std::size_t>(n));
+  return path.substr(0, path.rfind('/') + 1);
+}
+
+PathKind KindOfPath(const std::string& utf8_path) {
+  struct stat info;
+  if (stat(utf8_path.c_str(), &info) != 0) return PathKind::kNothing;
+  return S_ISDIR(info.st_mode) ? PathKind::kFolder : PathKind::kOther;
+}
 
 bool WriteText(Stream stream, std::string_view utf8) { return WriteFileBytes(stream, utf8); }
 

@@ -120,6 +120,26 @@ std::FILE* OpenForReading(const std::string& utf8_path) {
   return _wfopen(Decode(CP_UTF8, utf8_path).c_str(), L"rb");
 }
 
+std::string ProgramFolder() {
+  std::wstring self(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD n = GetModuleFileNameW(nullptr, self.data(), static_cast<DWORD>(self.size()));
+    if (n == 0) return {};
+    if (n < self.size()) {
+      self.resize(n);
+      break;
+    }
+    self.resize(self.size() * 2);
+  }
+  return Encode(CP_UTF8, self.substr(0, self.find_last_of(L"\\/") + 1));
+}
+
+PathKind KindOfPath(const std::string& utf8_path) {
+  const DWORD attributes = GetFileAttributesW(Decode(CP_UTF8, utf8_path).c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return PathKind::kNothing;
+  return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? PathKind::kFolder : PathKind::kOther;
+}
+
 std::FILE* StandardInput() {
   _setmode(_fileno(stdin), _O_BINARY);
   return stdin;
