@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <unordered_map>
 #include <variant>
 
 #include "platform/platform.h"
@@ -61,35 +62,88 @@ std::string Normalized(std::string_view name) {
 }  // namespace
 
 std::size_t EditDistance(std::string_view a, std::string_view b) {
-  std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
-  for (std::size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
-  for (std::size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+  // Three rows of the table are all it needs; names are short, so they sit
+  // on the stack but for odd, long ones.
+  constexpr std::size_t kShort = 32;
+  std::size_t short_rows[3][kShort + 1];
+  std::vector<std::size_t> long_rows;
+  std::size_t* rows[3] = {short_rows[0], short_rows[1], short_rows[2]};
+  if (b.size() > kShort) {
+    long_rows.resize(3 * (b.size() + 1));
+    for (std::size_t r = 0; r < 3; ++r) rows[r] = long_rows.data() + r * (b.size() + 1);
+  }
+  for (std::size_t j = 0; j <= b.size(); ++j) rows[1][j] = j;
   for (std::size_t i = 1; i <= a.size(); ++i) {
+    std::size_t* const before = rows[0];  // row i - 2
+    std::size_t* const above = rows[1];   // row i - 1
+    std::size_t* const row = rows[2];
+    row[0] = i;
     for (std::size_t j = 1; j <= b.size(); ++j) {
       const std::size_t cost = a[i - 1] == b[j - 1] ? 0 : 1;
-      d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + cost});
+      row[j] = std::min({above[j] + 1, row[j - 1] + 1, above[j - 1] + cost});
       if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) {
-        d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+        row[j] = std::min(row[j], before[j - 2] + 1);
       }
     }
+    rows[0] = above;
+    rows[1] = row;
+    rows[2] = before;
   }
-  return d[a.size()][b.size()];
+  return rows[1][b.size()];
 }
 
 namespace {
 
-// The distance of `name` to `known` when it counts as a misspelling of it.
-std::optional<std::size_t> MisspellingDistance(std::string_view name, std::string_view known) {
-  const std::string a = Normalized(name);
-  const std::string b = Normalized(known);
+// EditDistance(a, b) when it is at most `limit`, else limit + 1. Only the
+// cells within `limit` of the diagonal can stay within it, and a row whose
+// every cell is past it ends the search: a few cells a row instead of all.
+std::size_t EditDistanceWithin(std::string_view a, std::string_view b, std::size_t limit) {
+  if (std::max(a.size(), b.size()) - std::min(a.size(), b.size()) > limit) return limit + 1;
+  constexpr std::size_t kShort = 32;
+  if (b.size() > kShort) return std::min(EditDistance(a, b), limit + 1);
+  const std::size_t past = limit + 1;
+  std::size_t rows[3][kShort + 1];
+  std::size_t* before = rows[0];  // row i - 2
+  std::size_t* above = rows[1];   // row i - 1
+  std::size_t* row = rows[2];
+  for (std::size_t j = 0; j <= b.size(); ++j) above[j] = std::min(j, past);
+  std::fill(before, before + b.size() + 1, past);
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    std::fill(row, row + b.size() + 1, past);
+    row[0] = std::min(i, past);
+    const std::size_t from = i > limit ? i - limit : 1;
+    const std::size_t to = std::min(b.size(), i + limit);
+    std::size_t best = row[0];
+    for (std::size_t j = from; j <= to; ++j) {
+      const std::size_t cost = a[i - 1] == b[j - 1] ? 0 : 1;
+      std::size_t d = std::min({above[j] + 1, row[j - 1] + 1, above[j - 1] + cost});
+      if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) {
+        d = std::min(d, before[j - 2] + 1);
+      }
+      row[j] = std::min(d, past);
+      best = std::min(best, row[j]);
+    }
+    if (best > limit) return past;
+    std::size_t* const oldest = before;
+    before = above;
+    above = row;
+    row = oldest;
+  }
+  return above[b.size()];
+}
+
+// The distance of a name to a known one, both Normalized, when it counts as a
+// misspelling of it.
+std::optional<std::size_t> NormalizedMisspellingDistance(std::string_view a, std::string_view b) {
   if (a.empty()) return std::nullopt;
-  // Long names far apart in length cannot be within the distance; skip the
-  // table for them.
-  const std::size_t longer = std::max(a.size(), b.size());
-  if (longer - std::min(a.size(), b.size()) > kMisspellingDistance) return std::nullopt;
-  const std::size_t distance = EditDistance(a, b);
+  const std::size_t distance = EditDistanceWithin(a, b, kMisspellingDistance);
   if (distance > kMisspellingDistance) return std::nullopt;
   return distance;
+}
+
+// The distance of `name` to `known` when it counts as a misspelling of it.
+std::optional<std::size_t> MisspellingDistance(std::string_view name, std::string_view known) {
+  return NormalizedMisspellingDistance(Normalized(name), Normalized(known));
 }
 
 }  // namespace
@@ -236,9 +290,13 @@ class ReportBuilder {
   // A file of a million mistyped lines would otherwise keep a million
   // warnings; past the first few hundred of a kind only their count is kept.
   void Warn(CheckWarningKind kind, std::string subject, std::size_t line, std::string message) {
-    std::size_t& found = found_[static_cast<std::size_t>(kind)];
-    if (++found > kMaxWarningsPerKind) return;
-    report_.warnings.push_back({kind, std::move(subject), line, std::move(message)});
+    if (Keeps(kind)) report_.warnings.push_back({kind, std::move(subject), line, std::move(message)});
+  }
+
+  // Counts one more warning of `kind`; true when it is one of those kept, so
+  // that a caller may build its text only then.
+  bool Keeps(CheckWarningKind kind) {
+    return ++found_[static_cast<std::size_t>(kind)] <= kMaxWarningsPerKind;
   }
 
   // After the last warning kept of each kind that had more, how many more.
@@ -252,7 +310,9 @@ class ReportBuilder {
       report_.warnings.insert(
           report_.warnings.begin() + static_cast<std::ptrdiff_t>(last) + 1,
           {static_cast<CheckWarningKind>(kind), std::string(), 0,
-           "and " + std::to_string(found_[kind] - kMaxWarningsPerKind) + " more like this"});
+           Fill(TrN("and {1} more like this", "and {1} more like this",
+                    found_[kind] - kMaxWarningsPerKind),
+                {std::to_string(found_[kind] - kMaxWarningsPerKind)})});
     }
   }
 
@@ -496,17 +556,69 @@ class ReportBuilder {
     return Fill(Tr("{1} is missing, so {2} is used"), {KeyName(k.reading), DefaultText(i)});
   }
 
+  // What a key line's name is to the 16 keys the plug-in reads.
+  struct KeyMatch {
+    std::string normalized;               // its name, Normalized
+    bool known_here = false;              // one of its section's keys, spelt as read
+    std::optional<std::size_t> misspelt;  // close to a key of its section
+    std::vector<std::size_t> exact;       // the same name, but another section's key
+  };
+
+  // The match depends only on the section and the name, and files of
+  // mistakes repeat them: the answers for recent names are kept, a bounded
+  // number of them.
+  const KeyMatch& MatchKey(std::string_view section, std::string_view name) {
+    std::string memo_key;
+    for (char c : section) memo_key += AsciiLower(c);
+    memo_key += '\n';
+    for (char c : name) memo_key += AsciiLower(c);
+    if (const auto found = matches_.find(memo_key); found != matches_.end()) return found->second;
+    if (matches_.size() >= kMaxRememberedMatches) matches_.clear();
+    KeyMatch match;
+    match.normalized = Normalized(name);
+    std::size_t best = kMisspellingDistance + 1;
+    for (std::size_t i = 0; i < kLoadedKeyCount; ++i) {
+      const KeyReading& r = Reading(i);
+      const bool here = SameName(r.section, section);
+      if (here && SameName(r.key, name)) match.known_here = true;
+      if (known_[i] == match.normalized) {
+        if (!here) {
+          match.exact.push_back(i);
+        } else if (!SameName(r.key, name)) {
+          match.misspelt = i;
+          best = 0;
+        }
+        continue;
+      }
+      if (!here) continue;
+      const auto d = NormalizedMisspellingDistance(match.normalized, known_[i]);
+      if (d && *d < best) {
+        best = *d;
+        match.misspelt = i;
+      }
+    }
+    return matches_.emplace(std::move(memo_key), std::move(match)).first->second;
+  }
+
   void CheckKeyLines() {
+    // A file may hold millions of lines: what is known of the 16 keys is
+    // worked out once, and a warning's text only when it is kept.
+    for (std::size_t i = 0; i < kLoadedKeyCount; ++i) known_[i] = Normalized(Reading(i).key);
     for (const IniEntry& e : entries_) {
       if (e.is_header) continue;
-      const std::string written = QuotedSettingsText(e.key);
-      const std::string where = e.section.empty() && e.copy == 0
-                                    ? std::string(Tr("before the first header"))
-                                    : Fill(Tr("in [{1}]"), {EscapedSettingsText(e.section)});
+      const auto written = [&] { return QuotedSettingsText(e.key); };
+      const auto where = [&] {
+        return e.section.empty() && e.copy == 0
+                   ? std::string(Tr("before the first header"))
+                   : Fill(Tr("in [{1}]"), {EscapedSettingsText(e.section)});
+      };
       if (!e.key.empty() && e.key.front() == '[') {
-        Warn(CheckWarningKind::kBrokenHeader, written, e.line,
-             Fill(Tr("has no closing ']', so it starts no section: the lines after it stay {1}"),
-                  {where}));
+        if (Keeps(CheckWarningKind::kBrokenHeader)) {
+          report_.warnings.push_back(
+              {CheckWarningKind::kBrokenHeader, written(), e.line,
+               Fill(Tr("has no closing ']', so it starts no section: the lines after it stay {1}"),
+                    {where()})});
+        }
         continue;
       }
       // Lines meant as comments are never read, and are meant not to be.
@@ -514,39 +626,23 @@ class ReportBuilder {
       if (e.copy != 0) continue;  // the section's header has its warning
       const bool in_prologue = e.section.empty();
       if (!in_prologue && !IsKnownSection(e.section)) continue;
-      std::vector<std::size_t> exact;       // same name, another section
-      std::optional<std::size_t> misspelt;  // close to a key of this section
-      std::size_t best = kMisspellingDistance + 1;
-      bool known_here = false;
-      for (std::size_t i = 0; i < kLoadedKeyCount; ++i) {
-        const KeyReading& r = Reading(i);
-        const bool here = SameName(r.section, e.section);
-        if (here && SameName(r.key, e.key)) known_here = true;
-        if (Normalized(r.key) == Normalized(e.key)) {
-          if (!here) {
-            exact.push_back(i);
-          } else if (!SameName(r.key, e.key)) {
-            misspelt = i;
-            best = 0;
-          }
-          continue;
-        }
-        if (!here) continue;
-        const auto d = MisspellingDistance(e.key, r.key);
-        if (d && *d < best) {
-          best = *d;
-          misspelt = i;
-        }
-      }
+      const KeyMatch& match = MatchKey(e.section, e.key);
+      const std::vector<std::size_t>& exact = match.exact;
+      const std::optional<std::size_t>& misspelt = match.misspelt;
+      const bool known_here = match.known_here;
       if (known_here) continue;
       if (misspelt) {
-        Warn(CheckWarningKind::kMisspelledKey,
-             Fill(Tr("{1} in [{2}]"), {written, EscapedSettingsText(e.section)}), e.line,
-             Fill(Tr("is never read; did you mean {1}? {2}"),
-                  {Reading(*misspelt).key, FateOf(*misspelt)}));
+        if (Keeps(CheckWarningKind::kMisspelledKey)) {
+          report_.warnings.push_back(
+              {CheckWarningKind::kMisspelledKey,
+               Fill(Tr("{1} in [{2}]"), {written(), EscapedSettingsText(e.section)}), e.line,
+               Fill(Tr("is never read; did you mean {1}? {2}"),
+                    {Reading(*misspelt).key, FateOf(*misspelt)})});
+        }
         continue;
       }
       if (!exact.empty()) {
+        if (!Keeps(CheckWarningKind::kMisplacedKey)) continue;
         std::vector<std::string_view> sections;
         for (std::size_t i : exact) {
           if (std::find(sections.begin(), sections.end(), Reading(i).section) == sections.end()) {
@@ -558,18 +654,22 @@ class ReportBuilder {
           if (s > 0) belongs += Tr(" or ");
           belongs += "[" + std::string(sections[s]) + "]";
         }
-        Warn(CheckWarningKind::kMisplacedKey, written, e.line,
-             Fill(Tr("stands {1}, where it is never read; it belongs in {2}"), {where, belongs}));
+        report_.warnings.push_back(
+            {CheckWarningKind::kMisplacedKey, written(), e.line,
+             Fill(Tr("stands {1}, where it is never read; it belongs in {2}"), {where(), belongs})});
         continue;
       }
       if (in_prologue) {
         // Close to a key of any section: the prologue is no section at all.
         for (std::size_t i = 0; i < kLoadedKeyCount; ++i) {
-          if (MisspellingDistance(e.key, Reading(i).key)) {
-            Warn(CheckWarningKind::kMisplacedKey, written, e.line,
-                 Fill(Tr("stands before the first header, where it is never read; did you mean "
-                         "{1}?"),
-                      {KeyName(Reading(i))}));
+          if (NormalizedMisspellingDistance(match.normalized, known_[i])) {
+            if (Keeps(CheckWarningKind::kMisplacedKey)) {
+              report_.warnings.push_back(
+                  {CheckWarningKind::kMisplacedKey, written(), e.line,
+                   Fill(Tr("stands before the first header, where it is never read; did you "
+                           "mean {1}?"),
+                        {KeyName(Reading(i))})});
+            }
             break;
           }
         }
@@ -605,6 +705,9 @@ class ReportBuilder {
 
   CheckReport& report_;
   std::vector<IniEntry> entries_;
+  static constexpr std::size_t kMaxRememberedMatches = 4096;
+  std::string known_[kLoadedKeyCount];  // the keys' names, Normalized
+  std::unordered_map<std::string, KeyMatch> matches_;
   std::size_t section_lines_[std::size(kSections)] = {};
   std::size_t found_[static_cast<std::size_t>(CheckWarningKind::kFileChanged) + 1] = {};
 };
