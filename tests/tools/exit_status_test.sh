@@ -58,8 +58,8 @@ row 2 'zonepricer: no command given: expected one of price, call, edit, check' \
       'zonepricer: не задана команда: ожидается одна из price, call, edit, check'
 row 2 'zonepricer: unknown option "--verbose": expected a command first' \
       'zonepricer: неизвестный параметр «--verbose»: сначала ожидается команда' --verbose
-row 2 'zonepricer: bad --date "15/03/2023": expected YYYY-MM-DD or a day number' \
-      'zonepricer: неверный --date «15/03/2023»: ожидается ГГГГ-ММ-ДД или номер дня' \
+row 2 'zonepricer: bad --date "15/03/2023": expected YYYY-MM-DD, DD.MM.YYYY or a day number' \
+      'zonepricer: неверный --date «15/03/2023»: ожидается ГГГГ-ММ-ДД, ДД.ММ.ГГГГ или номер дня' \
       call --settings "$ex" --date 15/03/2023 --start 08:00:00 --duration 61 --zone 1.5
 row 2 'zonepricer: bad --start "8am": expected HH:MM:SS or seconds after midnight' \
       'zonepricer: неверный --start «8am»: ожидается ЧЧ:ММ:СС или секунды после полуночи' \

@@ -173,7 +173,7 @@ int RunCall(const PluginOptions& options, const OneCall& text) {
   const auto duration = ParseWholeNumber(text.duration);
   const auto zone = ParseZonePrice(text.zone);
   const Field checks[] = {
-      {"--date", text.date, day.has_value(), Tr("YYYY-MM-DD or a day number")},
+      {"--date", text.date, day.has_value(), Tr("YYYY-MM-DD, DD.MM.YYYY or a day number")},
       {"--start", text.start, start.has_value(), Tr("HH:MM:SS or seconds after midnight")},
       {"--duration", text.duration, duration.has_value(), Tr("whole seconds")},
       {"--zone", text.zone, zone.has_value(), Tr("a decimal with a point, such as 1.5")}};

@@ -183,7 +183,7 @@ int Run(const std::vector<std::string>& arguments) {
   CLI::App* one = app.add_subcommand("call", Tr("Price one call and print its cost"));
   add_plugin_options(one);
   one->add_option("--date", call.date,
-                  Tr("YYYY-MM-DD or a day number (days since 1899-12-30) (required)"))
+                  Tr("YYYY-MM-DD, DD.MM.YYYY or a day number (days since 1899-12-30) (required)"))
       ->type_name(Tr("DATE"));
   one->add_option("--start", call.start, Tr("HH:MM:SS or seconds after midnight (required)"))
       ->type_name(Tr("TIME"));
