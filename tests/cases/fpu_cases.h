@@ -14,19 +14,22 @@ struct TDecimalMarkCase {
   const char* Name;
   const char* MarkText;  // column 1's MarkPrice as written in the file
   double Mark;           // the double nearest to it
+  const char* ShownMarkText;  // as the dialog shows it, with a point
   const char* SavedMarkText;  // as a save writes it back: 15 significant digits
 };
 
 // Every call is in period 3 (no boundaries in the file) and costs 2.675 a
 // minute: one minute costs 2.67, since the double nearest 2.675 lies below
-// it; a rate read one unit higher would cost 2.68.
+// it; a rate read one unit higher would cost 2.68. The dialog shows the
+// prices as 2.67, which is what OK stores: 2.67 a minute, the same cost.
 inline constexpr TDecimalMarkCase kDecimalMarkCases[] = {
-    {"0.1", "0.1", 0.1, "0.1"},
-    {"2.675", "2.675", 2.675, "2.675"},
-    {"123456.789", "123456.789", 123456.789, "123456.789"},
-    {"pi to 15 digits", "3.14159265358979", 3.14159265358979, "3.14159265358979"},
-    {"large negative", "-6.603065842045882E32", -6.603065842045882E32, "-6.60306584204588E32"},
-    {"smallest subnormal", "5E-324", 5E-324, "4.94065645841247E-324"},
+    {"0.1", "0.1", 0.1, "0.10", "0.1"},
+    {"2.675", "2.675", 2.675, "2.67", "2.675"},
+    {"123456.789", "123456.789", 123456.789, "123456.79", "123456.789"},
+    {"pi to 15 digits", "3.14159265358979", 3.14159265358979, "3.14", "3.14159265358979"},
+    {"large negative", "-6.603065842045882E32", -6.603065842045882E32, "-6.60306584204588195E32",
+     "-6.60306584204588E32"},
+    {"smallest subnormal", "5E-324", 5E-324, "0.00", "4.94065645841247E-324"},
 };
 
 inline std::string DecimalMarkSettings(const TDecimalMarkCase& c) {
