@@ -39,8 +39,7 @@ double CalcCallPriceInFixedFpuState(std::int32_t StartTime, std::int32_t Duratio
                                     double ZoneMark) {
   const int column = call_charge::Column(Params, ZoneMark);
   if (column == 0) return 0;
-  const double rate =
-      call_charge::Rate(Params, column, call_charge::IsWeekendDay(Day), StartTime);
+  const double rate = call_charge::Rate(Params, column, call_charge::IsWeekendDay(Day), StartTime);
   const std::int32_t charged_seconds = call_charge::ChargedSeconds(Params, Duration);
 
   const double minutes = StoreDouble(static_cast<long double>(charged_seconds) / 60.0L);

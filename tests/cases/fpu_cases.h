@@ -12,8 +12,8 @@ namespace zp::test {
 
 struct TDecimalMarkCase {
   const char* Name;
-  const char* MarkText;  // column 1's MarkPrice as written in the file
-  double Mark;           // the double nearest to it
+  const char* MarkText;       // column 1's MarkPrice as written in the file
+  double Mark;                // the double nearest to it
   const char* ShownMarkText;  // as the dialog shows it, with a point
   const char* SavedMarkText;  // as a save writes it back: 15 significant digits
 };
@@ -32,9 +32,21 @@ inline constexpr TDecimalMarkCase kDecimalMarkCases[] = {
     {"smallest subnormal", "5E-324", 5E-324, "0.00", "4.94065645841247E-324"},
 };
 
-inline std::string DecimalMarkSettings(const TDecimalMarkCase& c) {
-  return std::string("[Parameters]\r\nRoundPeriod=60\r\n[Area1]\r\nMarkPrice=") + c.MarkText +
-         "\r\nPriceWE=2.675\r\nPrice1=2.675\r\nPrice2=2.675\r\nPrice3=2.675\r\n";
+// `text` with its point replaced by `separator`, the locale's.
+inline std::string WithSeparator(const char* text, char separator) {
+  std::string result = text;
+  for (char& c : result) {
+    if (c == '.') c = separator;
+  }
+  return result;
+}
+
+inline std::string DecimalMarkSettings(const TDecimalMarkCase& c, char separator = '.') {
+  return WithSeparator(
+      (std::string("[Parameters]\r\nRoundPeriod=60\r\n[Area1]\r\nMarkPrice=") + c.MarkText +
+       "\r\nPriceWE=2.675\r\nPrice1=2.675\r\nPrice2=2.675\r\nPrice3=2.675\r\n")
+          .c_str(),
+      separator);
 }
 
 inline constexpr std::int32_t kDecimalMarkCallDay = 45000;  // a Wednesday

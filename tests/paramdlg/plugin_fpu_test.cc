@@ -32,8 +32,7 @@ std::string ValueOf(const std::string& text, const std::string& key) {
   return text.substr(begin, text.find_first_of("\r\n", begin) - begin);
 }
 
-class PluginFpuTest : public testing::QtTest,
-                      public ::testing::WithParamInterface<THostFpuState> {
+class PluginFpuTest : public testing::QtTest, public ::testing::WithParamInterface<THostFpuState> {
  protected:
   TempFolder folder_{"plugin-fpu"};
   Plugin plugin_{ZP_PLUGIN_PATH};
@@ -79,16 +78,7 @@ TEST_P(PluginFpuTest, TheDialogShowsReadsAndSavesTheSameNumbers) {
 }
 
 INSTANTIATE_TEST_SUITE_P(HostStates, PluginFpuTest, ::testing::ValuesIn(test::kHostFpuStates),
-                         [](const ::testing::TestParamInfo<THostFpuState>& info) {
-                           std::string name;
-                           for (const char* p = info.param.Name; *p != '\0'; ++p) {
-                             const char c = *p;
-                             const bool alnum = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-                                                (c >= '0' && c <= '9');
-                             if (alnum) name += c;
-                           }
-                           return name;
-                         });
+                         [](const auto& info) { return test::TestNameOf(info.param); });
 
 }  // namespace
 }  // namespace zp

@@ -23,8 +23,7 @@ class FpuHostTest : public ::testing::TestWithParam<THostFpuState> {
     folder_.Write("ZonePricer.ini", settings);
     const std::string path = folder_.path();
     const auto init = host_.Init;
-    const TFpuAfterCall after =
-        CallUnderHostState(GetParam(), [&] { init(path.c_str(), 0); });
+    const TFpuAfterCall after = CallUnderHostState(GetParam(), [&] { init(path.c_str(), 0); });
     EXPECT_EQ(WhatChanged(GetParam(), after), "") << "after Init";
   }
 
@@ -33,8 +32,7 @@ class FpuHostTest : public ::testing::TestWithParam<THostFpuState> {
                              double zone) {
     Host::Record record = Host::MakeRecord(day, start, duration);
     const auto calc = host_.CalcPrice;
-    const TFpuAfterCall after =
-        CallUnderHostState(GetParam(), [&] { calc(record.bytes, &zone); });
+    const TFpuAfterCall after = CallUnderHostState(GetParam(), [&] { calc(record.bytes, &zone); });
     EXPECT_EQ(WhatChanged(GetParam(), after), "") << "after CalcPrice";
     return ReadDoubleLE(record.bytes + TCallRecord::kCallCost);
   }
@@ -73,16 +71,7 @@ TEST_P(FpuHostTest, AnOverflowingCostRaisesNothingInTheHost) {
 }
 
 INSTANTIATE_TEST_SUITE_P(HostStates, FpuHostTest, ::testing::ValuesIn(kHostFpuStates),
-                         [](const ::testing::TestParamInfo<THostFpuState>& info) {
-                           std::string name;
-                           for (const char* p = info.param.Name; *p != '\0'; ++p) {
-                             const char c = *p;
-                             const bool alnum = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-                                                (c >= '0' && c <= '9');
-                             if (alnum) name += c;
-                           }
-                           return name;
-                         });
+                         [](const auto& info) { return TestNameOf(info.param); });
 
 }  // namespace
 }  // namespace zp::test

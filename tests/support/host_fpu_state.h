@@ -40,6 +40,16 @@ inline constexpr THostFpuState kHostFpuStates[] = {
     {"every exception unmasked, 53 bits toward zero, FTZ and DAZ", 0x0E40, 0xE040},
 };
 
+// The state's name with only its letters and digits, for a test's name.
+inline std::string TestNameOf(const THostFpuState& state) {
+  std::string name;
+  for (const char* p = state.Name; *p != '\0'; ++p) {
+    const char c = *p;
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) name += c;
+  }
+  return name;
+}
+
 // What an export left in the unit.
 struct TFpuAfterCall {
   std::uint16_t X87Control;

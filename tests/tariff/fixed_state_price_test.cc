@@ -23,8 +23,8 @@ TEST(CalcCallPriceInFixedFpuState, MillionsOfRandomCallsCostWhatTheEmulationGive
   constexpr int kCalls = 3000000;
   for (int i = 0; i < kCalls; ++i) {
     const TRandomValues::TCall call = random.Call();
-    const std::int32_t day = random.OneIn(4) ? random.AnyInt32()
-                                             : static_cast<std::int32_t>(random.Between(-30, 60000));
+    const std::int32_t day =
+        random.OneIn(4) ? random.AnyInt32() : static_cast<std::int32_t>(random.Between(-30, 60000));
     const double expected = CalcCallPrice(call.StartTime, call.Duration, call.Params,
                                           static_cast<double>(day), call.ZoneMark);
     double cost;
