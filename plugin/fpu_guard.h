@@ -32,6 +32,13 @@ TFpuHostState EnterFixedFpuState() noexcept;
 // call leaves it.
 void LeaveFixedFpuState(const TFpuHostState& host) noexcept;
 
+// The same for the x87 alone, leaving MXCSR as the host keeps it: for code
+// that does no SSE arithmetic (pricing on the x87 compares doubles by their
+// bits and moves them whole), where reading and restoring MXCSR would cost a
+// fifth of the work. Where there is no x87 these are the two above.
+TFpuHostState EnterFixedX87State() noexcept;
+void LeaveFixedX87State(const TFpuHostState& host) noexcept;
+
 // The fixed state for one scope: every export holds one for its whole body,
 // so that neither a number read or written nor a cost depends on the state
 // the host keeps, and the host gets its own state back on every way out.
@@ -41,6 +48,22 @@ class TFpuGuard {
   ~TFpuGuard() { LeaveFixedFpuState(host_); }
   TFpuGuard(const TFpuGuard&) = delete;
   TFpuGuard& operator=(const TFpuGuard&) = delete;
+
+ private:
+  TFpuHostState host_;
+};
+
+}  // namespace zp
+
+namespace zp {
+
+// TFpuGuard for the x87 alone (EnterFixedX87State): CalcPrice's.
+class TX87Guard {
+ public:
+  TX87Guard() noexcept : host_(EnterFixedX87State()) {}
+  ~TX87Guard() { LeaveFixedX87State(host_); }
+  TX87Guard(const TX87Guard&) = delete;
+  TX87Guard& operator=(const TX87Guard&) = delete;
 
  private:
   TFpuHostState host_;

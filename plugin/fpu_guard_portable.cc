@@ -18,4 +18,10 @@ void LeaveFixedFpuState(const TFpuHostState& host) noexcept {
   std::fesetenv(&host.Environment);
 }
 
+// No x87: pricing is the integer emulation, but the whole environment is
+// fixed all the same, as cheaply as <cfenv> allows.
+TFpuHostState EnterFixedX87State() noexcept { return EnterFixedFpuState(); }
+
+void LeaveFixedX87State(const TFpuHostState& host) noexcept { LeaveFixedFpuState(host); }
+
 }  // namespace zp

@@ -61,11 +61,26 @@ bool HasSse() {
 
 }  // namespace
 
-TFpuHostState EnterFixedFpuState() noexcept {
+TFpuHostState EnterFixedX87State() noexcept {
   TFpuHostState host;
   host.X87Control = ReadX87Control();
   if (host.X87Control != kFixedX87Control) WriteX87Control(kFixedX87Control);
-  host.Mxcsr = 0;
+  host.Mxcsr = kFixedMxcsr;
+  return host;
+}
+
+void LeaveFixedX87State(const TFpuHostState& host) noexcept {
+  // An x87 flag whose exception the host unmasks would be raised by the
+  // host's next waiting floating-point instruction: clear it before the
+  // host's control word comes back. Reading the status word waits for every
+  // x87 instruction in flight, so it is read only for such a host.
+  const std::uint16_t host_unmasked = ~host.X87Control & kExceptionFlags;
+  if (host_unmasked != 0 && (ReadX87Status() & host_unmasked) != 0) ClearX87Exceptions();
+  if (host.X87Control != kFixedX87Control) WriteX87Control(host.X87Control);
+}
+
+TFpuHostState EnterFixedFpuState() noexcept {
+  TFpuHostState host = EnterFixedX87State();
   if (HasSse()) {
     host.Mxcsr = ReadMxcsr();
     // The host's flags stay as they are: they are sticky records of its own.
@@ -76,17 +91,14 @@ TFpuHostState EnterFixedFpuState() noexcept {
 }
 
 void LeaveFixedFpuState(const TFpuHostState& host) noexcept {
-  // An x87 flag whose exception the host unmasks would be raised by the
-  // host's next waiting floating-point instruction: clear it before the
-  // host's control word comes back.
-  if ((ReadX87Status() & ~host.X87Control & kExceptionFlags) != 0) ClearX87Exceptions();
-  if (host.X87Control != kFixedX87Control) WriteX87Control(host.X87Control);
-  if (HasSse()) {
+  LeaveFixedX87State(host);
+  // A host whose MXCSR was already the fixed one masks every exception: the
+  // flags raised in between are its sticky record, and nothing is to undo.
+  if (HasSse() && (host.Mxcsr & ~kExceptionFlags) != kFixedMxcsr) {
     const std::uint32_t now = ReadMxcsr();
     const std::uint32_t host_masked = (host.Mxcsr >> kMxcsrMaskShift) & kExceptionFlags;
     const std::uint32_t flags = (host.Mxcsr | (now & host_masked)) & kExceptionFlags;
-    const std::uint32_t restored = (host.Mxcsr & ~kExceptionFlags) | flags;
-    if (restored != now) WriteMxcsr(restored);
+    WriteMxcsr((host.Mxcsr & ~kExceptionFlags) | flags);
   }
 }
 

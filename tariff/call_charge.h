@@ -39,8 +39,9 @@ inline constexpr std::int32_t kSecondsPerHour = 3600;
 }
 
 // Day 0 is a Saturday: remainders 0 and 1 of the day number are the weekend.
-[[gnu::always_inline]] inline bool IsWeekendDay(std::int64_t whole_day) {
-  std::int64_t remainder = whole_day % 7;
+template <typename TWholeDay>
+[[gnu::always_inline]] inline bool IsWeekendDay(TWholeDay whole_day) {
+  TWholeDay remainder = whole_day % 7;
   if (remainder < 0) remainder += 7;
   return remainder <= 1;
 }
