@@ -44,6 +44,13 @@ void WriteMxcsr(std::uint32_t) {}
 // Precision control, bits 8 and 9 of the x87 control word: 10 is 53 bits.
 constexpr std::uint16_t kPrecisionMask = 0x0300;
 constexpr std::uint16_t kPrecision53 = 0x0200;
+// Whether this build does double arithmetic on SSE, which MXCSR governs.
+#if defined(__SSE2_MATH__)
+constexpr bool kDoublesOnSse = true;
+#else
+constexpr bool kDoublesOnSse = false;
+#endif
+
 // MXCSR: denormals read as zero (bit 6), results flushed to zero (bit 15).
 constexpr std::uint32_t kDenormalsAreZero = 0x0040;
 constexpr std::uint32_t kFlushToZero = 0x8000;
@@ -140,6 +147,7 @@ TEST_F(CalcCallPriceUnderFpuState, SampleCatchesHardwareArithmetic) {
   const std::vector<std::uint64_t> expected = Costs(calls_, tariff_test::HardwareCalcCallPrice);
   for (const TFpuState& state : kFpuStates) {
     SCOPED_TRACE(state.Name);
+    if (state.MxcsrBits != 0 && !kDoublesOnSse) continue;  // the x87 has no FTZ or DAZ
     std::vector<std::uint64_t> actual;
     {
       const TFpuStateScope scope(state);
