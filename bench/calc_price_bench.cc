@@ -57,24 +57,6 @@ const Plugin& LoadedPlugin() {
   return plugin;
 }
 
-// Empty when every call holds the cost CalcCallPrice gives it, else which does not.
-std::string WrongCost(const std::vector<TBenchCall>& calls) {
-  const zp::TTariffParams tariff = zp::bench::BenchTariff();
-  for (std::size_t i = 0; i < calls.size(); ++i) {
-    const unsigned char* r = calls[i].Record;
-    const double expected =
-        zp::CalcCallPrice(zp::ReadInt32LE(r + zp::TCallRecord::kCallStartTime),
-                          zp::ReadInt32LE(r + zp::TCallRecord::kCallDuration), tariff,
-                          zp::ReadInt32LE(r + zp::TCallRecord::kCallDay), calls[i].Zone);
-    if (std::bit_cast<std::uint64_t>(zp::bench::CostOf(calls[i])) !=
-        std::bit_cast<std::uint64_t>(expected)) {
-      return "call " + std::to_string(i) + " costs " + std::to_string(zp::bench::CostOf(calls[i])) +
-             ", CalcCallPrice gives " + std::to_string(expected);
-    }
-  }
-  return {};
-}
-
 void BM_DlopenInit(benchmark::State& state) {
   const std::string folder = SettingsFolder();
   for (auto _ : state) {
@@ -108,7 +90,7 @@ void BM_Price(benchmark::State& state) {
     for (TBenchCall& c : calls)
       kFloor ? zp::bench::FloorCalcPrice(c.Record, &c.Zone) : plugin.calc(c.Record, &c.Zone);
   }
-  if (const std::string wrong = WrongCost(calls); !wrong.empty())
+  if (const std::string wrong = zp::bench::WrongCost(calls); !wrong.empty())
     state.SkipWithError(wrong.c_str());
 }
 BENCHMARK_TEMPLATE(BM_Price, true)->Name("Floor_same_x87_steps");

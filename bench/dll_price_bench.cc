@@ -67,21 +67,9 @@ double CallsPerSecond(TCalcPrice calc, int threads) {
 }
 
 bool CostsAreRight(const std::vector<TBenchCall>& calls, const char* what) {
-  const zp::TTariffParams tariff = zp::bench::BenchTariff();
-  for (std::size_t i = 0; i < calls.size(); ++i) {
-    const unsigned char* r = calls[i].Record;
-    const double expected =
-        zp::CalcCallPrice(zp::ReadInt32LE(r + zp::TCallRecord::kCallStartTime),
-                          zp::ReadInt32LE(r + zp::TCallRecord::kCallDuration), tariff,
-                          zp::ReadInt32LE(r + zp::TCallRecord::kCallDay), calls[i].Zone);
-    if (std::bit_cast<std::uint64_t>(zp::bench::CostOf(calls[i])) !=
-        std::bit_cast<std::uint64_t>(expected)) {
-      std::fprintf(stderr, "%s: call %u costs %.17g, CalcCallPrice gives %.17g\n", what,
-                   static_cast<unsigned>(i), zp::bench::CostOf(calls[i]), expected);
-      return false;
-    }
-  }
-  return true;
+  const std::string wrong = zp::bench::WrongCost(calls);
+  if (!wrong.empty()) std::fprintf(stderr, "%s: %s\n", what, wrong.c_str());
+  return wrong.empty();
 }
 
 }  // namespace

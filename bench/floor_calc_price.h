@@ -7,11 +7,15 @@
 // x86 only. Also the calls both are timed on.
 #pragma once
 
+#include <bit>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "plugin/call_record.h"
+#include "tariff/calc_call_price.h"
 #include "tariff/tariff_params.h"
 
 namespace zp::bench {
@@ -115,6 +119,25 @@ inline std::vector<TBenchCall> MakeBenchCalls() {
 
 inline double CostOf(const TBenchCall& c) {
   return ReadDoubleLE(c.Record + TCallRecord::kCallCost);
+}
+
+// Empty when every call holds the cost CalcCallPrice gives it under the
+// bench tariff, bit for bit; else which call does not.
+inline std::string WrongCost(const std::vector<TBenchCall>& calls) {
+  const TTariffParams tariff = BenchTariff();
+  for (std::size_t i = 0; i < calls.size(); ++i) {
+    const unsigned char* r = calls[i].Record;
+    const double expected = CalcCallPrice(ReadInt32LE(r + TCallRecord::kCallStartTime),
+                                          ReadInt32LE(r + TCallRecord::kCallDuration), tariff,
+                                          ReadInt32LE(r + TCallRecord::kCallDay), calls[i].Zone);
+    if (std::bit_cast<std::uint64_t>(CostOf(calls[i])) != std::bit_cast<std::uint64_t>(expected)) {
+      char text[128];
+      std::snprintf(text, sizeof text, "call %u costs %.17g, CalcCallPrice gives %.17g",
+                    static_cast<unsigned>(i), CostOf(calls[i]), expected);
+      return text;
+    }
+  }
+  return {};
 }
 
 }  // namespace zp::bench

@@ -39,34 +39,25 @@ void LeaveFixedFpuState(const TFpuHostState& host) noexcept;
 TFpuHostState EnterFixedX87State() noexcept;
 void LeaveFixedX87State(const TFpuHostState& host) noexcept;
 
+// A fixed state for one scope, entered and left by the two functions given.
+template <TFpuHostState (*kEnter)() noexcept, void (*kLeave)(const TFpuHostState&) noexcept>
+class TFpuScope {
+ public:
+  TFpuScope() noexcept : host_(kEnter()) {}
+  ~TFpuScope() { kLeave(host_); }
+  TFpuScope(const TFpuScope&) = delete;
+  TFpuScope& operator=(const TFpuScope&) = delete;
+
+ private:
+  TFpuHostState host_;
+};
+
 // The fixed state for one scope: every export holds one for its whole body,
 // so that neither a number read or written nor a cost depends on the state
 // the host keeps, and the host gets its own state back on every way out.
-class TFpuGuard {
- public:
-  TFpuGuard() noexcept : host_(EnterFixedFpuState()) {}
-  ~TFpuGuard() { LeaveFixedFpuState(host_); }
-  TFpuGuard(const TFpuGuard&) = delete;
-  TFpuGuard& operator=(const TFpuGuard&) = delete;
+using TFpuGuard = TFpuScope<EnterFixedFpuState, LeaveFixedFpuState>;
 
- private:
-  TFpuHostState host_;
-};
-
-}  // namespace zp
-
-namespace zp {
-
-// TFpuGuard for the x87 alone (EnterFixedX87State): CalcPrice's.
-class TX87Guard {
- public:
-  TX87Guard() noexcept : host_(EnterFixedX87State()) {}
-  ~TX87Guard() { LeaveFixedX87State(host_); }
-  TX87Guard(const TX87Guard&) = delete;
-  TX87Guard& operator=(const TX87Guard&) = delete;
-
- private:
-  TFpuHostState host_;
-};
+// The same for the x87 alone: CalcPrice's.
+using TX87Guard = TFpuScope<EnterFixedX87State, LeaveFixedX87State>;
 
 }  // namespace zp
