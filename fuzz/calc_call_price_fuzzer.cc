@@ -6,7 +6,9 @@
 //   hundredths: the double nearest to some integer divided by 100;
 // - the cost is bit for bit the one this machine's 80-bit arithmetic gives
 //   (where long double is that format), and the same under every rounding
-//   mode and at 53-bit x87 precision.
+//   mode and at 53-bit x87 precision;
+// - for a whole day, the hardware path (CalcCallPriceInFixedFpuState) gives
+//   the same bits, entered from a host state picked from the input.
 //
 // Input layout, little-endian, missing bytes read as zero: StartTime,
 // Duration (int32); Day (double); a selector byte for the zone mark (low two
@@ -21,6 +23,7 @@
 #include <string>
 
 #include "fuzz/fuzz_check.h"
+#include "fuzz/random_host_state.h"
 #include "tariff/calc_call_price.h"
 #include "tariff/tariff_params.h"
 #include "tests/tariff/hardware_reference.h"
@@ -143,6 +146,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if constexpr (tariff_test::kHardwareExtended) {
     const double hardware = tariff_test::HardwareCalcCallPrice(start, duration, params, day, zone);
     ZP_FUZZ_CHECK(Bits(cost) == Bits(hardware), "differs from the 80-bit arithmetic, which gives " +
+                                                    std::to_string(hardware) + ": " + what());
+  }
+
+  if (day >= INT32_MIN && day <= INT32_MAX && day == std::trunc(day)) {
+    const test::THostFpuState host = RandomHostState(data, size);
+    const double hardware = UnderHostState(host, [&] {
+      return CalcCallPriceInFixedFpuState(start, duration, params, static_cast<std::int32_t>(day),
+                                          zone);
+    });
+    ZP_FUZZ_CHECK(Bits(hardware) == Bits(cost), "the hardware path gives " +
                                                     std::to_string(hardware) + ": " + what());
   }
 

@@ -18,6 +18,7 @@
 #include <string_view>
 
 #include "fuzz/fuzz_check.h"
+#include "fuzz/random_host_state.h"
 #include "paramdlg/grid_model.h"
 #include "settings/title_text.h"
 #include "tariff/tariff_params.h"
@@ -96,8 +97,12 @@ bool IsValidUtf8(std::string_view s) {
   return true;
 }
 
-void CheckCell(std::string_view text) {
+void CheckCell(std::string_view text, const test::THostFpuState& host) {
   const auto got = CellToFloat(text);
+  const auto under_host = UnderHostState(host, [&] { return CellToFloat(text); });
+  ZP_FUZZ_CHECK(got.has_value() == under_host.has_value() && (!got || SameBits(*got, *under_host)),
+                Printable(text) + " reads as " + Show(under_host) + " under a host state, as " +
+                    Show(got) + " under the default");
   const auto expected = Reference(text);
   ZP_FUZZ_CHECK(got.has_value() == expected.has_value() && (!got || SameBits(*got, *expected)),
                 Printable(text) + " reads as " + Show(got) + ", expected " + Show(expected));
@@ -119,8 +124,13 @@ void CheckCell(std::string_view text) {
                                                                ", expected " + Show(stored));
 }
 
-void CheckShown(double value, char separator) {
+void CheckShown(double value, char separator, const test::THostFpuState& host) {
   const std::string shown = FormatCellValue(value, separator);
+  const std::string under_host =
+      UnderHostState(host, [&] { return FormatCellValue(value, separator); });
+  ZP_FUZZ_CHECK(under_host == shown, Show(value) + " shows as " + Printable(under_host) +
+                                         " under a host state, as " + Printable(shown) +
+                                         " by default");
   const auto back = CellToFloat(shown);
   if (!std::isfinite(value)) {
     ZP_FUZZ_CHECK(!back, Show(value) + " shows as " + Printable(shown) + ", which reads");
@@ -151,12 +161,13 @@ void CheckTitle(std::string_view bytes) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  zp::fuzz::CheckCell(text);
+  const zp::test::THostFpuState host = zp::fuzz::RandomHostState(data, size);
+  zp::fuzz::CheckCell(text, host);
   zp::fuzz::CheckTitle(text.substr(0, zp::kTitleMaxBytes));
   if (size >= sizeof(double)) {
     double value;
     std::memcpy(&value, data, sizeof value);
-    for (const char separator : {'.', ','}) zp::fuzz::CheckShown(value, separator);
+    for (const char separator : {'.', ','}) zp::fuzz::CheckShown(value, separator, host);
   }
   return 0;
 }

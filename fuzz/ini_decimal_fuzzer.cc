@@ -18,6 +18,7 @@
 #include <string_view>
 
 #include "fuzz/fuzz_check.h"
+#include "fuzz/random_host_state.h"
 #include "settings/number_text.h"
 
 namespace zp::fuzz {
@@ -64,8 +65,12 @@ std::optional<double> Reference(std::string_view t, char separator) {
   return value;
 }
 
-void CheckRead(std::string_view text, char separator) {
+void CheckRead(std::string_view text, char separator, const test::THostFpuState& host) {
   const auto got = ParseIniDecimal(text, separator);
+  const auto under_host = UnderHostState(host, [&] { return ParseIniDecimal(text, separator); });
+  ZP_FUZZ_CHECK(got.has_value() == under_host.has_value() && (!got || SameBits(*got, *under_host)),
+                Printable(text) + " reads as " + Show(under_host) + " under a host state, as " +
+                    Show(got) + " under the default");
   const auto expected = Reference(text, separator);
   ZP_FUZZ_CHECK(got.has_value() == expected.has_value() && (!got || SameBits(*got, *expected)),
                 Printable(text) + " with '" + separator + "' reads as " + Show(got) +
@@ -120,8 +125,12 @@ void CheckWrittenForm(const std::string& s, char separator, double value) {
   ZP_FUZZ_CHECK(exponent < -4 || exponent >= 15, what + ": should take the plain form");
 }
 
-void CheckWrite(double value, char separator) {
+void CheckWrite(double value, char separator, const test::THostFpuState& host) {
   const std::string s = FormatIniDecimal(value, separator);
+  const std::string under_host =
+      UnderHostState(host, [&] { return FormatIniDecimal(value, separator); });
+  ZP_FUZZ_CHECK(under_host == s, Show(value) + " is written as " + Printable(under_host) +
+                                     " under a host state, as " + Printable(s) + " by default");
   if (!std::isfinite(value)) {
     const char* expected = std::isnan(value) ? "NAN" : value < 0 ? "-INF" : "INF";
     ZP_FUZZ_CHECK(s == expected, Show(value) + " is written as " + Printable(s));
@@ -150,11 +159,12 @@ void CheckWrite(double value, char separator) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  for (const char separator : {'.', ','}) zp::fuzz::CheckRead(text, separator);
+  const zp::test::THostFpuState host = zp::fuzz::RandomHostState(data, size);
+  for (const char separator : {'.', ','}) zp::fuzz::CheckRead(text, separator, host);
   if (size >= sizeof(double)) {
     double value;
     std::memcpy(&value, data, sizeof value);
-    for (const char separator : {'.', ','}) zp::fuzz::CheckWrite(value, separator);
+    for (const char separator : {'.', ','}) zp::fuzz::CheckWrite(value, separator, host);
   }
   return 0;
 }

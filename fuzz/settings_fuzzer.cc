@@ -7,7 +7,9 @@
 // - a lookup finds the line the entry list marks as the one read;
 // - a save changes only the first copies of [Area1] and [Area2]: everything
 //   else reads back as before, the ten values read back as written, and a
-//   second save of the same values changes nothing.
+//   second save of the same values changes nothing;
+// - the load and the save, under a host floating-point state picked from the
+//   input and inside the plug-in's guard, give what the default state gives.
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -17,6 +19,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_check.h"
+#include "fuzz/random_host_state.h"
 #include "settings/ini_text.h"
 #include "settings/number_text.h"
 #include "settings/tariff_file.h"
@@ -166,7 +169,8 @@ std::vector<std::string> Untouched(std::string_view text) {
   return out;
 }
 
-void CheckSave(std::string_view text, char separator, const TTariffParams& loaded) {
+void CheckSave(std::string_view text, char separator, const TTariffParams& loaded,
+               const test::THostFpuState& host) {
   // Values of every form the writer has: plain, exponent, negative, zero,
   // and 15 digits before the separator.
   static constexpr double kValues[] = {2.5, -0.35, 1e20,    1.5e-5, 0.0,  123456789012345.6,
@@ -177,6 +181,10 @@ void CheckSave(std::string_view text, char separator, const TTariffParams& loade
   }
   const std::string_view new_line = text.size() % 2 ? "\r\n" : "\n";
   const std::string saved = SaveParamsToText(text, wanted, separator, new_line);
+  const std::string saved_under_host = UnderHostState(
+      host, [&] { return SaveParamsToText(text, wanted, separator, new_line); });
+  ZP_FUZZ_CHECK(saved_under_host == saved,
+                Describe(text, "a save under a host state writes " + Printable(saved_under_host)));
 
   TTariffParams reloaded;
   CheckLoad(saved, separator, reloaded);
@@ -209,10 +217,24 @@ void CheckSave(std::string_view text, char separator, const TTariffParams& loade
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   zp::fuzz::CheckLookupsAgreeWithEntries(text);
+  const zp::test::THostFpuState host = zp::fuzz::RandomHostState(data, size);
   for (const char separator : {'.', ','}) {
     zp::TTariffParams loaded;
     zp::fuzz::CheckLoad(text, separator, loaded);
-    zp::fuzz::CheckSave(text, separator, loaded);
+    const zp::TTariffParams under_host = zp::fuzz::UnderHostState(host, [&] {
+      zp::TTariffParams params;
+      zp::LoadParamsFromText(text, separator, params);
+      return params;
+    });
+    ZP_FUZZ_CHECK(std::string_view(under_host.Col1label) == loaded.Col1label &&
+                      std::string_view(under_host.Col2label) == loaded.Col2label &&
+                      under_host.TimeBoundary1 == loaded.TimeBoundary1 &&
+                      under_host.TimeBoundary2 == loaded.TimeBoundary2 &&
+                      under_host.TimeBoundary3 == loaded.TimeBoundary3 &&
+                      under_host.RoundPeriod == loaded.RoundPeriod &&
+                      std::memcmp(under_host.Area, loaded.Area, sizeof loaded.Area) == 0,
+                  zp::fuzz::Describe(text, "a load under a host state reads other values"));
+    zp::fuzz::CheckSave(text, separator, loaded, host);
   }
   return 0;
 }

@@ -5,8 +5,10 @@
 #include <cstdint>
 
 #if defined(_WIN32)
-// Exported by name and ordinal through zone_pricer.def.
-#define ZP_EXPORT
+// Exported by name and ordinal through zone_pricer.def. Kept whole under
+// link-time optimisation, which would otherwise leave the .def names
+// pointing nowhere.
+#define ZP_EXPORT __attribute__((used, externally_visible))
 #define ZP_STDCALL __stdcall
 #else
 #define ZP_EXPORT __attribute__((visibility("default")))

@@ -5,15 +5,22 @@
 
 namespace zp {
 
-// The record travels as 32-bit atomic words: every access is then a plain,
+// The record travels as atomic machine words: every access is then a plain,
 // lock-free load or store on every target, including 32-bit x86, and the
-// copying is free of data races by construction.
-void TariffStore::ReadWords(std::uint32_t* out, std::size_t first, std::size_t count) const {
+// copying is free of data races by construction. The words are stored into
+// the copy whole, so that pricing loads each double of it from a single
+// store (on 64-bit targets), which the processor forwards at once.
+template <std::size_t kCount>
+void TariffStore::ReadWords(unsigned char* out, std::size_t first) const {
   for (int spins = 0;; ++spins) {
     const std::uint32_t before = sequence_.load(std::memory_order_acquire);
     if ((before & 1) == 0) {
-      for (std::size_t i = 0; i < count; ++i) {
-        out[i] = words_[first + i].load(std::memory_order_acquire);
+      // Unrolled: pricing copies for every call, and the loop's own
+      // instructions would cost as much as the copying.
+#pragma GCC unroll 32
+      for (std::size_t i = 0; i < kCount; ++i) {
+        const TWord word = words_[first + i].load(std::memory_order_acquire);
+        std::memcpy(out + i * sizeof(TWord), &word, sizeof word);
       }
       // Acquire loads above keep this load after them: if any word came from
       // a writer that started after `before`, the count has moved on.
@@ -24,24 +31,20 @@ void TariffStore::ReadWords(std::uint32_t* out, std::size_t first, std::size_t c
 }
 
 TTariffParams TariffStore::Read() const {
-  std::uint32_t words[kWords];
-  ReadWords(words, 0, kWords);
   TTariffParams params;
-  std::memcpy(&params, words, sizeof params);
+  ReadWords<kWords>(reinterpret_cast<unsigned char*>(&params), 0);
   return params;
 }
 
 TTariffParams TariffStore::ReadForPricing() const {
   // Pricing runs for every call: copy only the numbers, and make the titles
   // empty strings instead of clearing their 512 bytes.
-  constexpr std::size_t kCount = kWords - kNumbersFirstWord;
-  std::uint32_t words[kCount];
-  ReadWords(words, kNumbersFirstWord, kCount);
   TTariffParams params;
   params.Col1label[0] = '\0';
   params.Col2label[0] = '\0';
-  std::memcpy(reinterpret_cast<unsigned char*>(&params) + kNumbersFirstWord * 4, words,
-              sizeof params - kNumbersFirstWord * 4);
+  ReadWords<kWords - kNumbersFirstWord>(
+      reinterpret_cast<unsigned char*>(&params) + kNumbersFirstWord * sizeof(TWord),
+      kNumbersFirstWord);
   return params;
 }
 
@@ -51,7 +54,7 @@ void TariffStore::Publish(const TTariffParams& params) {
 }
 
 void TariffStore::PublishLocked(const TTariffParams& params) {
-  std::uint32_t words[kWords] = {};
+  TWord words[kWords];
   std::memcpy(words, &params, sizeof params);
   const std::uint32_t sequence = sequence_.load(std::memory_order_relaxed);
   sequence_.store(sequence + 1, std::memory_order_relaxed);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <mutex>
 
@@ -43,17 +44,25 @@ class TariffStore {
   }
 
  private:
-  static constexpr std::size_t kWords = (sizeof(TTariffParams) + 3) / 4;
-  static constexpr std::size_t kNumbersFirstWord = offsetof(TTariffParams, TimeBoundary1) / 4;
+  // The widest integer that every target loads and stores atomically with
+  // one plain instruction: 64 bits on 64-bit targets, 32 on 32-bit x86.
+  using TWord = std::uintptr_t;
+  static_assert(std::atomic<TWord>::is_always_lock_free);
+  static_assert(sizeof(TTariffParams) % sizeof(TWord) == 0);
+  static constexpr std::size_t kWords = sizeof(TTariffParams) / sizeof(TWord);
+  static constexpr std::size_t kNumbersFirstWord =
+      offsetof(TTariffParams, TimeBoundary1) / sizeof(TWord);
 
-  void ReadWords(std::uint32_t* out, std::size_t first, std::size_t count) const;
+  // Copies words [first, first + kCount) into `out` as one consistent snapshot.
+  template <std::size_t kCount>
+  void ReadWords(unsigned char* out, std::size_t first) const;
   void PublishLocked(const TTariffParams& params);
 
   std::atomic<std::uint32_t> sequence_{0};  // odd while a writer is copying
-  std::atomic<std::uint32_t> words_[kWords] = {};
+  std::atomic<TWord> words_[kWords] = {};
   std::mutex writer_;
 };
 
-static_assert(offsetof(TTariffParams, TimeBoundary1) % 4 == 0);
+static_assert(offsetof(TTariffParams, TimeBoundary1) % sizeof(std::uintptr_t) == 0);
 
 }  // namespace zp

@@ -1,6 +1,7 @@
 // The three exports. Each one unpacks what the host passed, calls C++ that
 // returns values, and writes the result back; nothing thrown inside ever
-// reaches the host.
+// reaches the host. Each one runs in the plug-in's own floating-point state
+// and gives the host back its own.
 #include "plugin/export.h"
 
 #include <cstring>
@@ -10,6 +11,7 @@
 #include "paramdlg/edit_params.h"
 #include "platform/platform.h"
 #include "plugin/call_record.h"
+#include "plugin/fpu_guard.h"
 #include "plugin/settings_path.h"
 #include "plugin/tariff_store.h"
 #include "settings/tariff_file.h"
@@ -135,19 +137,22 @@ extern "C" {
 
 ZP_EXPORT std::int32_t ZP_STDCALL CalcPrice(void* Call, const double* ZoneMark) {
   if (Call == nullptr) return 0;
+  // Pricing runs on the x87 and does no SSE arithmetic.
+  const zp::TX87Guard fpu;
   auto* record = static_cast<unsigned char*>(Call);
   double zone_mark = 0.0;
   if (ZoneMark != nullptr) std::memcpy(&zone_mark, ZoneMark, sizeof zone_mark);
   const zp::TTariffParams params = zp::Params.ReadForPricing();
-  const double cost = zp::CalcCallPrice(
+  const double cost = zp::CalcCallPriceInFixedFpuState(
       zp::ReadInt32LE(record + zp::TCallRecord::kCallStartTime),
       zp::ReadInt32LE(record + zp::TCallRecord::kCallDuration), params,
-      static_cast<double>(zp::ReadInt32LE(record + zp::TCallRecord::kCallDay)), zone_mark);
+      zp::ReadInt32LE(record + zp::TCallRecord::kCallDay), zone_mark);
   zp::WriteDoubleLE(record + zp::TCallRecord::kCallCost, cost);
   return 0;
 }
 
 ZP_EXPORT std::int32_t ZP_STDCALL SetParams(std::int32_t /*Reserved*/) {
+  const zp::TFpuGuard fpu;
   try {
     return zp::EditAndSave();
   } catch (...) {
@@ -157,6 +162,7 @@ ZP_EXPORT std::int32_t ZP_STDCALL SetParams(std::int32_t /*Reserved*/) {
 }
 
 ZP_EXPORT std::int32_t ZP_STDCALL Init(const char* Folder, std::int32_t /*Reserved*/) {
+  const zp::TFpuGuard fpu;
   try {
     zp::InitFrom(Folder);
   } catch (...) {

@@ -40,4 +40,14 @@ inline constexpr std::int32_t kDefaultRoundPeriod = 60;
 double CalcCallPrice(std::int32_t StartTime, std::int32_t Duration, const TTariffParams& Params,
                      double Day, double ZoneMark);
 
+// CalcCallPrice for a whole day number, with the same result bit for bit, at
+// the speed of the hardware: on x86 the extended steps run on the x87. Valid
+// only while the calling thread's floating-point unit is in the plug-in's
+// fixed state (x87 at 64-bit precision, rounding to nearest, every exception
+// masked); under any other state the cost may differ. Where there is no x87
+// it is CalcCallPrice itself and any state will do. Pure; any thread.
+double CalcCallPriceInFixedFpuState(std::int32_t StartTime, std::int32_t Duration,
+                                    const TTariffParams& Params, std::int32_t Day,
+                                    double ZoneMark);
+
 }  // namespace zp

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "plugin/fpu_guard.h"
 #include "tariff/tariff_params.h"
 #include "tests/tariff/hardware_reference.h"
 
@@ -144,6 +145,8 @@ const TCase kCases[] = {
      0, 0},
     {"zone mark -0 costs 0 too", WithMarks(-0.0, 2.5), k0800, 61, kWednesday, -0.0, 0},
     {"a NaN mark matches nothing", WithMarks(kNaN, 2.5), k0800, 61, kWednesday, kNaN, 0},
+    {"a subnormal mark is no zero", WithMarks(DBL_TRUE_MIN, 2.5), k0800, 61, kWednesday,
+     DBL_TRUE_MIN, 2.00},
     {"a negative mark matches like any other", WithMarks(-1.5, 2.5), k0800, 61, kWednesday, -1.5,
      2.00},
     {"a tariff never loaded prices nothing", TTariffParams{}, k0800, 61, kWednesday, 1.5, 0},
@@ -221,6 +224,22 @@ TEST(CalcCallPrice, Cases) {
     const double cost =
         CalcCallPrice(row.StartTime, row.Duration, row.Params, row.Day, row.ZoneMark);
     // Bits, not values: +0 and -0 differ, and so do NaN payloads.
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(cost), std::bit_cast<std::uint64_t>(row.Expected))
+        << cost << " expected " << row.Expected;
+  }
+}
+
+// The same rows through the hardware path, where the day is a whole 32-bit number.
+TEST(CalcCallPriceInFixedFpuState, Cases) {
+  for (const TCase& row : kCases) {
+    if (!(row.Day >= INT32_MIN && row.Day <= INT32_MAX) || row.Day != std::trunc(row.Day)) continue;
+    SCOPED_TRACE(row.Name);
+    double cost;
+    {
+      const TFpuGuard fpu;
+      cost = CalcCallPriceInFixedFpuState(row.StartTime, row.Duration, row.Params,
+                                          static_cast<std::int32_t>(row.Day), row.ZoneMark);
+    }
     EXPECT_EQ(std::bit_cast<std::uint64_t>(cost), std::bit_cast<std::uint64_t>(row.Expected))
         << cost << " expected " << row.Expected;
   }

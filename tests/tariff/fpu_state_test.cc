@@ -25,20 +25,41 @@ std::uint16_t ReadX87Control() {
 }
 
 void WriteX87Control(std::uint16_t control) { asm volatile("fldcw %0" : : "m"(control)); }
+
+std::uint32_t ReadMxcsr() {
+  std::uint32_t mxcsr;
+  asm volatile("stmxcsr %0" : "=m"(mxcsr));
+  return mxcsr;
+}
+
+void WriteMxcsr(std::uint32_t mxcsr) { asm volatile("ldmxcsr %0" : : "m"(mxcsr)); }
 #else
 constexpr bool kHasX87 = false;
 std::uint16_t ReadX87Control() { return 0; }
 void WriteX87Control(std::uint16_t) {}
+std::uint32_t ReadMxcsr() { return 0; }
+void WriteMxcsr(std::uint32_t) {}
 #endif
 
 // Precision control, bits 8 and 9 of the x87 control word: 10 is 53 bits.
 constexpr std::uint16_t kPrecisionMask = 0x0300;
 constexpr std::uint16_t kPrecision53 = 0x0200;
+// Whether this build does double arithmetic on SSE, which MXCSR governs.
+#if defined(__SSE2_MATH__)
+constexpr bool kDoublesOnSse = true;
+#else
+constexpr bool kDoublesOnSse = false;
+#endif
+
+// MXCSR: denormals read as zero (bit 6), results flushed to zero (bit 15).
+constexpr std::uint32_t kDenormalsAreZero = 0x0040;
+constexpr std::uint32_t kFlushToZero = 0x8000;
 
 struct TFpuState {
   const char* Name;
   int RoundingMode;
   bool Precision53;
+  std::uint32_t MxcsrBits = 0;  // x86 only
 };
 
 const TFpuState kFpuStates[] = {
@@ -49,13 +70,18 @@ const TFpuState kFpuStates[] = {
     {"x87 at 53-bit precision, rounding upward", FE_UPWARD, true},
     {"x87 at 53-bit precision, rounding downward", FE_DOWNWARD, true},
     {"x87 at 53-bit precision, rounding toward zero", FE_TOWARDZERO, true},
+    {"SSE denormals-are-zero", FE_TONEAREST, false, kDenormalsAreZero},
+    {"SSE flush-to-zero and denormals-are-zero", FE_TONEAREST, false,
+     kFlushToZero | kDenormalsAreZero},
 };
 
 // Puts the unit into a state for one scope and back to what it was afterwards.
 class TFpuStateScope {
  public:
-  explicit TFpuStateScope(const TFpuState& state) : control_(ReadX87Control()) {
+  explicit TFpuStateScope(const TFpuState& state)
+      : control_(ReadX87Control()), mxcsr_(ReadMxcsr()) {
     std::fegetenv(&environment_);
+    if (state.MxcsrBits != 0) WriteMxcsr(mxcsr_ | state.MxcsrBits);
     if (state.Precision53) {
       WriteX87Control(static_cast<std::uint16_t>((control_ & ~kPrecisionMask) | kPrecision53));
     }
@@ -64,6 +90,7 @@ class TFpuStateScope {
   ~TFpuStateScope() {
     std::fesetenv(&environment_);
     WriteX87Control(control_);
+    WriteMxcsr(mxcsr_);
   }
   TFpuStateScope(const TFpuStateScope&) = delete;
   TFpuStateScope& operator=(const TFpuStateScope&) = delete;
@@ -71,6 +98,7 @@ class TFpuStateScope {
  private:
   std::fenv_t environment_;
   std::uint16_t control_;
+  std::uint32_t mxcsr_;
 };
 
 std::vector<TRandomValues::TCall> Sample() {
@@ -100,7 +128,7 @@ TEST_F(CalcCallPriceUnderFpuState, CostsAreTheSameBitForBit) {
   const std::vector<std::uint64_t> expected = Costs(calls_, CalcCallPrice);
   for (const TFpuState& state : kFpuStates) {
     SCOPED_TRACE(state.Name);
-    if (state.Precision53 && !kHasX87) continue;
+    if ((state.Precision53 || state.MxcsrBits != 0) && !kHasX87) continue;
     std::vector<std::uint64_t> actual;
     {
       const TFpuStateScope scope(state);
@@ -119,6 +147,7 @@ TEST_F(CalcCallPriceUnderFpuState, SampleCatchesHardwareArithmetic) {
   const std::vector<std::uint64_t> expected = Costs(calls_, tariff_test::HardwareCalcCallPrice);
   for (const TFpuState& state : kFpuStates) {
     SCOPED_TRACE(state.Name);
+    if (state.MxcsrBits != 0 && !kDoublesOnSse) continue;  // the x87 has no FTZ or DAZ
     std::vector<std::uint64_t> actual;
     {
       const TFpuStateScope scope(state);

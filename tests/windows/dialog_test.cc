@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "paramdlg/win32/dlg_form_win32.h"
+#include "tests/cases/fpu_cases.h"
 #include "tests/cases/point_tariff.h"
 #include "tests/cases/pricing_cases.h"
+#include "tests/support/host_fpu_state.h"
 #include "tests/windows/screenshot.h"
 #include "tests/windows/win32_test_support.h"
 
@@ -450,6 +452,47 @@ TEST_F(DialogTest, TitlesOfAWindows1251FileAndOfAUtf8FileWithAByteOrderMarkAreRe
       Operator::Key(VK_ESCAPE);
     });
     EXPECT_EQ(RunSetParams(op), 0);
+  }
+}
+
+// Hosts that keep the x87 and SSE units in foreign states: the dialog shows,
+// reads and saves the same numbers, and the host gets its state back.
+TEST_F(DialogTest, EveryHostFpuStateShowsReadsAndSavesTheSameNumbers) {
+  const auto ascii = [](const std::string& text) { return std::wstring(text.begin(), text.end()); };
+  for (const THostFpuState& state : kHostFpuStates) {
+    for (const TDecimalMarkCase& c : kDecimalMarkCases) {
+      SCOPED_TRACE(std::string(state.Name) + ", " + c.Name);
+      ASSERT_TRUE(WriteBytes(settings_, DecimalMarkSettings(c, ',')));
+      const std::string folder = folder_.path();
+      const auto arg = [](const void* p) {
+        return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(p));
+      };
+      TFpuAfterCall after =
+          CallUnderHostState(state, [&] { CallStdcall2(plugin_.init, arg(folder.c_str()), 0); });
+      EXPECT_EQ(WhatChanged(state, after), "") << "after Init";
+
+      std::wstring shown_mark;
+      Operator op;
+      op.Then(L"Параметры", [&](HWND dialog) {
+        shown_mark = WindowText(Editor(dialog));
+        Operator::Key(VK_RETURN);
+      });
+      op.Start();
+      StdcallResult result{};
+      after = CallUnderHostState(state, [&] { result = CallStdcall1(plugin_.set_params, 0); });
+      EXPECT_EQ(result.value, 0);
+      EXPECT_EQ(WhatChanged(state, after), "") << "after SetParams";
+      EXPECT_TRUE(op.finished());
+      EXPECT_EQ(shown_mark, ascii(WithSeparator(c.ShownMarkText, ',')));
+      const std::string file = ReadBytes(settings_);
+      EXPECT_NE(file.find("MarkPrice=" + WithSeparator(c.SavedMarkText, ',') + "\r\n"),
+                std::string::npos)
+          << file;
+      EXPECT_NE(file.find("Price3=2,67\r\n"), std::string::npos) << file;
+      EXPECT_EQ(plugin_.Price(kDecimalMarkCallDay, kDecimalMarkCallStart, kDecimalMarkCallDuration,
+                              c.Mark),
+                kDecimalMarkCallCost);
+    }
   }
 }
 

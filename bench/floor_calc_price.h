@@ -1,0 +1,143 @@
+// The floor the plug-in's CalcPrice is measured against, shared by the Linux
+// and the Windows benchmarks: the same work done in the cheapest way the
+// hardware allows, and nothing else. It copies only the tariff's numbers,
+// saves and restores the x87 control word around the same exact x87 steps
+// (64-bit precision, rounding to nearest), takes the weekday in integers and
+// rounds the hundredths with fistp; no libm call, no lock, no guard of MXCSR.
+// x86 only. Also the calls both are timed on.
+#pragma once
+
+#include <bit>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "plugin/call_record.h"
+#include "tariff/calc_call_price.h"
+#include "tariff/tariff_params.h"
+
+namespace zp::bench {
+
+// The numbers of a tariff, without the titles.
+struct TFloorTariff {
+  std::int32_t TimeBoundary1, TimeBoundary2, TimeBoundary3;
+  TAreaTariff Area[kColumnCount];
+  std::int32_t RoundPeriod;
+};
+
+inline TFloorTariff g_floor_tariff;
+
+// Boundaries 8, 20, 23; 60-second steps; column 1 for zone 1.5, column 2 for 2.5.
+inline constexpr char kBenchTariffIni[] =
+    "[Parameters]\nTimeBoundary1=8\nTimeBoundary2=20\nTimeBoundary3=23\nRoundPeriod=60\n"
+    "[Area1]\nMarkPrice=1.5\nPriceWE=0.5\nPrice1=1\nPrice2=0.8\nPrice3=0.6\n"
+    "[Area2]\nMarkPrice=2.5\nPriceWE=1.2\nPrice1=2.4\nPrice2=1.9\nPrice3=1.5\n";
+
+inline TTariffParams BenchTariff() {
+  TTariffParams params{};
+  params.TimeBoundary1 = 8;
+  params.TimeBoundary2 = 20;
+  params.TimeBoundary3 = 23;
+  params.RoundPeriod = 60;
+  params.Area[0] = {1.5, 0.5, {1, 0.8, 0.6}};
+  params.Area[1] = {2.5, 1.2, {2.4, 1.9, 1.5}};
+  return params;
+}
+
+inline void SetFloorTariff(const TTariffParams& params) {
+  g_floor_tariff = {params.TimeBoundary1,
+                    params.TimeBoundary2,
+                    params.TimeBoundary3,
+                    {params.Area[0], params.Area[1]},
+                    params.RoundPeriod};
+}
+
+[[gnu::noinline]] inline std::int32_t FloorCalcPrice(void* call, const double* zone_mark) {
+  constexpr std::uint16_t kExtendedNearest = 0x037F;
+  std::uint16_t host_control;
+  asm volatile("fnstcw %0" : "=m"(host_control));
+  if (host_control != kExtendedNearest) asm volatile("fldcw %0" : : "m"(kExtendedNearest));
+  const TFloorTariff p = g_floor_tariff;
+  auto* r = static_cast<unsigned char*>(call);
+  const std::int32_t start = ReadInt32LE(r + TCallRecord::kCallStartTime);
+  const std::int32_t duration = ReadInt32LE(r + TCallRecord::kCallDuration);
+  const std::int32_t day = ReadInt32LE(r + TCallRecord::kCallDay);
+  const double zone = *zone_mark;
+  double cost = 0;
+  int column = 0;
+  if (zone != 0) {
+    if (zone == p.Area[0].MarkPrice) column = 1;
+    if (zone == p.Area[1].MarkPrice) column = 2;
+  }
+  if (column != 0) {
+    const TAreaTariff& area = p.Area[column - 1];
+    const std::int32_t s1 = p.TimeBoundary1 * 3600, s2 = p.TimeBoundary2 * 3600,
+                       s3 = p.TimeBoundary3 * 3600;
+    const int period = (s1 <= start && start < s2) ? 0 : (s2 <= start && start < s3) ? 1 : 2;
+    std::int32_t weekday = day % 7;
+    if (weekday < 0) weekday += 7;
+    const double rate = weekday <= 1 ? area.PriceWE : area.Price[period];
+    const std::int32_t units = (duration + p.RoundPeriod - 1) / p.RoundPeriod;
+    double minutes;
+    asm("fstpl %0"
+        : "=m"(minutes)
+        : "t"(static_cast<long double>(units * p.RoundPeriod) / 60.0L)
+        : "st");
+    const long double h = static_cast<long double>(minutes) * rate * 100.0L;
+    std::int64_t whole;
+    asm("fistpll %0" : "=m"(whole) : "t"(h) : "st");
+    asm("fstpl %0" : "=m"(cost) : "t"(static_cast<long double>(whole) / 100.0L) : "st");
+  }
+  WriteDoubleLE(r + TCallRecord::kCallCost, cost);
+  if (host_control != kExtendedNearest) asm volatile("fldcw %0" : : "m"(host_control));
+  return 0;
+}
+
+// A spread of calls across periods, weekends and both columns.
+struct TBenchCall {
+  unsigned char Record[128];
+  double Zone;
+};
+
+inline std::vector<TBenchCall> MakeBenchCalls() {
+  std::vector<TBenchCall> calls(1024);
+  unsigned seed = 12345;
+  for (TBenchCall& c : calls) {
+    std::memset(c.Record, 0, sizeof c.Record);
+    seed = seed * 1103515245u + 12345u;
+    WriteInt32LE(c.Record + TCallRecord::kCallDay, 45000 + (seed >> 16) % 14);
+    seed = seed * 1103515245u + 12345u;
+    WriteInt32LE(c.Record + TCallRecord::kCallStartTime, (seed >> 8) % 86400);
+    seed = seed * 1103515245u + 12345u;
+    WriteInt32LE(c.Record + TCallRecord::kCallDuration, (seed >> 8) % 3600);
+    c.Zone = (seed & 1) ? 1.5 : 2.5;
+  }
+  return calls;
+}
+
+inline double CostOf(const TBenchCall& c) {
+  return ReadDoubleLE(c.Record + TCallRecord::kCallCost);
+}
+
+// Empty when every call holds the cost CalcCallPrice gives it under the
+// bench tariff, bit for bit; else which call does not.
+inline std::string WrongCost(const std::vector<TBenchCall>& calls) {
+  const TTariffParams tariff = BenchTariff();
+  for (std::size_t i = 0; i < calls.size(); ++i) {
+    const unsigned char* r = calls[i].Record;
+    const double expected = CalcCallPrice(ReadInt32LE(r + TCallRecord::kCallStartTime),
+                                          ReadInt32LE(r + TCallRecord::kCallDuration), tariff,
+                                          ReadInt32LE(r + TCallRecord::kCallDay), calls[i].Zone);
+    if (std::bit_cast<std::uint64_t>(CostOf(calls[i])) != std::bit_cast<std::uint64_t>(expected)) {
+      char text[128];
+      std::snprintf(text, sizeof text, "call %u costs %.17g, CalcCallPrice gives %.17g",
+                    static_cast<unsigned>(i), CostOf(calls[i]), expected);
+      return text;
+    }
+  }
+  return {};
+}
+
+}  // namespace zp::bench
