@@ -90,9 +90,10 @@ void CheckLoad(std::string_view text, char separator, TTariffParams& params) {
   };
   const auto found = ReadIniValues(text, kKeys);
   for (std::size_t k = 0; k < kLoadedKeyCount; ++k) {
-    ZP_FUZZ_CHECK(readings[k].section == kKeys[k].section && readings[k].key == kKeys[k].key,
+    const KeyReading& r = readings[kAllLoadedKeys[k]];
+    ZP_FUZZ_CHECK(r.section == kKeys[k].section && r.key == kKeys[k].key,
                   Describe(text, "reading " + std::to_string(k) + " names another key"));
-    ZP_FUZZ_CHECK(readings[k].found == found[k],
+    ZP_FUZZ_CHECK(r.found == found[k],
                   Describe(text, "reading of " + std::string(kKeys[k].key) + " differs"));
   }
 

@@ -81,8 +81,6 @@ const char* KindName(CheckWarningKind kind) {
       return "misplaced_key";
     case CheckWarningKind::kDuplicateKey:
       return "duplicate_key";
-    case CheckWarningKind::kFileChanged:
-      return "file_changed";
   }
   return "?";
 }
@@ -258,9 +256,11 @@ std::string FormatCheckText(const CheckReport& report) {
     name_width = std::max(name_width, DisplayWidth(names.back()));
     value_width = std::max(value_width, DisplayWidth(values.back()));
   }
-  for (std::size_t i = 0; i < report.keys.size(); ++i) {
+  std::size_t i = 0;
+  for (const CheckedKey& k : report.keys) {
     out += PadRight(names[i], name_width) + "  " + PadRight(values[i], value_width) + "  " +
-           Source(report.keys[i], report.separator) + "\n";
+           Source(k, report.separator) + "\n";
+    ++i;
   }
   out += "\n";
   if (report.file != SettingsFileStatus::kOk) {

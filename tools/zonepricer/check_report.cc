@@ -27,11 +27,6 @@ constexpr int kLastHour = 23;
 // dropped and case is ignored) are taken for misspellings of it.
 constexpr std::size_t kMisspellingDistance = 2;
 
-// Positions in KeyReadings.
-constexpr std::size_t kTimeBoundary1 = 2;
-constexpr std::size_t kFirstAreaKey = 5;
-constexpr std::size_t kKeysPerArea = 5;  // MarkPrice, PriceWE, Price1..3
-
 constexpr std::string_view kSections[] = {"Parameters", "Area1", "Area2"};
 
 char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
@@ -246,20 +241,6 @@ std::int32_t BoundarySeconds(std::int32_t hours) {
                                    static_cast<std::uint32_t>(kSecondsPerHour));
 }
 
-// Field by field, bit for bit: the record has padding that no load assigns.
-bool SameTariff(const TTariffParams& a, const TTariffParams& b) {
-  auto same = [](const auto& x, const auto& y) { return std::memcmp(&x, &y, sizeof x) == 0; };
-  if (!same(a.Col1label, b.Col1label) || !same(a.Col2label, b.Col2label) ||
-      a.TimeBoundary1 != b.TimeBoundary1 || a.TimeBoundary2 != b.TimeBoundary2 ||
-      a.TimeBoundary3 != b.TimeBoundary3 || a.RoundPeriod != b.RoundPeriod) {
-    return false;
-  }
-  for (int c = 0; c < kColumnCount; ++c) {
-    if (!same(a.Area[c], b.Area[c])) return false;  // five doubles, no padding
-  }
-  return true;
-}
-
 class ReportBuilder {
  public:
   ReportBuilder(std::string_view text, CheckReport& report)
@@ -268,7 +249,7 @@ class ReportBuilder {
   void Build() {
     FindLines();
     FindSectionLines();
-    for (std::size_t i = 0; i < kLoadedKeyCount; ++i) CheckValue(i);
+    for (LoadedKey k : kAllLoadedKeys) CheckValue(k);
     CheckMarks();
     CheckPrices();
     CheckBoundaries();
@@ -285,7 +266,7 @@ class ReportBuilder {
   }
 
  private:
-  const KeyReading& Reading(std::size_t i) const { return report_.keys[i].reading; }
+  const KeyReading& Reading(LoadedKey k) const { return report_.keys[k].reading; }
 
   // A file of a million mistyped lines would otherwise keep a million
   // warnings; past the first few hundred of a kind only their count is kept.
@@ -316,8 +297,8 @@ class ReportBuilder {
     }
   }
 
-  void WarnKey(CheckWarningKind kind, std::size_t i, std::string message) {
-    Warn(kind, KeyName(Reading(i)), report_.keys[i].line, std::move(message));
+  void WarnKey(CheckWarningKind kind, LoadedKey k, std::string message) {
+    Warn(kind, KeyName(Reading(k)), report_.keys[k].line, std::move(message));
   }
 
   void FindLines() {
@@ -332,12 +313,12 @@ class ReportBuilder {
     }
   }
 
-  std::string DefaultText(std::size_t i) const {
-    return ValueText(Reading(i).used, report_.separator);
+  std::string DefaultText(LoadedKey k) const {
+    return ValueText(Reading(k).used, report_.separator);
   }
 
-  void CheckValue(std::size_t i) {
-    const KeyReading& r = Reading(i);
+  void CheckValue(LoadedKey k) {
+    const KeyReading& r = Reading(k);
     const bool is_decimal = std::holds_alternative<double>(r.used);
     const bool is_title = std::holds_alternative<std::string>(r.used);
     if (r.outcome == KeyOutcome::kUnreadable) {
@@ -345,11 +326,11 @@ class ReportBuilder {
         for (const char other : {'.', ','}) {
           if (other == report_.separator) continue;
           if (const auto value = ParseIniDecimal(*r.found, other)) {
-            WarnKey(CheckWarningKind::kOtherSeparator, i,
+            WarnKey(CheckWarningKind::kOtherSeparator, k,
                     Fill(Tr("{1} is written with '{2}' as the decimal separator, but the user's "
                             "locale uses '{3}': it reads as {4} (the default), not as {5}"),
                          {QuotedSettingsText(*r.found), std::string(1, other),
-                          std::string(1, report_.separator), DefaultText(i),
+                          std::string(1, report_.separator), DefaultText(k),
                           ExactDecimal(*value, report_.separator)}));
             return;
           }
@@ -358,17 +339,17 @@ class ReportBuilder {
       std::string message =
           Fill(is_decimal ? Tr("{1} does not read as a decimal, so {2} (the default) is used")
                           : Tr("{1} does not read as an integer, so {2} (the default) is used"),
-               {QuotedSettingsText(*r.found), DefaultText(i)});
+               {QuotedSettingsText(*r.found), DefaultText(k)});
       if (r.found->find_first_of(";#") != std::string::npos) {
         message += Tr("; a ';' or '#' after the value is part of it, not a comment");
       }
-      WarnKey(CheckWarningKind::kUnreadableValue, i, std::move(message));
+      WarnKey(CheckWarningKind::kUnreadableValue, k, std::move(message));
       return;
     }
     if (r.outcome == KeyOutcome::kReplaced) {
-      WarnKey(CheckWarningKind::kReplacedValue, i,
+      WarnKey(CheckWarningKind::kReplacedValue, k,
               Fill(Tr("{1} is not a positive number of seconds, so {2} is used instead"),
-                   {QuotedSettingsText(*r.found), DefaultText(i)}));
+                   {QuotedSettingsText(*r.found), DefaultText(k)}));
       return;
     }
     if (!is_title || !r.found) return;
@@ -379,12 +360,12 @@ class ReportBuilder {
       if (IsValidUtf8(found) && !IsValidUtf8(found.substr(0, kTitleMaxBytes))) {
         message += Tr(", which cuts a character in two");
       }
-      WarnKey(CheckWarningKind::kTitleCut, i, std::move(message));
+      WarnKey(CheckWarningKind::kTitleCut, k, std::move(message));
     }
     const std::string used = TitleToUtf8(std::get<std::string>(r.used), report_.utf8_bom);
     for (std::size_t at = used.find(';'); at != std::string::npos; at = used.find(';', at + 1)) {
       if (at > 0 && (used[at - 1] == ' ' || used[at - 1] == '\t')) {
-        WarnKey(CheckWarningKind::kTitleComment, i,
+        WarnKey(CheckWarningKind::kTitleComment, k,
                 Fill(Tr("the title ends in {1}: text after the value is part of it, not a "
                         "comment"),
                      {QuotedSettingsText(used.substr(at))}));
@@ -394,7 +375,7 @@ class ReportBuilder {
   }
 
   void CheckMarks() {
-    const std::size_t mark[kColumnCount] = {kFirstAreaKey, kFirstAreaKey + kKeysPerArea};
+    const LoadedKey mark[kColumnCount] = {LoadedKey::kArea1MarkPrice, LoadedKey::kArea2MarkPrice};
     for (int c = 0; c < kColumnCount; ++c) {
       if (report_.params.Area[c].MarkPrice != 0) continue;
       std::string why;
@@ -425,12 +406,13 @@ class ReportBuilder {
     for (int c = 0; c < kColumnCount; ++c) {
       // PriceWE, then Price1..3, as they are read.
       const TAreaTariff& area = report_.params.Area[c];
-      const double prices[] = {area.PriceWE, area.Price[0], area.Price[1], area.Price[2]};
-      for (std::size_t p = 0; p < std::size(prices); ++p) {
-        if (!(prices[p] < 0)) continue;
-        WarnKey(CheckWarningKind::kNegativePrice, kFirstAreaKey + c * kKeysPerArea + 1 + p,
+      for (const TColumnField field : {TColumnField::kPriceWE, TColumnField::kPrice1,
+                                       TColumnField::kPrice2, TColumnField::kPrice3}) {
+        const double price = ColumnValue(area, field);
+        if (!(price < 0)) continue;
+        WarnKey(CheckWarningKind::kNegativePrice, ColumnValueKey(c + 1, field),
                 Fill(Tr("{1} is negative: calls charged at it get a negative cost"),
-                     {ExactDecimal(prices[p], report_.separator)}));
+                     {ExactDecimal(price, report_.separator)}));
       }
     }
   }
@@ -440,7 +422,7 @@ class ReportBuilder {
     const std::int32_t hours[] = {p.TimeBoundary1, p.TimeBoundary2, p.TimeBoundary3};
     const std::string cut = Fill(Tr("; the day is cut as: {1}"), {DescribeDayCut(report_.day)});
     auto named = [&](std::size_t b) {
-      const KeyReading& r = Reading(kTimeBoundary1 + b);
+      const KeyReading& r = Reading(TimeBoundaryKey(static_cast<int>(b)));
       std::string text = std::string(r.key) + " = " + std::to_string(hours[b]);
       if (r.outcome == KeyOutcome::kMissing) text += Tr(" (missing)");
       if (r.outcome == KeyOutcome::kUnreadable) text += Tr(" (unreadable)");
@@ -454,7 +436,7 @@ class ReportBuilder {
       outside += (outside.empty() ? "" : ", ") + named(b);
     }
     if (first) {
-      WarnKey(CheckWarningKind::kBoundaryRange, kTimeBoundary1 + *first,
+      WarnKey(CheckWarningKind::kBoundaryRange, TimeBoundaryKey(static_cast<int>(*first)),
               Tr("outside the hours 0..23: ") + outside + cut);
     }
     std::optional<std::size_t> unordered;
@@ -462,7 +444,7 @@ class ReportBuilder {
       if (hours[b] <= hours[b - 1]) unordered = b;
     }
     if (unordered) {
-      WarnKey(CheckWarningKind::kBoundaryOrder, kTimeBoundary1 + *unordered,
+      WarnKey(CheckWarningKind::kBoundaryOrder, TimeBoundaryKey(static_cast<int>(*unordered)),
               Fill(Tr("the boundaries are not ascending ({1}, {2}, {3})"),
                    {named(0), named(1), named(2)}) +
                   cut);
@@ -548,20 +530,20 @@ class ReportBuilder {
   }
 
   // "Area1.Price1 is read from line 4" or "Area1.Price1 is missing, so 0 is used".
-  std::string FateOf(std::size_t i) const {
-    const CheckedKey& k = report_.keys[i];
+  std::string FateOf(LoadedKey key) const {
+    const CheckedKey& k = report_.keys[key];
     if (k.line != 0) {
       return Fill(Tr("{1} is read from line {2}"), {KeyName(k.reading), std::to_string(k.line)});
     }
-    return Fill(Tr("{1} is missing, so {2} is used"), {KeyName(k.reading), DefaultText(i)});
+    return Fill(Tr("{1} is missing, so {2} is used"), {KeyName(k.reading), DefaultText(key)});
   }
 
   // What a key line's name is to the 16 keys the plug-in reads.
   struct KeyMatch {
     std::string normalized;               // its name, Normalized
     bool known_here = false;              // one of its section's keys, spelt as read
-    std::optional<std::size_t> misspelt;  // close to a key of its section
-    std::vector<std::size_t> exact;       // the same name, but another section's key
+    std::optional<LoadedKey> misspelt;    // close to a key of its section
+    std::vector<LoadedKey> exact;         // the same name, but another section's key
   };
 
   // The match depends only on the section and the name, and files of
@@ -577,24 +559,24 @@ class ReportBuilder {
     KeyMatch match;
     match.normalized = Normalized(name);
     std::size_t best = kMisspellingDistance + 1;
-    for (std::size_t i = 0; i < kLoadedKeyCount; ++i) {
-      const KeyReading& r = Reading(i);
+    for (LoadedKey k : kAllLoadedKeys) {
+      const KeyReading& r = Reading(k);
       const bool here = SameName(r.section, section);
       if (here && SameName(r.key, name)) match.known_here = true;
-      if (known_[i] == match.normalized) {
+      if (known_[k] == match.normalized) {
         if (!here) {
-          match.exact.push_back(i);
+          match.exact.push_back(k);
         } else if (!SameName(r.key, name)) {
-          match.misspelt = i;
+          match.misspelt = k;
           best = 0;
         }
         continue;
       }
       if (!here) continue;
-      const auto d = NormalizedMisspellingDistance(match.normalized, known_[i]);
+      const auto d = NormalizedMisspellingDistance(match.normalized, known_[k]);
       if (d && *d < best) {
         best = *d;
-        match.misspelt = i;
+        match.misspelt = k;
       }
     }
     return matches_.emplace(std::move(memo_key), std::move(match)).first->second;
@@ -603,7 +585,7 @@ class ReportBuilder {
   void CheckKeyLines() {
     // A file may hold millions of lines: what is known of the 16 keys is
     // worked out once, and a warning's text only when it is kept.
-    for (std::size_t i = 0; i < kLoadedKeyCount; ++i) known_[i] = Normalized(Reading(i).key);
+    for (LoadedKey k : kAllLoadedKeys) known_[k] = Normalized(Reading(k).key);
     for (const IniEntry& e : entries_) {
       if (e.is_header) continue;
       const auto written = [&] { return QuotedSettingsText(e.key); };
@@ -627,8 +609,8 @@ class ReportBuilder {
       const bool in_prologue = e.section.empty();
       if (!in_prologue && !IsKnownSection(e.section)) continue;
       const KeyMatch& match = MatchKey(e.section, e.key);
-      const std::vector<std::size_t>& exact = match.exact;
-      const std::optional<std::size_t>& misspelt = match.misspelt;
+      const std::vector<LoadedKey>& exact = match.exact;
+      const std::optional<LoadedKey>& misspelt = match.misspelt;
       const bool known_here = match.known_here;
       if (known_here) continue;
       if (misspelt) {
@@ -644,9 +626,9 @@ class ReportBuilder {
       if (!exact.empty()) {
         if (!Keeps(CheckWarningKind::kMisplacedKey)) continue;
         std::vector<std::string_view> sections;
-        for (std::size_t i : exact) {
-          if (std::find(sections.begin(), sections.end(), Reading(i).section) == sections.end()) {
-            sections.push_back(Reading(i).section);
+        for (LoadedKey k : exact) {
+          if (std::find(sections.begin(), sections.end(), Reading(k).section) == sections.end()) {
+            sections.push_back(Reading(k).section);
           }
         }
         std::string belongs;
@@ -661,14 +643,14 @@ class ReportBuilder {
       }
       if (in_prologue) {
         // Close to a key of any section: the prologue is no section at all.
-        for (std::size_t i = 0; i < kLoadedKeyCount; ++i) {
-          if (NormalizedMisspellingDistance(match.normalized, known_[i])) {
+        for (LoadedKey k : kAllLoadedKeys) {
+          if (NormalizedMisspellingDistance(match.normalized, known_[k])) {
             if (Keeps(CheckWarningKind::kMisplacedKey)) {
               report_.warnings.push_back(
                   {CheckWarningKind::kMisplacedKey, written(), e.line,
                    Fill(Tr("stands before the first header, where it is never read; did you "
                            "mean {1}?"),
-                        {KeyName(Reading(i))})});
+                        {KeyName(Reading(k))})});
             }
             break;
           }
@@ -678,8 +660,8 @@ class ReportBuilder {
   }
 
   void CheckDuplicateKeys() {
-    for (std::size_t i = 0; i < kLoadedKeyCount; ++i) {
-      const KeyReading& r = Reading(i);
+    for (LoadedKey k : kAllLoadedKeys) {
+      const KeyReading& r = Reading(k);
       std::vector<std::size_t> lines;
       const IniEntry* first = nullptr;
       for (const IniEntry& e : entries_) {
@@ -695,7 +677,7 @@ class ReportBuilder {
                                  {LineList(lines), std::to_string(lines[0])});
       if (!first->value) {
         message +=
-            Fill(Tr(", which has no '=', so the key is missing and {1} is used"), {DefaultText(i)});
+            Fill(Tr(", which has no '=', so the key is missing and {1} is used"), {DefaultText(k)});
       } else {
         message += " (" + QuotedSettingsText(*first->value) + ")";
       }
@@ -706,17 +688,17 @@ class ReportBuilder {
   CheckReport& report_;
   std::vector<IniEntry> entries_;
   static constexpr std::size_t kMaxRememberedMatches = 4096;
-  std::string known_[kLoadedKeyCount];  // the keys' names, Normalized
+  PerLoadedKey<std::string> known_;  // the keys' names, Normalized
   std::unordered_map<std::string, KeyMatch> matches_;
   std::size_t section_lines_[std::size(kSections)] = {};
-  std::size_t found_[static_cast<std::size_t>(CheckWarningKind::kFileChanged) + 1] = {};
+  std::size_t found_[static_cast<std::size_t>(CheckWarningKind::kDuplicateKey) + 1] = {};
 };
 
 // Fills everything but the path and the status from what was loaded.
 void Complete(CheckReport& report, std::string_view text, const TTariffParams& params,
               const KeyReadings& readings, bool with_warnings) {
   report.params = params;
-  for (std::size_t i = 0; i < kLoadedKeyCount; ++i) report.keys[i] = {readings[i], 0};
+  for (LoadedKey k : kAllLoadedKeys) report.keys[k] = {readings[k], 0};
   report.day = CutDay(params);
   ReportBuilder builder(text, report);
   builder.Build();
@@ -828,18 +810,8 @@ CheckReport CheckSettingsFolder(const std::string& folder) {
       Complete(report, {}, params, load.keys, false);
       return report;
   }
-  // The lines behind the load: the text is read once more, and if it no
-  // longer loads to the same tariff the line numbers cannot be trusted.
-  const platform::ReadResult again = platform::ReadWholeFile(report.path);
-  const std::string_view text =
-      again.status == platform::ReadStatus::kOk ? std::string_view(again.text) : std::string_view();
-  TTariffParams reloaded{};
-  LoadParamsFromText(text, report.separator, reloaded);
-  Complete(report, text, params, load.keys, true);
-  if (!SameTariff(reloaded, params)) {
-    report.warnings.push_back({CheckWarningKind::kFileChanged, report.path, 0,
-                               Tr("changed while it was being checked; run the check again")});
-  }
+  // The lines behind the load are those of the very text it loaded.
+  Complete(report, load.text, params, load.keys, true);
   return report;
 }
 

@@ -45,8 +45,7 @@ enum class CheckWarningKind {
   kDuplicateSection,   // a later copy of a section the plug-in reads
   kMisspelledKey,      // a key never read whose name is close to one that is
   kMisplacedKey,       // a key the plug-in reads, written where it is never read
-  kDuplicateKey,       // a key the plug-in reads, written more than once
-  kFileChanged,        // the file changed while it was being checked
+  kDuplicateKey,       // a key the plug-in reads, written more than once (the last kind)
 };
 
 // At most this many warnings of one kind are kept in a report.
@@ -79,7 +78,7 @@ struct CheckReport {
   char separator = '.';                          // the decimal separator the values were read with
   bool utf8_bom = false;  // the file starts with a UTF-8 byte-order mark: its titles are UTF-8
   TTariffParams params{};                        // the tariff exactly as the plug-in loads it
-  std::array<CheckedKey, kLoadedKeyCount> keys;  // in load order
+  PerLoadedKey<CheckedKey> keys;
   // Value warnings in load order, then the file's lines in order. Of each
   // kind at most kMaxWarningsPerKind are kept; when there were more, the last
   // one kept is followed by one of the same kind with no subject, line 0 and
