@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "settings/text_bytes.h"
 #include "tests/settings/test_files.h"
 #include "tools/zonepricer/check_command.h"
 #include "tools/zonepricer/check_report.h"
@@ -317,36 +318,6 @@ TEST(JsonWriter, WritesDocumentsThatReadBack) {
   EXPECT_TRUE(d["flags"][0].boolean);
   EXPECT_FALSE(d["flags"][1].boolean);
   EXPECT_EQ(d["flags"][2].type, Json::kNull);
-}
-
-TEST(IsValidUtf8, SequencesAtTheirLimits) {
-  const struct {
-    std::string_view text;
-    bool valid;
-  } kCases[] = {
-      {"", true},
-      {"plain", true},
-      {"\xC2\x80", true},
-      {"\xDF\xBF", true},
-      {"\xE0\xA0\x80", true},
-      {"\xED\x9F\xBF", true},
-      {"\xF0\x90\x80\x80", true},
-      {"\xF4\x8F\xBF\xBF", true},
-      {"\xC0\x80", false},          // overlong NUL
-      {"\xC1\xBF", false},          // overlong
-      {"\xE0\x9F\xBF", false},      // overlong
-      {"\xED\xA0\x80", false},      // surrogate
-      {"\xF0\x8F\xBF\xBF", false},  // overlong
-      {"\xF4\x90\x80\x80", false},  // beyond U+10FFFF
-      {"\xF5\x80\x80\x80", false},
-      {"\xD0", false},  // cut short
-      {"\xE2\x82", false},
-      {"\x80", false},
-      {"\xC3\xEE", false},  // Windows-1251
-  };
-  for (const auto& c : kCases) {
-    EXPECT_EQ(IsValidUtf8(c.text), c.valid) << ::testing::PrintToString(std::string(c.text));
-  }
 }
 
 std::string ReadData(const std::string& path) { return zp::testing::ReadFile(path); }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <variant>
 
+#include "settings/text_bytes.h"
 #include "settings/title_text.h"
 #include "tools/zonepricer/exit_status.h"
 #include "tools/zonepricer/json_writer.h"
@@ -85,12 +86,8 @@ const char* KindName(CheckWarningKind kind) {
   return "?";
 }
 
-// Columns a text takes on a terminal: UTF-8 continuation bytes take none.
-std::size_t DisplayWidth(std::string_view text) {
-  return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
-    return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-  }));
-}
+// Columns a text takes on a terminal.
+std::size_t DisplayWidth(std::string_view text) { return Utf8CharacterCount(text); }
 
 std::string PadRight(std::string text, std::size_t width) {
   const std::size_t w = DisplayWidth(text);
@@ -110,7 +107,7 @@ std::string ShownText(std::string_view text, std::size_t file_bytes) {
   std::size_t cut = kShownTextBytes;
   // Back off to the start of a UTF-8 character rather than show half of it.
   if (IsValidUtf8(text)) {
-    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+    while (cut > 0 && IsUtf8ContinuationByte(text[cut])) --cut;
   }
   return QuotedSettingsText(text.substr(0, cut)) + "... (" + std::to_string(file_bytes) + " bytes)";
 }
@@ -201,14 +198,8 @@ void JsonText(JsonWriter& json, const std::string& name, std::string_view text) 
   json.Key(name);
   json.String(text);
   if (IsValidUtf8(text)) return;
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string hex;
-  for (unsigned char c : text) {
-    hex += kHex[c >> 4];
-    hex += kHex[c & 15];
-  }
   json.Key(name + "_hex");
-  json.String(hex);
+  json.String(HexBytes(text));
 }
 
 void JsonLine(JsonWriter& json, std::size_t line) {

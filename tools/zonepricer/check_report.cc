@@ -12,9 +12,9 @@
 #include "plugin/settings_path.h"
 #include "settings/ini_text.h"
 #include "settings/number_text.h"
+#include "settings/text_bytes.h"
 #include "settings/title_text.h"
 #include "tariff/calc_call_price.h"
-#include "tools/zonepricer/json_writer.h"
 #include "tools/zonepricer/messages.h"
 
 namespace zp::tool {
@@ -29,17 +29,9 @@ constexpr std::size_t kMisspellingDistance = 2;
 
 constexpr std::string_view kSections[] = {"Parameters", "Area1", "Area2"};
 
-char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool SameName(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return AsciiLower(x) == AsciiLower(y);
-         });
-}
-
 bool IsKnownSection(std::string_view name) {
   return std::any_of(std::begin(kSections), std::end(kSections),
-                     [&](std::string_view s) { return SameName(s, name); });
+                     [&](std::string_view s) { return SameAsciiName(s, name); });
 }
 
 // The name reduced to what a reader of the file would still recognise.
@@ -151,7 +143,6 @@ std::string ExactDecimal(double value, char separator) {
 }
 
 std::string EscapedSettingsText(std::string_view text) {
-  static constexpr char kHex[] = "0123456789abcdef";
   std::string out;
   while (!text.empty()) {
     const unsigned char c = static_cast<unsigned char>(text.front());
@@ -168,8 +159,7 @@ std::string EscapedSettingsText(std::string_view text) {
       out += static_cast<char>(c);
     } else {
       out += "\\x";
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
+      AppendHexByte(out, c);
     }
     text.remove_prefix(1);
   }
@@ -304,8 +294,8 @@ class ReportBuilder {
   void FindLines() {
     for (CheckedKey& k : report_.keys) {
       for (const IniEntry& e : entries_) {
-        if (!e.is_header && e.is_read && SameName(e.section, k.reading.section) &&
-            SameName(e.key, k.reading.key)) {
+        if (!e.is_header && e.is_read && SameAsciiName(e.section, k.reading.section) &&
+            SameAsciiName(e.key, k.reading.key)) {
           if (e.value) k.line = e.line;
           break;
         }
@@ -463,7 +453,7 @@ class ReportBuilder {
   // The header line of the copy of a known section that is read.
   std::optional<std::size_t> SectionLine(std::string_view known) const {
     for (std::size_t s = 0; s < std::size(kSections); ++s) {
-      if (SameName(kSections[s], known) && section_lines_[s] != 0) return section_lines_[s];
+      if (SameAsciiName(kSections[s], known) && section_lines_[s] != 0) return section_lines_[s];
     }
     return std::nullopt;
   }
@@ -472,7 +462,7 @@ class ReportBuilder {
     for (const IniEntry& e : entries_) {
       if (!e.is_header || e.copy != 0) continue;
       for (std::size_t s = 0; s < std::size(kSections); ++s) {
-        if (SameName(kSections[s], e.section)) section_lines_[s] = e.line;
+        if (SameAsciiName(kSections[s], e.section)) section_lines_[s] = e.line;
       }
     }
   }
@@ -550,10 +540,7 @@ class ReportBuilder {
   // mistakes repeat them: the answers for recent names are kept, a bounded
   // number of them.
   const KeyMatch& MatchKey(std::string_view section, std::string_view name) {
-    std::string memo_key;
-    for (char c : section) memo_key += AsciiLower(c);
-    memo_key += '\n';
-    for (char c : name) memo_key += AsciiLower(c);
+    std::string memo_key = AsciiLowered(section) + '\n' + AsciiLowered(name);
     if (const auto found = matches_.find(memo_key); found != matches_.end()) return found->second;
     if (matches_.size() >= kMaxRememberedMatches) matches_.clear();
     KeyMatch match;
@@ -561,12 +548,12 @@ class ReportBuilder {
     std::size_t best = kMisspellingDistance + 1;
     for (LoadedKey k : kAllLoadedKeys) {
       const KeyReading& r = Reading(k);
-      const bool here = SameName(r.section, section);
-      if (here && SameName(r.key, name)) match.known_here = true;
+      const bool here = SameAsciiName(r.section, section);
+      if (here && SameAsciiName(r.key, name)) match.known_here = true;
       if (known_[k] == match.normalized) {
         if (!here) {
           match.exact.push_back(k);
-        } else if (!SameName(r.key, name)) {
+        } else if (!SameAsciiName(r.key, name)) {
           match.misspelt = k;
           best = 0;
         }
@@ -665,8 +652,8 @@ class ReportBuilder {
       std::vector<std::size_t> lines;
       const IniEntry* first = nullptr;
       for (const IniEntry& e : entries_) {
-        if (e.is_header || e.copy != 0 || !SameName(e.section, r.section) ||
-            !SameName(e.key, r.key)) {
+        if (e.is_header || e.copy != 0 || !SameAsciiName(e.section, r.section) ||
+            !SameAsciiName(e.key, r.key)) {
           continue;
         }
         if (!first) first = &e;
