@@ -15,6 +15,8 @@
 #include "settings/tariff_file.h"
 #include "tests/settings/test_files.h"
 #include "tools/zonepricer/check_command.h"
+#include "tools/zonepricer/name_match.h"
+#include "tools/zonepricer/shown_text.h"
 
 namespace zp::tool {
 namespace {

@@ -10,6 +10,7 @@
 #include "tools/zonepricer/commands.h"
 #include "tools/zonepricer/exit_status.h"
 #include "tools/zonepricer/messages.h"
+#include "tools/zonepricer/name_match.h"
 #include "tools/zonepricer/plugin_library.h"
 #include "tools/zonepricer/tool_platform.h"
 
