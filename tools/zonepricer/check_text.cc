@@ -4,6 +4,7 @@
 #include <variant>
 #include <vector>
 
+#include "plugin/settings_path.h"
 #include "settings/text_bytes.h"
 #include "settings/title_text.h"
 #include "tools/zonepricer/messages.h"
@@ -16,7 +17,7 @@ namespace {
 constexpr std::size_t kShownTextBytes = 40;
 
 // What the plug-in does when it cannot read the file, for the operator.
-const char* StatusExplanation(SettingsFileStatus status) {
+std::string StatusExplanation(SettingsFileStatus status) {
   switch (status) {
     case SettingsFileStatus::kOk:
       return "";
@@ -25,7 +26,8 @@ const char* StatusExplanation(SettingsFileStatus status) {
     case SettingsFileStatus::kUnreadable:
       return Tr("exists but cannot be read (not a regular file, no permission, or too large)");
     case SettingsFileStatus::kPathTooLong:
-      return Tr("the path is longer than 255 bytes, so the plug-in reads no file");
+      return Fill(Tr("the path is longer than {1} bytes, so the plug-in reads no file"),
+                  {std::to_string(kMaxSettingsPathBytes)});
   }
   return "";
 }
