@@ -2,6 +2,8 @@
 // returns values, and writes the result back; nothing thrown inside ever
 // reaches the host. Each one runs in the plug-in's own floating-point state
 // and gives the host back its own.
+#include "plugin/export.h"
+
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -10,7 +12,6 @@
 #include "paramdlg/edit_params.h"
 #include "platform/platform.h"
 #include "plugin/call_record.h"
-#include "plugin/export.h"
 #include "plugin/fpu_guard.h"
 #include "plugin/settings_path.h"
 #include "plugin/tariff_store.h"
