@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -138,6 +139,60 @@ TEST(LoadParams, ReportKeepsTheTextFound) {
   EXPECT_EQ(r[LoadedKey::kRoundPeriod].outcome, KeyOutcome::kReplaced);
   EXPECT_EQ(std::get<std::int32_t>(r[LoadedKey::kRoundPeriod].used), 60);
   EXPECT_EQ(r[LoadedKey::kCol2label].found, std::nullopt);
+}
+
+// Each key's reading is reached by its name, whatever order a load reads
+// the keys in: the text gives every key a value of its own.
+TEST(LoadParams, EachReadingIsTheKeyItNames) {
+  const struct {
+    LoadedKey name;
+    const char* section;
+    const char* key;
+    const char* value;
+  } kKeys[] = {
+      {LoadedKey::kCol1label, "Parameters", "Col1label", "one"},
+      {LoadedKey::kCol2label, "Parameters", "Col2label", "two"},
+      {LoadedKey::kTimeBoundary1, "Parameters", "TimeBoundary1", "3"},
+      {LoadedKey::kTimeBoundary2, "Parameters", "TimeBoundary2", "4"},
+      {LoadedKey::kTimeBoundary3, "Parameters", "TimeBoundary3", "5"},
+      {LoadedKey::kArea1MarkPrice, "Area1", "MarkPrice", "1.25"},
+      {LoadedKey::kArea1PriceWE, "Area1", "PriceWE", "1.5"},
+      {LoadedKey::kArea1Price1, "Area1", "Price1", "1.75"},
+      {LoadedKey::kArea1Price2, "Area1", "Price2", "2.25"},
+      {LoadedKey::kArea1Price3, "Area1", "Price3", "2.5"},
+      {LoadedKey::kArea2MarkPrice, "Area2", "MarkPrice", "3.25"},
+      {LoadedKey::kArea2PriceWE, "Area2", "PriceWE", "3.5"},
+      {LoadedKey::kArea2Price1, "Area2", "Price1", "3.75"},
+      {LoadedKey::kArea2Price2, "Area2", "Price2", "4.25"},
+      {LoadedKey::kArea2Price3, "Area2", "Price3", "4.5"},
+      {LoadedKey::kRoundPeriod, "Parameters", "RoundPeriod", "30"},
+  };
+  // Each section once, in another order than the table's, and its keys last
+  // one first, so that no key's place in the file matches its row.
+  std::string text;
+  for (const std::string section : {"Area2", "Parameters", "Area1"}) {
+    text += "[" + section + "]\n";
+    for (auto k = std::rbegin(kKeys); k != std::rend(kKeys); ++k) {
+      if (k->section == section) text += std::string(k->key) + "=" + k->value + "\n";
+    }
+  }
+  TTariffParams params = Garbage();
+  const KeyReadings r = LoadParamsFromText(text, '.', params);
+  for (const auto& k : kKeys) {
+    EXPECT_EQ(r[k.name].section, k.section) << k.key;
+    EXPECT_EQ(r[k.name].key, k.key) << k.section;
+    EXPECT_EQ(r[k.name].found, k.value) << k.section << "." << k.key;
+    EXPECT_EQ(r[k.name].outcome, KeyOutcome::kRead) << k.section << "." << k.key;
+  }
+  EXPECT_STREQ(params.Col1label, "one");
+  EXPECT_EQ(params.TimeBoundary3, 5);
+  EXPECT_EQ(params.Area[0].PriceWE, 1.5);
+  EXPECT_EQ(params.Area[1].Price[2], 4.5);
+  EXPECT_EQ(params.RoundPeriod, 30);
+  // The keys that hold column values, by column and field.
+  EXPECT_EQ(ColumnValueKey(1, TColumnField::kMarkPrice), LoadedKey::kArea1MarkPrice);
+  EXPECT_EQ(ColumnValueKey(2, TColumnField::kPrice3), LoadedKey::kArea2Price3);
+  EXPECT_EQ(TimeBoundaryKey(2), LoadedKey::kTimeBoundary3);
 }
 
 struct RoundPeriodCase {
