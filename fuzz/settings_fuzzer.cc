@@ -23,20 +23,11 @@
 #include "settings/ini_text.h"
 #include "settings/number_text.h"
 #include "settings/tariff_file.h"
+#include "settings/text_bytes.h"
 #include "tariff/tariff_params.h"
 
 namespace zp::fuzz {
 namespace {
-
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool SameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (Lower(a[i]) != Lower(b[i])) return false;
-  }
-  return true;
-}
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\x1A'; }
 
@@ -90,9 +81,10 @@ void CheckLoad(std::string_view text, char separator, TTariffParams& params) {
   };
   const auto found = ReadIniValues(text, kKeys);
   for (std::size_t k = 0; k < kLoadedKeyCount; ++k) {
-    ZP_FUZZ_CHECK(readings[k].section == kKeys[k].section && readings[k].key == kKeys[k].key,
+    const KeyReading& r = readings[kAllLoadedKeys[k]];
+    ZP_FUZZ_CHECK(r.section == kKeys[k].section && r.key == kKeys[k].key,
                   Describe(text, "reading " + std::to_string(k) + " names another key"));
-    ZP_FUZZ_CHECK(readings[k].found == found[k],
+    ZP_FUZZ_CHECK(r.found == found[k],
                   Describe(text, "reading of " + std::string(kKeys[k].key) + " differs"));
   }
 
@@ -156,7 +148,9 @@ void CheckLookupsAgreeWithEntries(std::string_view text) {
 std::vector<std::string> Untouched(std::string_view text) {
   std::vector<std::string> out;
   for (const IniEntry& e : ListIniEntries(text)) {
-    if (e.copy == 0 && (SameName(e.section, "Area1") || SameName(e.section, "Area2"))) continue;
+    const bool column_section =
+        SameAsciiName(e.section, "Area1") || SameAsciiName(e.section, "Area2");
+    if (e.copy == 0 && column_section) continue;
     std::string line = e.is_header ? "[" : " ";
     line.append(e.section).append("#").append(std::to_string(e.copy));
     if (!e.is_header) {

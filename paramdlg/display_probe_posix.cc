@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "paramdlg/display_probe.h"
+#include "settings/text_bytes.h"
 
 namespace zp {
 namespace {
@@ -25,13 +26,7 @@ std::vector<std::string_view> Split(std::string_view text, char delimiter) {
   }
 }
 
-std::string Lower(std::optional<std::string> text) {
-  std::string result = text.value_or("");
-  for (char& c : result) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return result;
-}
+std::string Lower(std::optional<std::string> text) { return AsciiLowered(text.value_or("")); }
 
 // Qt finds a platform plugin by the keys in its metadata, but installs each
 // under a fixed file name; these are the files that provide each key.

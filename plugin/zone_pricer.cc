@@ -7,6 +7,7 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <utility>
 
 #include "paramdlg/edit_params.h"
 #include "platform/platform.h"
@@ -52,12 +53,19 @@ LoadedFile CurrentLoadedFile() {
   return {UnreadValues, TitlesUtf8};
 }
 
-void RememberSavePath(const std::string& path, const std::string& problem,
-                      const LoadedFile& loaded) {
+// Keeps `path` as the file a save writes. A path longer than
+// kMaxSettingsPathBytes is kept as none, with the reason for the save error:
+// cutting it to fit would name some other file.
+void RememberSavePath(const std::string& path, const LoadedFile& loaded) {
+  std::string problem;
+  if (path.size() > kMaxSettingsPathBytes) {
+    problem =
+        path + " (the path is longer than " + std::to_string(kMaxSettingsPathBytes) + " bytes)";
+  }
   std::lock_guard<std::mutex> lock(ParamsFileMutex);
   std::memset(ParamsFileName, 0, sizeof ParamsFileName);
-  std::memcpy(ParamsFileName, path.data(), path.size());
-  ParamsFileProblem = problem;
+  if (problem.empty()) std::memcpy(ParamsFileName, path.data(), path.size());
+  ParamsFileProblem = std::move(problem);
   UnreadValues = loaded.unread;
   TitlesUtf8 = loaded.utf8_bom;
 }
@@ -74,14 +82,12 @@ void InitFrom(const char* folder) {
   TTariffParams loaded{};
   if (path.size() <= kMaxSettingsPathBytes) {
     const LoadReport report = LoadParamsWithReport(path, loaded);
-    RememberSavePath(path, {}, {UnreadColumnValues(report.keys), report.utf8_bom});
+    RememberSavePath(path, {UnreadColumnValues(report.keys), report.utf8_bom});
   } else {
-    // Cutting the path to fit would name some other file; keep none, so a
-    // later save fails instead of writing elsewhere.
+    // No file of that name is read; a later save fails instead of writing
+    // elsewhere.
     LoadParamsFromText({}, platform::DecimalSeparator(), loaded);
-    RememberSavePath(
-        {}, path + " (the path is longer than " + std::to_string(kMaxSettingsPathBytes) + " bytes)",
-        {});
+    RememberSavePath(path, {});
   }
   Params.Publish(loaded);
 }

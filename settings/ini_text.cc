@@ -7,6 +7,8 @@
 #include <unordered_set>
 #include <utility>
 
+#include "settings/text_bytes.h"
+
 namespace zp {
 namespace {
 
@@ -14,22 +16,6 @@ constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\x1A'; }
-
-char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool SameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
-  }
-  return true;
-}
-
-std::string Lowered(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = AsciiLower(c);
-  return out;
-}
 
 std::string_view UpToNul(std::string_view s) { return s.substr(0, s.find('\0')); }
 
@@ -137,7 +123,7 @@ std::string ValueText(std::string_view text, const Line& line) {
 // linear search per header is cheaper than any map.
 class SectionTracker {
  public:
-  // `names` are canonical and distinct (by SameName).
+  // `names` are canonical and distinct (by SameAsciiName).
   explicit SectionTracker(std::vector<std::string_view> names)
       : names_(std::move(names)), seen_(names_.size(), false) {
     // The opening part of the text is the first copy of the section "",
@@ -161,7 +147,7 @@ class SectionTracker {
  private:
   std::size_t Find(std::string_view name) const {
     for (std::size_t i = 0; i < names_.size(); ++i) {
-      if (SameName(names_[i], name)) return i;
+      if (SameAsciiName(names_[i], name)) return i;
     }
     return kNone;
   }
@@ -183,7 +169,7 @@ class SectionTracker {
 // Returns the index of `name` in `names`, appending it when absent.
 std::size_t Intern(std::vector<std::string_view>& names, std::string_view name) {
   for (std::size_t i = 0; i < names.size(); ++i) {
-    if (SameName(names[i], name)) return i;
+    if (SameAsciiName(names[i], name)) return i;
   }
   names.push_back(name);
   return names.size() - 1;
@@ -225,7 +211,7 @@ std::vector<std::optional<std::string>> ReadIniValues(std::string_view text,
     auto& waiting = pending[tracker.current()];
     for (std::size_t i = 0; i < waiting.size();) {
       const std::size_t k = waiting[i];
-      if (SameName(key_names[k], line.name)) {
+      if (SameAsciiName(key_names[k], line.name)) {
         if (line.has_value) values[k] = ValueText(text, line);
         waiting[i] = waiting.back();
         waiting.pop_back();
@@ -263,7 +249,7 @@ std::vector<IniEntry> ListIniEntries(std::string_view text) {
     entry.line = number;
     if (line.kind == LineKind::kHeader) {
       section = line.name;
-      section_lowered = Lowered(line.name);
+      section_lowered = AsciiLowered(line.name);
       copy = copies_seen[section_lowered]++;
       entry.is_header = true;
       entry.is_read = copy == 0;
@@ -271,7 +257,7 @@ std::vector<IniEntry> ListIniEntries(std::string_view text) {
       entry.key = line.name;
       if (line.has_value) entry.value = ValueView(text, line);
       if (copy == 0) {
-        entry.is_read = keys_taken.insert(section_lowered + '\0' + Lowered(line.name)).second;
+        entry.is_read = keys_taken.insert(section_lowered + '\0' + AsciiLowered(line.name)).second;
       }
     }
     entry.section = section;
@@ -303,7 +289,7 @@ std::string WriteIniValues(std::string_view text, std::span<const IniAssignment>
     auto& keys = sections[s].keys;
     const std::string_view key = CanonicalName(a.key);
     auto it = std::find_if(keys.begin(), keys.end(),
-                           [&](const KeyWrite& w) { return SameName(w.key, key); });
+                           [&](const KeyWrite& w) { return SameAsciiName(w.key, key); });
     if (it == keys.end()) {
       keys.push_back({key, TrimBlanks(a.key), a.value});
     } else {
@@ -341,7 +327,7 @@ std::string WriteIniValues(std::string_view text, std::span<const IniAssignment>
     SectionWrite& section = sections[tracker.current()];
     section.insert_at = line.next;
     for (KeyWrite& w : section.keys) {
-      if (w.placed || !SameName(w.key, line.name)) continue;
+      if (w.placed || !SameAsciiName(w.key, line.name)) continue;
       w.placed = true;
       if (line.has_value) {
         edits.push_back({line.value_begin, line.end, kReplace, 0, std::string(w.value)});

@@ -17,38 +17,82 @@ constexpr std::string_view kParameters = "Parameters";
 constexpr std::string_view kAreaSections[kColumnCount] = {"Area1", "Area2"};
 constexpr std::string_view kPriceKeys[kPeriodCount] = {"Price1", "Price2", "Price3"};
 
-// Load order, which is also the order of KeyReadings.
-constexpr IniKey kLoadedKeys[kLoadedKeyCount] = {
-    {kParameters, "Col1label"},        {kParameters, "Col2label"},
-    {kParameters, "TimeBoundary1"},    {kParameters, "TimeBoundary2"},
-    {kParameters, "TimeBoundary3"},    {kAreaSections[0], "MarkPrice"},
-    {kAreaSections[0], "PriceWE"},     {kAreaSections[0], kPriceKeys[0]},
-    {kAreaSections[0], kPriceKeys[1]}, {kAreaSections[0], kPriceKeys[2]},
-    {kAreaSections[1], "MarkPrice"},   {kAreaSections[1], "PriceWE"},
-    {kAreaSections[1], kPriceKeys[0]}, {kAreaSections[1], kPriceKeys[1]},
-    {kAreaSections[1], kPriceKeys[2]}, {kParameters, "RoundPeriod"},
+struct NamedKey {
+  LoadedKey name;
+  IniKey key;
 };
 
-// The column values stand in kLoadedKeys in ColumnValueIndex order, from here.
-constexpr std::size_t kFirstColumnValueKey = 5;
-static_assert(kLoadedKeys[kFirstColumnValueKey].key == "MarkPrice" &&
-              kLoadedKeys[kFirstColumnValueKey + ColumnValueIndex(2, TColumnField::kPrice3)].key ==
-                  "Price3");
+// Where each LoadedKey stands in the file, one row per key in LoadedKey's
+// order so that a key's row is found by its number.
+constexpr NamedKey kKeyTable[kLoadedKeyCount] = {
+    {LoadedKey::kCol1label, {kParameters, "Col1label"}},
+    {LoadedKey::kCol2label, {kParameters, "Col2label"}},
+    {LoadedKey::kTimeBoundary1, {kParameters, "TimeBoundary1"}},
+    {LoadedKey::kTimeBoundary2, {kParameters, "TimeBoundary2"}},
+    {LoadedKey::kTimeBoundary3, {kParameters, "TimeBoundary3"}},
+    {LoadedKey::kArea1MarkPrice, {kAreaSections[0], "MarkPrice"}},
+    {LoadedKey::kArea1PriceWE, {kAreaSections[0], "PriceWE"}},
+    {LoadedKey::kArea1Price1, {kAreaSections[0], kPriceKeys[0]}},
+    {LoadedKey::kArea1Price2, {kAreaSections[0], kPriceKeys[1]}},
+    {LoadedKey::kArea1Price3, {kAreaSections[0], kPriceKeys[2]}},
+    {LoadedKey::kArea2MarkPrice, {kAreaSections[1], "MarkPrice"}},
+    {LoadedKey::kArea2PriceWE, {kAreaSections[1], "PriceWE"}},
+    {LoadedKey::kArea2Price1, {kAreaSections[1], kPriceKeys[0]}},
+    {LoadedKey::kArea2Price2, {kAreaSections[1], kPriceKeys[1]}},
+    {LoadedKey::kArea2Price3, {kAreaSections[1], kPriceKeys[2]}},
+    {LoadedKey::kRoundPeriod, {kParameters, "RoundPeriod"}},
+};
+
+constexpr bool RowsInKeyOrder() {
+  for (std::size_t i = 0; i < kLoadedKeyCount; ++i) {
+    if (static_cast<std::size_t>(kKeyTable[i].name) != i) return false;
+  }
+  return true;
+}
+static_assert(RowsInKeyOrder());
+static_assert(kKeyTable[static_cast<std::size_t>(ColumnValueKey(2, TColumnField::kPrice3))]
+                  .key.key == "Price3");
+
+const IniKey& KeyOf(LoadedKey name) { return kKeyTable[static_cast<std::size_t>(name)].key; }
+
+// The keys as the INI reader asks for them, in kKeyTable's order.
+std::array<IniKey, kLoadedKeyCount> IniKeys() {
+  std::array<IniKey, kLoadedKeyCount> keys;
+  for (std::size_t i = 0; i < kLoadedKeyCount; ++i) keys[i] = kKeyTable[i].key;
+  return keys;
+}
+
+// Readings that name their keys, each still kMissing.
+KeyReadings NamedReadings() {
+  KeyReadings readings;
+  for (LoadedKey name : kAllLoadedKeys) {
+    readings[name].section = KeyOf(name).section;
+    readings[name].key = KeyOf(name).key;
+  }
+  return readings;
+}
 
 void StoreTitle(std::string_view title, char (&field)[kTitleMaxBytes + 1]) {
   std::fill(std::begin(field), std::end(field), '\0');
   std::copy_n(title.begin(), std::min<std::size_t>(title.size(), kTitleMaxBytes), field);
 }
 
-// The typed getters: each takes the key's default and returns it when the
-// key is missing or its text does not read, recording what happened.
+// The typed getters: each takes the key's name and its default and returns
+// the default when the key is missing or its text does not read, recording
+// what happened in the key's reading.
 class KeyGetter {
  public:
-  KeyGetter(std::vector<std::optional<std::string>> found, KeyReadings& readings)
-      : found_(std::move(found)), readings_(readings) {}
+  KeyGetter(std::string_view text, KeyReadings& readings) : readings_(readings) {
+    readings_ = NamedReadings();
+    const std::array<IniKey, kLoadedKeyCount> keys = IniKeys();
+    std::vector<std::optional<std::string>> found = ReadIniValues(text, keys);
+    for (LoadedKey name : kAllLoadedKeys) {
+      readings_[name].found = std::move(found[static_cast<std::size_t>(name)]);
+    }
+  }
 
-  std::string Text(std::string_view default_value) {
-    KeyReading& r = Next();
+  std::string Text(LoadedKey name, std::string_view default_value) {
+    KeyReading& r = readings_[name];
     std::string value(default_value);
     if (r.found) {
       value = r.found->substr(0, kTitleMaxBytes);
@@ -58,30 +102,17 @@ class KeyGetter {
     return value;
   }
 
-  std::int32_t Integer(std::int32_t default_value) {
-    KeyReading& r = Next();
+  std::int32_t Integer(LoadedKey name, std::int32_t default_value) {
+    KeyReading& r = readings_[name];
     return Finish(r, r.found ? ParseIniInteger(*r.found) : std::nullopt, default_value);
   }
 
-  double Decimal(double default_value, char separator) {
-    KeyReading& r = Next();
+  double Decimal(LoadedKey name, double default_value, char separator) {
+    KeyReading& r = readings_[name];
     return Finish(r, r.found ? ParseIniDecimal(*r.found, separator) : std::nullopt, default_value);
   }
 
-  // The reading of the key just got, for a caller that rejects its value.
-  KeyReading& Last() { return readings_[next_ - 1]; }
-
  private:
-  KeyReading& Next() {
-    KeyReading& r = readings_[next_];
-    r.section = kLoadedKeys[next_].section;
-    r.key = kLoadedKeys[next_].key;
-    r.found = std::move(found_[next_]);
-    r.outcome = KeyOutcome::kMissing;
-    ++next_;
-    return r;
-  }
-
   template <typename T>
   T Finish(KeyReading& r, std::optional<T> parsed, T default_value) {
     if (r.found) r.outcome = parsed ? KeyOutcome::kRead : KeyOutcome::kUnreadable;
@@ -90,9 +121,7 @@ class KeyGetter {
     return value;
   }
 
-  std::vector<std::optional<std::string>> found_;
   KeyReadings& readings_;
-  std::size_t next_ = 0;
 };
 
 // Every default, without allocating: the fallback when memory runs out.
@@ -106,24 +135,26 @@ void AssignDefaults(TTariffParams& Params) {
 
 }  // namespace
 
-KeyReadings LoadParamsFromText(std::string_view text, char separator, TTariffParams& Params) {
+KeyReadings LoadParamsFromText(std::string_view text, char separator, TTariffParams& params) {
   KeyReadings readings;
-  KeyGetter get(ReadIniValues(text, kLoadedKeys), readings);
-  StoreTitle(get.Text(kDefaultTitle), Params.Col1label);
-  StoreTitle(get.Text(kDefaultTitle), Params.Col2label);
-  Params.TimeBoundary1 = get.Integer(0);
-  Params.TimeBoundary2 = get.Integer(0);
-  Params.TimeBoundary3 = get.Integer(0);
-  for (TAreaTariff& area : Params.Area) {
-    area.MarkPrice = get.Decimal(0, separator);
-    area.PriceWE = get.Decimal(0, separator);
-    for (double& price : area.Price) price = get.Decimal(0, separator);
+  KeyGetter get(text, readings);
+  StoreTitle(get.Text(LoadedKey::kCol1label, kDefaultTitle), params.Col1label);
+  StoreTitle(get.Text(LoadedKey::kCol2label, kDefaultTitle), params.Col2label);
+  params.TimeBoundary1 = get.Integer(LoadedKey::kTimeBoundary1, 0);
+  params.TimeBoundary2 = get.Integer(LoadedKey::kTimeBoundary2, 0);
+  params.TimeBoundary3 = get.Integer(LoadedKey::kTimeBoundary3, 0);
+  for (int column = 1; column <= kColumnCount; ++column) {
+    TAreaTariff& area = params.Area[column - 1];
+    for (int f = 0; f < kFieldsPerColumn; ++f) {
+      const TColumnField field = static_cast<TColumnField>(f);
+      ColumnValue(area, field) = get.Decimal(ColumnValueKey(column, field), 0, separator);
+    }
   }
-  Params.RoundPeriod = get.Integer(kDefaultRoundPeriod);
-  if (Params.RoundPeriod <= 0) {
-    Params.RoundPeriod = kDefaultRoundPeriod;
-    get.Last().outcome = KeyOutcome::kReplaced;
-    get.Last().used = kDefaultRoundPeriod;
+  params.RoundPeriod = get.Integer(LoadedKey::kRoundPeriod, kDefaultRoundPeriod);
+  if (params.RoundPeriod <= 0) {
+    params.RoundPeriod = kDefaultRoundPeriod;
+    readings[LoadedKey::kRoundPeriod].outcome = KeyOutcome::kReplaced;
+    readings[LoadedKey::kRoundPeriod].used = kDefaultRoundPeriod;
   }
   return readings;
 }
@@ -133,17 +164,14 @@ LoadReport LoadParamsWithReport(const std::string& FileName, TTariffParams& Para
   try {
     platform::ReadResult file = platform::ReadWholeFile(FileName);
     report.file = file.status;
-    const std::string_view text =
-        file.status == platform::ReadStatus::kOk ? std::string_view(file.text) : std::string_view();
-    report.utf8_bom = StartsWithUtf8Bom(text);
-    report.keys = LoadParamsFromText(text, platform::DecimalSeparator(), Params);
+    if (file.status == platform::ReadStatus::kOk) report.text = std::move(file.text);
+    report.utf8_bom = StartsWithUtf8Bom(report.text);
+    report.keys = LoadParamsFromText(report.text, platform::DecimalSeparator(), Params);
   } catch (const std::exception&) {  // memory ran out
     AssignDefaults(Params);
-    report = LoadReport{platform::ReadStatus::kUnreadable, {}};
-    for (std::size_t i = 0; i < kLoadedKeyCount; ++i) {
-      report.keys[i].section = kLoadedKeys[i].section;
-      report.keys[i].key = kLoadedKeys[i].key;
-    }
+    report = LoadReport{};
+    report.file = platform::ReadStatus::kUnreadable;
+    report.keys = NamedReadings();
   }
   return report;
 }
@@ -154,26 +182,30 @@ void LoadParams(const std::string& FileName, TTariffParams& Params) {
 
 ColumnValueSet UnreadColumnValues(const KeyReadings& readings) {
   ColumnValueSet unread;
-  for (int i = 0; i < kColumnValueCount; ++i) {
-    unread[i] = readings[kFirstColumnValueKey + i].outcome == KeyOutcome::kUnreadable;
+  for (int column = 1; column <= kColumnCount; ++column) {
+    for (int f = 0; f < kFieldsPerColumn; ++f) {
+      const TColumnField field = static_cast<TColumnField>(f);
+      unread[ColumnValueIndex(column, field)] =
+          readings[ColumnValueKey(column, field)].outcome == KeyOutcome::kUnreadable;
+    }
   }
   return unread;
 }
 
-std::string SaveParamsToText(std::string_view text, const TTariffParams& Params, char separator,
+std::string SaveParamsToText(std::string_view text, const TTariffParams& params, char separator,
                              std::string_view new_line, const ColumnValueSet& left_alone) {
   std::array<std::string, kColumnValueCount> texts;
   std::array<IniAssignment, kColumnValueCount> values;
   std::size_t n = 0;
   auto add = [&](int column, TColumnField field, double value) {
     if (left_alone[ColumnValueIndex(column, field)]) return;
-    const IniKey& key = kLoadedKeys[kFirstColumnValueKey + ColumnValueIndex(column, field)];
+    const IniKey& key = KeyOf(ColumnValueKey(column, field));
     texts[n] = FormatIniDecimal(value, separator);
     values[n] = {key.section, key.key, texts[n]};
     ++n;
   };
   for (int column = 1; column <= kColumnCount; ++column) {
-    const TAreaTariff& area = Params.Area[column - 1];
+    const TAreaTariff& area = params.Area[column - 1];
     add(column, TColumnField::kMarkPrice, area.MarkPrice);
     add(column, TColumnField::kPriceWE, area.PriceWE);
     for (int period = 0; period < kPeriodCount; ++period) {

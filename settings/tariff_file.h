@@ -41,15 +41,71 @@ struct KeyReading {
   KeyValue used;  // exactly what was stored into the field
 };
 
-// The keys a load reads, one reading per key, in the order they are read:
-// Col1label, Col2label, TimeBoundary1..3 ([Parameters]); MarkPrice, PriceWE,
-// Price1..3 of [Area1], then of [Area2]; RoundPeriod ([Parameters]).
+// The keys a load reads, by name. Their order is that of every listing of
+// them (the tool's report, its JSON): [Parameters] Col1label, Col2label,
+// TimeBoundary1..3; MarkPrice, PriceWE, Price1..3 of [Area1], then of
+// [Area2]; [Parameters] RoundPeriod.
+enum class LoadedKey : std::size_t {
+  kCol1label,
+  kCol2label,
+  kTimeBoundary1,
+  kTimeBoundary2,
+  kTimeBoundary3,
+  kArea1MarkPrice,
+  kArea1PriceWE,
+  kArea1Price1,
+  kArea1Price2,
+  kArea1Price3,
+  kArea2MarkPrice,
+  kArea2PriceWE,
+  kArea2Price1,
+  kArea2Price2,
+  kArea2Price3,
+  kRoundPeriod,
+};
 inline constexpr std::size_t kLoadedKeyCount = 16;
-using KeyReadings = std::array<KeyReading, kLoadedKeyCount>;
+
+// The key that holds column value `field` of `column` (1 or 2).
+constexpr LoadedKey ColumnValueKey(int column, TColumnField field) {
+  return static_cast<LoadedKey>(static_cast<std::size_t>(LoadedKey::kArea1MarkPrice) +
+                                static_cast<std::size_t>(ColumnValueIndex(column, field)));
+}
+
+// TimeBoundary1, 2 or 3 for `boundary` 0, 1 or 2.
+constexpr LoadedKey TimeBoundaryKey(int boundary) {
+  return static_cast<LoadedKey>(static_cast<std::size_t>(LoadedKey::kTimeBoundary1) +
+                                static_cast<std::size_t>(boundary));
+}
+
+// One `T` for each loaded key, reached by the key's name; iterates in the
+// order of LoadedKey.
+template <typename T>
+struct PerLoadedKey {
+  std::array<T, kLoadedKeyCount> items{};
+
+  T& operator[](LoadedKey key) { return items[static_cast<std::size_t>(key)]; }
+  const T& operator[](LoadedKey key) const { return items[static_cast<std::size_t>(key)]; }
+  auto begin() { return items.begin(); }
+  auto end() { return items.end(); }
+  auto begin() const { return items.begin(); }
+  auto end() const { return items.end(); }
+};
+
+// Every LoadedKey, in order.
+inline constexpr std::array<LoadedKey, kLoadedKeyCount> kAllLoadedKeys = [] {
+  std::array<LoadedKey, kLoadedKeyCount> all{};
+  for (std::size_t i = 0; i < kLoadedKeyCount; ++i) all[i] = static_cast<LoadedKey>(i);
+  return all;
+}();
+
+// One reading per key. Those a load returns all name their key (section and
+// key set), whatever became of it.
+using KeyReadings = PerLoadedKey<KeyReading>;
 
 struct LoadReport {
   platform::ReadStatus file = platform::ReadStatus::kMissing;  // kUnreadable loads as an empty file
   bool utf8_bom = false;  // the text read starts with a UTF-8 byte-order mark
+  std::string text;       // the text loaded: the file's bytes when kOk, else empty
   KeyReadings keys;
 };
 
@@ -57,13 +113,13 @@ struct LoadReport {
 // that they hold their default rather than what the file says.
 ColumnValueSet UnreadColumnValues(const KeyReadings& readings);
 
-// Assigns every field of `Params` from settings text, decimals read with
+// Assigns every field of `params` from settings text, decimals read with
 // `separator`; never fails. Missing and unreadable keys give their defaults:
 // titles "?", boundaries 0, marks and prices 0, `RoundPeriod` 60 (and 60 for
 // a value of 0 or less). A title keeps its first 255 bytes; a title present
 // with an empty value loads as "". A decimal too large for a double loads as
 // 0, as unreadable. Returns what became of each key. Pure; any thread.
-KeyReadings LoadParamsFromText(std::string_view text, char separator, TTariffParams& Params);
+KeyReadings LoadParamsFromText(std::string_view text, char separator, TTariffParams& params);
 
 // Reads the file through the platform and loads it as LoadParamsFromText
 // does with the platform's decimal separator; a missing or unreadable file
@@ -75,14 +131,14 @@ LoadReport LoadParamsWithReport(const std::string& FileName, TTariffParams& Para
 // LoadParamsWithReport without the report.
 void LoadParams(const std::string& FileName, TTariffParams& Params);
 
-// Returns `text` with the ten column values of `Params` written into
+// Returns `text` with the ten column values of `params` written into
 // [Area1] and [Area2] (MarkPrice, PriceWE, Price1, Price2, Price3 of column
 // 1, then of column 2), decimals written with `separator`. The values in
 // `left_alone` are not written at all: their lines (or their absence) stay
 // byte for byte as they are. All other lines stay as they are; see
 // WriteIniValues for where new keys and sections go and for `new_line`.
 // Pure; any thread.
-std::string SaveParamsToText(std::string_view text, const TTariffParams& Params, char separator,
+std::string SaveParamsToText(std::string_view text, const TTariffParams& params, char separator,
                              std::string_view new_line, const ColumnValueSet& left_alone = {});
 
 struct SaveResult {

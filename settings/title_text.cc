@@ -1,44 +1,13 @@
 #include "settings/title_text.h"
 
 #include "platform/platform.h"
+#include "settings/text_bytes.h"
 #include "tariff/tariff_params.h"
 
 namespace zp {
 namespace {
 
 constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";  // U+FFFD
-
-enum class SequenceCheck { kValid, kInvalid, kCutShort };
-
-// Checks the UTF-8 sequence at the start of `bytes` (not empty); on kValid
-// `length` is its length.
-SequenceCheck CheckSequence(std::string_view bytes, std::size_t& length) {
-  const auto lead = static_cast<unsigned char>(bytes[0]);
-  unsigned char second_min = 0x80, second_max = 0xBF;
-  if (lead < 0x80) {
-    length = 1;
-  } else if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    if (lead == 0xE0) second_min = 0xA0;  // overlong
-    if (lead == 0xED) second_max = 0x9F;  // surrogates
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    if (lead == 0xF0) second_min = 0x90;  // overlong
-    if (lead == 0xF4) second_max = 0x8F;  // above U+10FFFF
-  } else {
-    return SequenceCheck::kInvalid;
-  }
-  for (std::size_t k = 1; k < length; ++k) {
-    if (k >= bytes.size()) return SequenceCheck::kCutShort;
-    const auto c = static_cast<unsigned char>(bytes[k]);
-    const unsigned char min = k == 1 ? second_min : 0x80;
-    const unsigned char max = k == 1 ? second_max : 0xBF;
-    if (c < min || c > max) return SequenceCheck::kInvalid;
-  }
-  return SequenceCheck::kValid;
-}
 
 struct Utf8Scan {
   bool well_formed = true;    // every sequence valid, none cut short
@@ -52,16 +21,16 @@ Utf8Scan ScanUtf8(std::string_view bytes) {
   std::size_t i = 0;
   while (i < bytes.size()) {
     if (static_cast<unsigned char>(bytes[i]) >= 0x80) scan.non_ascii = true;
-    std::size_t length = 0;
-    switch (CheckSequence(bytes.substr(i), length)) {
-      case SequenceCheck::kValid:
-        i += length;
+    const Utf8Sequence sequence = CheckUtf8Sequence(bytes.substr(i));
+    switch (sequence.kind) {
+      case Utf8Start::kValid:
+        i += sequence.length;
         continue;
-      case SequenceCheck::kCutShort:
+      case Utf8Start::kCutShort:
         scan.cut_at_end = scan.well_formed;
         scan.valid_end = i;
         break;
-      case SequenceCheck::kInvalid:
+      case Utf8Start::kInvalid:
         break;
     }
     scan.well_formed = false;
@@ -75,8 +44,7 @@ std::string WithReplacementCharacters(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size());
   while (!bytes.empty()) {
-    std::size_t length = 0;
-    if (CheckSequence(bytes, length) == SequenceCheck::kValid) {
+    if (const std::size_t length = Utf8SequenceLength(bytes); length != 0) {
       out.append(bytes.substr(0, length));
       bytes.remove_prefix(length);
     } else {
@@ -88,8 +56,6 @@ std::string WithReplacementCharacters(std::string_view bytes) {
 }
 
 }  // namespace
-
-bool IsWellFormedUtf8(std::string_view bytes) { return ScanUtf8(bytes).well_formed; }
 
 std::string TitleToUtf8(std::string_view bytes, bool utf8_file) {
   const Utf8Scan scan = ScanUtf8(bytes);

@@ -10,10 +10,6 @@
 
 namespace zp {
 
-// True when `bytes` is well-formed UTF-8: no overlong forms, no surrogates,
-// nothing above U+10FFFF, no sequence cut short. An empty text is.
-bool IsWellFormedUtf8(std::string_view bytes);
-
 // The title `bytes` as UTF-8, decided by one rule: the text is UTF-8 when
 // the file started with a UTF-8 byte-order mark (`utf8_file`), or when it is
 // well-formed UTF-8 holding a byte above 0x7F; anything else is the system's

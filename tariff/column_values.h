@@ -41,4 +41,8 @@ constexpr double& ColumnValue(TAreaTariff& area, TColumnField field) {
   }
 }
 
+constexpr double ColumnValue(const TAreaTariff& area, TColumnField field) {
+  return ColumnValue(const_cast<TAreaTariff&>(area), field);  // only read
+}
+
 }  // namespace zp

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -73,9 +74,10 @@ std::string UsedText(const KeyValue& used) {
 std::string Listing(const TTariffParams& params, const KeyReadings& readings) {
   const std::vector<std::string> fields = FieldTexts(params);
   std::string out;
-  for (std::size_t i = 0; i < kLoadedKeyCount; ++i) {
-    out.append(readings[i].section).append(".").append(readings[i].key);
-    out.append(" = ").append(fields[i]).append(" (").append(KeyOutcomeName(readings[i].outcome));
+  std::size_t i = 0;
+  for (const KeyReading& r : readings) {
+    out.append(r.section).append(".").append(r.key);
+    out.append(" = ").append(fields[i++]).append(" (").append(KeyOutcomeName(r.outcome));
     out.append(")\n");
   }
   return out;
@@ -108,10 +110,10 @@ TEST(LoadParams, GoldenFiles) {
 
     // The report shows exactly what went into the tariff.
     const std::vector<std::string> fields = FieldTexts(params);
-    for (std::size_t i = 0; i < kLoadedKeyCount; ++i) {
-      EXPECT_EQ(UsedText(readings[i].used), fields[i]) << readings[i].key;
-      EXPECT_EQ(readings[i].found.has_value(), readings[i].outcome != KeyOutcome::kMissing)
-          << readings[i].key;
+    std::size_t i = 0;
+    for (const KeyReading& r : readings) {
+      EXPECT_EQ(UsedText(r.used), fields[i++]) << r.key;
+      EXPECT_EQ(r.found.has_value(), r.outcome != KeyOutcome::kMissing) << r.key;
     }
 
     // The file-level load is the same load (this test runs under LC_ALL=C).
@@ -125,18 +127,72 @@ TEST(LoadParams, ReportKeepsTheTextFound) {
   TTariffParams params = Garbage();
   const KeyReadings r = LoadParamsFromText(
       "[Parameters]\nRoundPeriod=\" 0\"\nCol1label=x\n[Area2]\nPrice3=1,5\n", '.', params);
-  EXPECT_EQ(r[0].section, "Parameters");
-  EXPECT_EQ(r[0].key, "Col1label");
-  EXPECT_EQ(r[0].found, "x");
-  EXPECT_EQ(r[14].section, "Area2");
-  EXPECT_EQ(r[14].key, "Price3");
-  EXPECT_EQ(r[14].found, "1,5");
-  EXPECT_EQ(r[14].outcome, KeyOutcome::kUnreadable);
-  EXPECT_EQ(r[15].key, "RoundPeriod");
-  EXPECT_EQ(r[15].found, " 0");
-  EXPECT_EQ(r[15].outcome, KeyOutcome::kReplaced);
-  EXPECT_EQ(std::get<std::int32_t>(r[15].used), 60);
-  EXPECT_EQ(r[1].found, std::nullopt);
+  EXPECT_EQ(r[LoadedKey::kCol1label].section, "Parameters");
+  EXPECT_EQ(r[LoadedKey::kCol1label].key, "Col1label");
+  EXPECT_EQ(r[LoadedKey::kCol1label].found, "x");
+  EXPECT_EQ(r[LoadedKey::kArea2Price3].section, "Area2");
+  EXPECT_EQ(r[LoadedKey::kArea2Price3].key, "Price3");
+  EXPECT_EQ(r[LoadedKey::kArea2Price3].found, "1,5");
+  EXPECT_EQ(r[LoadedKey::kArea2Price3].outcome, KeyOutcome::kUnreadable);
+  EXPECT_EQ(r[LoadedKey::kRoundPeriod].key, "RoundPeriod");
+  EXPECT_EQ(r[LoadedKey::kRoundPeriod].found, " 0");
+  EXPECT_EQ(r[LoadedKey::kRoundPeriod].outcome, KeyOutcome::kReplaced);
+  EXPECT_EQ(std::get<std::int32_t>(r[LoadedKey::kRoundPeriod].used), 60);
+  EXPECT_EQ(r[LoadedKey::kCol2label].found, std::nullopt);
+}
+
+// Each key's reading is reached by its name, whatever order a load reads
+// the keys in: the text gives every key a value of its own.
+TEST(LoadParams, EachReadingIsTheKeyItNames) {
+  const struct {
+    LoadedKey name;
+    const char* section;
+    const char* key;
+    const char* value;
+  } kKeys[] = {
+      {LoadedKey::kCol1label, "Parameters", "Col1label", "one"},
+      {LoadedKey::kCol2label, "Parameters", "Col2label", "two"},
+      {LoadedKey::kTimeBoundary1, "Parameters", "TimeBoundary1", "3"},
+      {LoadedKey::kTimeBoundary2, "Parameters", "TimeBoundary2", "4"},
+      {LoadedKey::kTimeBoundary3, "Parameters", "TimeBoundary3", "5"},
+      {LoadedKey::kArea1MarkPrice, "Area1", "MarkPrice", "1.25"},
+      {LoadedKey::kArea1PriceWE, "Area1", "PriceWE", "1.5"},
+      {LoadedKey::kArea1Price1, "Area1", "Price1", "1.75"},
+      {LoadedKey::kArea1Price2, "Area1", "Price2", "2.25"},
+      {LoadedKey::kArea1Price3, "Area1", "Price3", "2.5"},
+      {LoadedKey::kArea2MarkPrice, "Area2", "MarkPrice", "3.25"},
+      {LoadedKey::kArea2PriceWE, "Area2", "PriceWE", "3.5"},
+      {LoadedKey::kArea2Price1, "Area2", "Price1", "3.75"},
+      {LoadedKey::kArea2Price2, "Area2", "Price2", "4.25"},
+      {LoadedKey::kArea2Price3, "Area2", "Price3", "4.5"},
+      {LoadedKey::kRoundPeriod, "Parameters", "RoundPeriod", "30"},
+  };
+  // Each section once, in another order than the table's, and its keys last
+  // one first, so that no key's place in the file matches its row.
+  std::string text;
+  for (const std::string section : {"Area2", "Parameters", "Area1"}) {
+    text += "[" + section + "]\n";
+    for (auto k = std::rbegin(kKeys); k != std::rend(kKeys); ++k) {
+      if (k->section == section) text += std::string(k->key) + "=" + k->value + "\n";
+    }
+  }
+  TTariffParams params = Garbage();
+  const KeyReadings r = LoadParamsFromText(text, '.', params);
+  for (const auto& k : kKeys) {
+    EXPECT_EQ(r[k.name].section, k.section) << k.key;
+    EXPECT_EQ(r[k.name].key, k.key) << k.section;
+    EXPECT_EQ(r[k.name].found, k.value) << k.section << "." << k.key;
+    EXPECT_EQ(r[k.name].outcome, KeyOutcome::kRead) << k.section << "." << k.key;
+  }
+  EXPECT_STREQ(params.Col1label, "one");
+  EXPECT_EQ(params.TimeBoundary3, 5);
+  EXPECT_EQ(params.Area[0].PriceWE, 1.5);
+  EXPECT_EQ(params.Area[1].Price[2], 4.5);
+  EXPECT_EQ(params.RoundPeriod, 30);
+  // The keys that hold column values, by column and field.
+  EXPECT_EQ(ColumnValueKey(1, TColumnField::kMarkPrice), LoadedKey::kArea1MarkPrice);
+  EXPECT_EQ(ColumnValueKey(2, TColumnField::kPrice3), LoadedKey::kArea2Price3);
+  EXPECT_EQ(TimeBoundaryKey(2), LoadedKey::kTimeBoundary3);
 }
 
 struct RoundPeriodCase {
@@ -164,7 +220,7 @@ TEST(LoadParams, RoundPeriodIsAlwaysPositive) {
     TTariffParams params = Garbage();
     const KeyReadings r = LoadParamsFromText(text, '.', params);
     EXPECT_EQ(params.RoundPeriod, c.expected) << text;
-    EXPECT_EQ(r[15].outcome, c.outcome) << text;
+    EXPECT_EQ(r[LoadedKey::kRoundPeriod].outcome, c.outcome) << text;
   }
 }
 
@@ -201,6 +257,7 @@ TEST(LoadParams, MissingOrUnreadableFileGivesDefaults) {
     const LoadReport report = LoadParamsWithReport(c.path, params);
     EXPECT_EQ(report.file, c.status) << c.path;
     EXPECT_EQ(FieldTexts(params), defaults) << c.path;
+    EXPECT_EQ(report.text, "") << c.path;
   }
 }
 
@@ -338,7 +395,9 @@ TEST(LoadParamsWithReport, TellsWhetherTheFileStartsWithAUtf8Mark) {
   for (const Case& c : cases) {
     WriteFile(path, c.text);
     TTariffParams p = Garbage();
-    EXPECT_EQ(LoadParamsWithReport(path, p).utf8_bom, c.utf8_bom) << c.name;
+    const LoadReport report = LoadParamsWithReport(path, p);
+    EXPECT_EQ(report.utf8_bom, c.utf8_bom) << c.name;
+    EXPECT_EQ(report.text, c.text) << c.name << ": the text loaded, byte for byte";
   }
   TTariffParams p = Garbage();
   EXPECT_FALSE(LoadParamsWithReport(dir.File("none.ini"), p).utf8_bom);

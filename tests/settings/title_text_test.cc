@@ -54,24 +54,5 @@ TEST(TitleToUtf8, OneRuleForEveryView) {
   }
 }
 
-TEST(IsWellFormedUtf8, RejectsWhatIsNotUtf8) {
-  struct Case {
-    const char* name;
-    std::string bytes;
-    bool well_formed;
-  };
-  const Case cases[] = {
-      {"empty", "", true},
-      {"Cyrillic", "Цена", true},
-      {"four bytes", "\xF0\x9F\x98\x80", true},
-      {"Windows-1251", "\xD6\xE5\xED\xE0", false},
-      {"cut short", "\xD0", false},
-      {"overlong", "\xC0\xAF", false},
-      {"surrogate", "\xED\xA0\x80", false},
-      {"above U+10FFFF", "\xF4\x90\x80\x80", false},
-  };
-  for (const Case& c : cases) EXPECT_EQ(IsWellFormedUtf8(c.bytes), c.well_formed) << c.name;
-}
-
 }  // namespace
 }  // namespace zp

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "settings/text_bytes.h"
 #include "tests/settings/test_files.h"
 #include "tools/zonepricer/check_command.h"
 #include "tools/zonepricer/check_report.h"
@@ -52,6 +53,9 @@ struct Json {
     return false;
   }
 };
+
+// A key's entry in the report's "keys", listed in LoadedKey's order.
+const Json& KeyIn(const Json& keys, LoadedKey key) { return keys[static_cast<std::size_t>(key)]; }
 
 class JsonReader {
  public:
@@ -316,36 +320,6 @@ TEST(JsonWriter, WritesDocumentsThatReadBack) {
   EXPECT_EQ(d["flags"][2].type, Json::kNull);
 }
 
-TEST(IsValidUtf8, SequencesAtTheirLimits) {
-  const struct {
-    std::string_view text;
-    bool valid;
-  } kCases[] = {
-      {"", true},
-      {"plain", true},
-      {"\xC2\x80", true},
-      {"\xDF\xBF", true},
-      {"\xE0\xA0\x80", true},
-      {"\xED\x9F\xBF", true},
-      {"\xF0\x90\x80\x80", true},
-      {"\xF4\x8F\xBF\xBF", true},
-      {"\xC0\x80", false},          // overlong NUL
-      {"\xC1\xBF", false},          // overlong
-      {"\xE0\x9F\xBF", false},      // overlong
-      {"\xED\xA0\x80", false},      // surrogate
-      {"\xF0\x8F\xBF\xBF", false},  // overlong
-      {"\xF4\x90\x80\x80", false},  // beyond U+10FFFF
-      {"\xF5\x80\x80\x80", false},
-      {"\xD0", false},  // cut short
-      {"\xE2\x82", false},
-      {"\x80", false},
-      {"\xC3\xEE", false},  // Windows-1251
-  };
-  for (const auto& c : kCases) {
-    EXPECT_EQ(IsValidUtf8(c.text), c.valid) << ::testing::PrintToString(std::string(c.text));
-  }
-}
-
 std::string ReadData(const std::string& path) { return zp::testing::ReadFile(path); }
 
 TEST(FormatCheckJson, HoldsTheReportAndTheDay) {
@@ -363,32 +337,33 @@ TEST(FormatCheckJson, HoldsTheReportAndTheDay) {
 
   const Json& keys = d["keys"];
   ASSERT_EQ(keys.items.size(), 16u);
-  for (std::size_t i = 0; i < keys.items.size(); ++i) {
-    SCOPED_TRACE(i);
-    EXPECT_EQ(keys[i]["section"].string, report.keys[i].reading.section);
-    EXPECT_EQ(keys[i]["key"].string, report.keys[i].reading.key);
-    EXPECT_EQ(keys[i]["outcome"].string, "read");
-    EXPECT_EQ(keys[i]["line"].number, static_cast<double>(report.keys[i].line));
+  for (LoadedKey k : kAllLoadedKeys) {
+    SCOPED_TRACE(report.keys[k].reading.key);
+    EXPECT_EQ(KeyIn(keys, k)["section"].string, report.keys[k].reading.section);
+    EXPECT_EQ(KeyIn(keys, k)["key"].string, report.keys[k].reading.key);
+    EXPECT_EQ(KeyIn(keys, k)["outcome"].string, "read");
+    EXPECT_EQ(KeyIn(keys, k)["line"].number, static_cast<double>(report.keys[k].line));
   }
   // A Windows-1251 title: exact in hex, and decoded as the dialogs show it.
-  EXPECT_EQ(keys[0]["value_hex"].string, "c3eef0eee4");
-  EXPECT_EQ(keys[0]["found_hex"].string, "c3eef0eee4");
-  EXPECT_EQ(keys[0]["shown"].string, "Город");
-  EXPECT_EQ(keys[1]["shown"].string, "Межгород");
-  EXPECT_FALSE(keys[2].Has("shown")) << "only titles are text";
+  EXPECT_EQ(KeyIn(keys, LoadedKey::kCol1label)["value_hex"].string, "c3eef0eee4");
+  EXPECT_EQ(KeyIn(keys, LoadedKey::kCol1label)["found_hex"].string, "c3eef0eee4");
+  EXPECT_EQ(KeyIn(keys, LoadedKey::kCol1label)["shown"].string, "Город");
+  EXPECT_EQ(KeyIn(keys, LoadedKey::kCol2label)["shown"].string, "Межгород");
+  EXPECT_FALSE(KeyIn(keys, LoadedKey::kTimeBoundary1).Has("shown")) << "only titles are text";
   EXPECT_FALSE(d["utf8_bom"].boolean);
   const auto marked = Parse(FormatCheckJson(
       CheckSettingsText("\xEF\xBB\xBF[Parameters]\nCol1label=\xC3\xEE\xF0\n", '.')));
   ASSERT_TRUE(marked.has_value());
   EXPECT_TRUE((*marked)["utf8_bom"].boolean);
-  EXPECT_EQ((*marked)["keys"][0]["shown"].string, "\uFFFD\uFFFD\uFFFD") << "UTF-8, as marked";
-  EXPECT_EQ((*marked)["keys"][0]["value_hex"].string, "c3eef0");
-  EXPECT_EQ(keys[2]["key"].string, "TimeBoundary1");
-  EXPECT_EQ(keys[2]["value"].number, 8);
-  EXPECT_EQ(keys[2]["found"].string, "8");
-  EXPECT_FALSE(keys[2].Has("found_hex"));
-  EXPECT_EQ(keys[5]["value"].number, 1.5);
-  EXPECT_EQ(keys[15]["value"].number, 60);
+  EXPECT_EQ(KeyIn((*marked)["keys"], LoadedKey::kCol1label)["shown"].string, "\uFFFD\uFFFD\uFFFD")
+      << "UTF-8, as marked";
+  EXPECT_EQ(KeyIn((*marked)["keys"], LoadedKey::kCol1label)["value_hex"].string, "c3eef0");
+  EXPECT_EQ(KeyIn(keys, LoadedKey::kTimeBoundary1)["key"].string, "TimeBoundary1");
+  EXPECT_EQ(KeyIn(keys, LoadedKey::kTimeBoundary1)["value"].number, 8);
+  EXPECT_EQ(KeyIn(keys, LoadedKey::kTimeBoundary1)["found"].string, "8");
+  EXPECT_FALSE(KeyIn(keys, LoadedKey::kTimeBoundary1).Has("found_hex"));
+  EXPECT_EQ(KeyIn(keys, LoadedKey::kArea1MarkPrice)["value"].number, 1.5);
+  EXPECT_EQ(KeyIn(keys, LoadedKey::kRoundPeriod)["value"].number, 60);
 
   const Json& day = d["day"];
   EXPECT_EQ(day["zone_marks"][0].number, 1.5);
@@ -445,16 +420,17 @@ TEST(FormatCheckJson, WarningsAndKeysAsTheReportHasThem) {
   EXPECT_EQ(kinds, expected);
 
   const Json& keys = d["keys"];
-  EXPECT_EQ(keys[0]["value"].string, "\x01");  // control characters survive the escaping
-  EXPECT_EQ(keys[1]["outcome"].string, "missing");
-  EXPECT_EQ(keys[1]["found"].type, Json::kNull);
-  EXPECT_EQ(keys[1]["line"].type, Json::kNull);
-  EXPECT_EQ(keys[5]["outcome"].string, "unreadable");
-  EXPECT_EQ(keys[5]["found"].string, "1,5");
-  EXPECT_EQ(keys[5]["value"].number, 0);
-  EXPECT_EQ(keys[15]["outcome"].string, "replaced");
-  EXPECT_EQ(keys[15]["found"].string, "0");
-  EXPECT_EQ(keys[15]["value"].number, 60);
+  EXPECT_EQ(KeyIn(keys, LoadedKey::kCol1label)["value"].string,
+            "\x01");  // control characters survive the escaping
+  EXPECT_EQ(KeyIn(keys, LoadedKey::kCol2label)["outcome"].string, "missing");
+  EXPECT_EQ(KeyIn(keys, LoadedKey::kCol2label)["found"].type, Json::kNull);
+  EXPECT_EQ(KeyIn(keys, LoadedKey::kCol2label)["line"].type, Json::kNull);
+  EXPECT_EQ(KeyIn(keys, LoadedKey::kArea1MarkPrice)["outcome"].string, "unreadable");
+  EXPECT_EQ(KeyIn(keys, LoadedKey::kArea1MarkPrice)["found"].string, "1,5");
+  EXPECT_EQ(KeyIn(keys, LoadedKey::kArea1MarkPrice)["value"].number, 0);
+  EXPECT_EQ(KeyIn(keys, LoadedKey::kRoundPeriod)["outcome"].string, "replaced");
+  EXPECT_EQ(KeyIn(keys, LoadedKey::kRoundPeriod)["found"].string, "0");
+  EXPECT_EQ(KeyIn(keys, LoadedKey::kRoundPeriod)["value"].number, 60);
   // TimeBoundary1 25: S1 lies beyond the day, so period 1 is empty.
   EXPECT_TRUE(d["day"]["periods"][0]["hours"].items.empty());
 }

@@ -15,6 +15,8 @@
 #include "settings/tariff_file.h"
 #include "tests/settings/test_files.h"
 #include "tools/zonepricer/check_command.h"
+#include "tools/zonepricer/name_match.h"
+#include "tools/zonepricer/shown_text.h"
 
 namespace zp::tool {
 namespace {
@@ -36,7 +38,7 @@ std::string Listed(const CheckWarning& w) {
       "title_comment",   "zero_mark",         "equal_marks",    "negative_price",
       "boundary_range",  "boundary_order",    "broken_header",  "misspelled_section",
       "unread_section",  "duplicate_section", "misspelled_key", "misplaced_key",
-      "duplicate_key",   "file_changed",
+      "duplicate_key",
   };
   std::string out = std::string(kKinds[static_cast<int>(w.kind)]) + " " + w.subject;
   if (w.line != 0) out += " (line " + std::to_string(w.line) + ")";
@@ -416,11 +418,11 @@ TEST(CheckSettingsText, SettingsFiles) {
     EXPECT_EQ(std::memcmp(report.params.Col1label, loaded.Col1label, sizeof loaded.Col1label), 0);
     EXPECT_EQ(std::memcmp(report.params.Area, loaded.Area, sizeof loaded.Area), 0);
     EXPECT_EQ(report.params.RoundPeriod, loaded.RoundPeriod);
-    for (std::size_t i = 0; i < kLoadedKeyCount; ++i) {
-      EXPECT_EQ(report.keys[i].reading.outcome, readings[i].outcome) << readings[i].key;
-      EXPECT_EQ(report.keys[i].reading.used, readings[i].used) << readings[i].key;
-      EXPECT_EQ(report.keys[i].line == 0, readings[i].outcome == KeyOutcome::kMissing)
-          << readings[i].key;
+    for (LoadedKey k : kAllLoadedKeys) {
+      EXPECT_EQ(report.keys[k].reading.outcome, readings[k].outcome) << readings[k].key;
+      EXPECT_EQ(report.keys[k].reading.used, readings[k].used) << readings[k].key;
+      EXPECT_EQ(report.keys[k].line == 0, readings[k].outcome == KeyOutcome::kMissing)
+          << readings[k].key;
     }
 
     if (!c.golden) continue;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "settings/text_bytes.h"
 #include "tools/zonepricer/messages.h"
 
 namespace zp::tool {
@@ -13,16 +14,6 @@ namespace {
 std::string_view DropCarriageReturn(std::string_view line) {
   if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
   return line;
-}
-
-bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char c = a[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != b[i]) return false;
-  }
-  return true;
 }
 
 // One optional sign, '+' or '-': from_chars takes only the '-', so a '+' is
@@ -90,7 +81,7 @@ std::optional<CallColumns> ParseHeader(std::string_view record, const CsvDialect
   for (int w = 0; w < 5; ++w) {
     bool found = false;
     for (std::size_t i = 0; i < names.size() && !found; ++i) {
-      if (EqualsIgnoreCase(names[i], wanted[w])) {
+      if (SameAsciiName(names[i], wanted[w])) {
         *slots[w] = i;
         found = true;
       }

@@ -13,6 +13,7 @@
 
 #include "settings/tariff_file.h"
 #include "tariff/tariff_params.h"
+#include "tools/zonepricer/day_cut.h"
 
 namespace zp::tool {
 
@@ -45,8 +46,7 @@ enum class CheckWarningKind {
   kDuplicateSection,   // a later copy of a section the plug-in reads
   kMisspelledKey,      // a key never read whose name is close to one that is
   kMisplacedKey,       // a key the plug-in reads, written where it is never read
-  kDuplicateKey,       // a key the plug-in reads, written more than once
-  kFileChanged,        // the file changed while it was being checked
+  kDuplicateKey,       // a key the plug-in reads, written more than once (the last kind)
 };
 
 // At most this many warnings of one kind are kept in a report.
@@ -61,25 +61,13 @@ struct CheckWarning {
   std::string message;   // one line; says what follows for the tariff
 };
 
-// A stretch of the day in seconds after midnight, [begin, end). begin lies
-// in 0..86399 and end in 1..86400; end < begin means the stretch runs on
-// past midnight (23:00-08:00). The whole day is {0, 86400}.
-struct TimeRange {
-  std::int32_t begin;
-  std::int32_t end;
-};
-
-// Per period 1..3 (stored at [period - 1]) the stretches of a weekday whose
-// calls it prices, in order of their start; empty when no call falls in it.
-using DayCut = std::array<std::vector<TimeRange>, kPeriodCount>;
-
 struct CheckReport {
   std::string path;  // the settings file as `Init` names it; empty for a text check
   SettingsFileStatus file = SettingsFileStatus::kOk;
-  char separator = '.';                          // the decimal separator the values were read with
-  bool utf8_bom = false;  // the file starts with a UTF-8 byte-order mark: its titles are UTF-8
-  TTariffParams params{};                        // the tariff exactly as the plug-in loads it
-  std::array<CheckedKey, kLoadedKeyCount> keys;  // in load order
+  char separator = '.';    // the decimal separator the values were read with
+  bool utf8_bom = false;   // the file starts with a UTF-8 byte-order mark: its titles are UTF-8
+  TTariffParams params{};  // the tariff exactly as the plug-in loads it
+  PerLoadedKey<CheckedKey> keys;
   // Value warnings in load order, then the file's lines in order. Of each
   // kind at most kMaxWarningsPerKind are kept; when there were more, the last
   // one kept is followed by one of the same kind with no subject, line 0 and
@@ -91,35 +79,6 @@ struct CheckReport {
 
 // 2 when the file could not be read at all, else 1 with warnings, else 0.
 int CheckExitStatus(const CheckReport& report);
-
-// Edit distance counting a swap of two neighbours as one edit, so that
-// "Prcie1" is as close to "Price1" as "Prce1" is. Pure.
-std::size_t EditDistance(std::string_view a, std::string_view b);
-
-// The day as `CalcCallPrice` cuts it for `params`' boundaries: each stretch
-// is placed by pricing a probe call at its start, so boundaries in any order
-// or beyond a day (whose seconds wrap as the pricing's do) come out as calls
-// will be priced. Pure; any thread.
-DayCut CutDay(const TTariffParams& params);
-
-// "period 1 08:00-20:00, period 2 20:00-23:00, period 3 23:00-08:00";
-// "never" for an empty period, several stretches joined by " and ".
-std::string DescribeDayCut(const DayCut& day);
-
-// "08:00", or "08:00:30" when the second is not whole; 86400 is "24:00".
-std::string FormatTimeOfDay(std::int32_t seconds);
-
-// Text from the settings file, safe to show on a terminal on one line: '"'
-// and '\\' escaped with '\\', every byte that is not part of printable UTF-8
-// (control characters, Windows-1251 letters) written as \xNN.
-std::string EscapedSettingsText(std::string_view text);
-
-// EscapedSettingsText in double quotes.
-std::string QuotedSettingsText(std::string_view text);
-
-// The shortest decimal that reads back as exactly `value`, with `separator`
-// for the point (1.5, 1,5, 1e+20).
-std::string ExactDecimal(double value, char separator);
 
 // The report for settings text loaded with `separator`, as the plug-in
 // would load it from a file holding that text. Pure; any thread.

@@ -1,7 +1,6 @@
 #include "tools/zonepricer/commands.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -12,6 +11,7 @@
 #include "plugin/call_record.h"
 #include "plugin/settings_path.h"
 #include "settings/tariff_file.h"
+#include "settings/text_bytes.h"
 #include "settings/title_text.h"
 #include "tools/zonepricer/call_csv.h"
 #include "tools/zonepricer/check_command.h"
@@ -100,12 +100,7 @@ std::optional<std::string> FolderOfSettingsFile(const std::string& path) {
   const std::string delimiters = std::string("/") + platform::PathDelimiter();
   const std::size_t cut = path.find_last_of(delimiters);
   const std::string base = cut == std::string::npos ? path : path.substr(cut + 1);
-  if (base.size() != name.size() ||
-      !std::equal(base.begin(), base.end(), name.begin(), [](char a, char b) {
-        return std::tolower(static_cast<unsigned char>(a)) == b;
-      })) {
-    return std::nullopt;
-  }
+  if (!SameAsciiName(base, name)) return std::nullopt;
   if (cut == std::string::npos) return std::string(".");
   // "/ZonePricer.ini" and "C:\ZonePricer.ini" keep their root.
   if (cut == 0 || path[cut - 1] == ':') return path.substr(0, cut + 1);

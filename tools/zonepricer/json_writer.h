@@ -10,14 +10,6 @@
 
 namespace zp::tool {
 
-// Length of the well-formed UTF-8 sequence that `text` starts with (1 for
-// an ASCII byte), or 0 when it starts with none or is empty.
-std::size_t Utf8SequenceLength(std::string_view text);
-
-// True when `text` is well-formed UTF-8 (no overlong forms, no surrogates,
-// nothing beyond U+10FFFF).
-bool IsValidUtf8(std::string_view text);
-
 // Calls must form one well-nested document: inside an object every value is
 // preceded by Key(); values and containers are separated and indented
 // automatically. Misuse (a value in an object without a key, an unmatched

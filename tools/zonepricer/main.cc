@@ -4,11 +4,13 @@
 #include <optional>
 #include <sstream>
 
+#include "settings/text_bytes.h"
 #include "tools/zonepricer/check_command.h"
 #include "tools/zonepricer/check_report.h"
 #include "tools/zonepricer/commands.h"
 #include "tools/zonepricer/exit_status.h"
 #include "tools/zonepricer/messages.h"
+#include "tools/zonepricer/name_match.h"
 #include "tools/zonepricer/plugin_library.h"
 #include "tools/zonepricer/tool_platform.h"
 
@@ -117,10 +119,7 @@ class HelpFormatter : public CLI::Formatter {
   std::string make_option(const CLI::Option* option, bool is_positional) const override {
     std::string name = "  " + make_option_name(option, is_positional) + make_option_opts(option);
     const std::string description = make_option_desc(option);
-    const std::size_t width =
-        static_cast<std::size_t>(std::count_if(name.begin(), name.end(), [](char c) {
-          return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-        }));
+    const std::size_t width = Utf8CharacterCount(name);
     const std::size_t column = get_column_width();
     std::string out = name;
     if (!description.empty()) {

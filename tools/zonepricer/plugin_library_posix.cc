@@ -1,6 +1,7 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include "paramdlg/dialog_module.h"
 #include "tools/zonepricer/messages.h"
 #include "tools/zonepricer/plugin_library.h"
 #include "tools/zonepricer/tool_platform.h"
@@ -43,7 +44,7 @@ std::string DefaultPluginPath() {
 }
 
 std::string NoDialogExplanation() {
-  return Tr("no display, or ZonePricerDialog.so is missing next to the plug-in");
+  return Fill(Tr("no display, or {1} is missing next to the plug-in"), {kDialogModuleFileName});
 }
 
 }  // namespace zp::tool

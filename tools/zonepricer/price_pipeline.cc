@@ -1,3 +1,9 @@
+// The price pipeline's stages: a reader cutting the input into blocks of
+// whole records, pricers turning a block into its output text, a writer
+// putting blocks out in input order, and the hand-over between them. Longer
+// than most files here on purpose: the stages share the Block and its rules
+// for skipped records and line numbers, and each is checked against the
+// others, so they stay side by side.
 #include "tools/zonepricer/price_pipeline.h"
 
 #include <algorithm>

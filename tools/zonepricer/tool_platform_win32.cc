@@ -6,7 +6,7 @@
 
 #include <cstdio>
 
-#include "tools/zonepricer/json_writer.h"
+#include "settings/text_bytes.h"
 #include "tools/zonepricer/text_win32.h"
 #include "tools/zonepricer/tool_platform.h"
 
