@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "tests/settings/test_files.h"
+#include "tests/support/temp_folder.h"
 #include "tools/zonepricer/check_command.h"
 #include "tools/zonepricer/check_report.h"
 #include "tools/zonepricer/json_writer.h"
@@ -346,7 +346,7 @@ TEST(IsValidUtf8, SequencesAtTheirLimits) {
   }
 }
 
-std::string ReadData(const std::string& path) { return zp::testing::ReadFile(path); }
+std::string ReadData(const std::string& path) { return zp::test::ReadFile(path); }
 
 TEST(FormatCheckJson, HoldsTheReportAndTheDay) {
   const CheckReport report =
@@ -517,7 +517,7 @@ TEST(CheckReports, AnyTextGivesCleanReports) {
 }
 
 TEST(FormatCheckJson, FileThatCannotBeRead) {
-  zp::testing::TempDir dir;
+  zp::test::TempFolder dir;
   const CheckReport report = CheckSettingsFolder(dir.File("absent"));
   const auto doc = Parse(FormatCheckJson(report));
   ASSERT_TRUE(doc.has_value());
