@@ -12,26 +12,15 @@
 
 #include "paramdlg/dlg_form_qt.h"
 #include "tests/paramdlg/qt_test_support.h"
+#include "tests/support/example_tariff.h"
 
 namespace zp {
 namespace {
 
+using test::SampleTariff;
 using testing::DriveModals;
 using testing::Press;
 using testing::Type;
-
-TTariffParams SampleTariff() {
-  TTariffParams params{};
-  std::strcpy(params.Col1label, "Город");
-  std::strcpy(params.Col2label, "Межгород");
-  params.TimeBoundary1 = 8;
-  params.TimeBoundary2 = 20;
-  params.TimeBoundary3 = 23;
-  params.Area[0] = {1.5, 0.5, {1.0, 0.8, 0.6}};
-  params.Area[1] = {2.5, 0.75, {3.0, 2.0, 1.0}};
-  params.RoundPeriod = 60;
-  return params;
-}
 
 class DlgFormTest : public testing::QtTest {
  protected:
