@@ -11,8 +11,8 @@ namespace zp::robustness {
 
 // The example tariff between a comment, a blank line and a key of no
 // interest: a save must keep them.
-inline const std::string kTariffA = std::string("; tariff A\r\n") + test::kExampleTariffIni +
-                                    "\r\n[Other]\r\nNote=left alone\r\n";
+inline const std::string kTariffA =
+    std::string("; tariff A\r\n") + test::kExampleTariffIni + "\r\n[Other]\r\nNote=left alone\r\n";
 
 inline constexpr char kTariffB[] =
     "[Parameters]\n"
