@@ -31,13 +31,22 @@ using win32::DrawGlyphButton;
 using win32::Guarded;
 using win32::kFailedResult;
 using win32::TGlyphButtons;
-using win32::ThisModule;
 using win32::TScale;
 using win32::TScopedGridClass;
 
 // The dialog font of every Windows since 2000 (Tahoma), which has Cyrillic;
 // the form's own "MS Sans Serif" is a bitmap font without it on most systems.
 constexpr wchar_t kFontFace[] = L"MS Shell Dlg 2";
+
+// This library's module (ZonePricer.dll, or the test program it is linked
+// into), which owns the form's windows and the grid's window class.
+HINSTANCE ThisModule() {
+  HMODULE module = nullptr;
+  GetModuleHandleExW(
+      GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+      reinterpret_cast<LPCWSTR>(&ThisModule), &module);
+  return module;
+}
 
 HWND CreateChild(HWND dialog, const wchar_t* window_class, const wchar_t* text, DWORD style,
                  DWORD ex_style, const TFormBox& box, int id, const TScale& s, void* param) {
@@ -156,18 +165,6 @@ int SystemDpi() {
 }
 
 }  // namespace
-
-namespace win32 {
-
-HINSTANCE ThisModule() {
-  HMODULE module = nullptr;
-  GetModuleHandleExW(
-      GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-      reinterpret_cast<LPCWSTR>(&ThisModule), &module);
-  return module;
-}
-
-}  // namespace win32
 
 TDlgForm::TDlgForm(TParamGrid& grid) : grid_(grid), widgets_(std::make_unique<TWidgets>()) {}
 

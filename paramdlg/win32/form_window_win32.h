@@ -1,6 +1,6 @@
 // What the window procedures of the Win32 parameters form share: the scale
-// from designed pixels to the screen's, the module that owns the windows,
-// and the guard that keeps exceptions out of user32.
+// from designed pixels to the screen's, and the guard that keeps exceptions
+// out of user32.
 #pragma once
 
 #include <windows.h>
@@ -17,10 +17,6 @@ struct TScale {
 
 // The dialog's result when a control failed: neither IDOK nor IDCANCEL.
 inline constexpr INT_PTR kFailedResult = 0x5A0F;
-
-// This library's module (ZonePricer.dll, or the test program it is linked
-// into), which owns the form's windows and the grid's window class.
-HINSTANCE ThisModule();
 
 // Anything thrown inside a window procedure must stop there: the frames of
 // user32 between it and the dialog's caller cannot be unwound. The dialog
