@@ -17,7 +17,8 @@ namespace zp {
 // places them. The grid has lines between all cells and one fixed title row
 // and column; the current value cell's editor is always shown and holds the
 // focus whenever the grid has it, and every keystroke updates the cell at
-// once. OK and Cancel carry a green tick and a red cross.
+// once. OK and Cancel carry glyphs: on Windows a green tick and a red cross
+// drawn by the form, in Qt the style's own OK and Cancel icons.
 // Keys: Enter presses OK and Escape Cancel, also while a cell is being
 // edited; Tab and Shift+Tab move between the grid, OK and Cancel, never
 // between cells; Up and Down move between rows, Left and Right between
