@@ -111,10 +111,15 @@ int RunDialog(TTariffParams& params, char decimal_separator, bool utf8_file,
   TParamGrid grid;
   FillGridTitles(grid, edited, utf8_file);
   FillGridValues(grid, edited, decimal_separator);
-  TDlgForm form;
-  form.SetCells(grid);
-  if (!form.Execute()) return kDialogCancelled;
-  form.ReadCells(grid);
+  TDlgForm form(grid);
+  switch (form.Execute()) {
+    case TDlgForm::TResult::kOk:
+      break;
+    case TDlgForm::TResult::kCancel:
+      return kDialogCancelled;
+    case TDlgForm::TResult::kFailed:
+      return kDialogUnavailable;
+  }
   ReadGridValues(grid, edited);
   const unsigned edited_cells = static_cast<unsigned>(EditedValues(grid).to_ulong());
   params = edited;

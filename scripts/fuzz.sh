@@ -2,7 +2,8 @@
 # Builds the libFuzzer targets with clang under AddressSanitizer and
 # UndefinedBehaviorSanitizer and runs each for SECONDS (default 30), all at
 # once, on a copy of its seed corpus in the build folder (the corpus in the
-# repository is never grown). Prints, per target, the seconds it ran and the
+# repository is never grown; the settings target's seeds are the test data,
+# gathered by the build). Prints, per target, the seconds it ran and the
 # inputs it executed; fails when any target finds a crash or a broken
 # property (the input is kept in build-fuzz/artifacts/).
 # Usage: scripts/fuzz.sh [SECONDS] [TARGET...]
@@ -35,7 +36,11 @@ for target in "${targets[@]}"; do
   name="${target%_fuzzer}"
   rm -rf "${runs:?}/$name"
   mkdir -p "$runs/$name/corpus"
-  cp "$root/fuzz/corpus/$name/"* "$runs/$name/corpus/"
+  # The hand-made seeds of the repository, and those the build gathered from
+  # the test data.
+  for seeds in "$root/fuzz/corpus/$name" "$build/fuzz-seeds/$name"; do
+    if [ -d "$seeds" ]; then cp "$seeds/"* "$runs/$name/corpus/"; fi
+  done
   options=(-max_total_time="$seconds" -timeout=10 -print_final_stats=1
            -artifact_prefix="$artifacts/$name-")
   [ -f "$root/fuzz/$name.dict" ] && options+=(-dict="$root/fuzz/$name.dict")

@@ -4,9 +4,10 @@
 
 #include <string_view>
 
+#include "paramdlg/dlg_form.h"
 #include "paramdlg/edit_params.h"
 #include "paramdlg/grid_model.h"
-#include "paramdlg/win32/dlg_form_win32.h"
+#include "paramdlg/win32/wide_text_win32.h"
 #include "platform/platform.h"
 
 namespace zp {
@@ -35,8 +36,9 @@ EditOutcome EditParams(TTariffParams& params, bool utf8_file, ColumnValueSet& ed
     FillGridTitles(grid, params, utf8_file);
     FillGridValues(grid, params, platform::DecimalSeparator());
     TDlgForm form(grid);
+    // The window the form will be modal to.
     LastOwner = GetActiveWindow();
-    switch (form.Execute(LastOwner)) {
+    switch (form.Execute()) {
       case TDlgForm::TResult::kOk: {
         TTariffParams read = params;
         ReadGridValues(grid, read);

@@ -10,30 +10,9 @@
 
 #include <cstdint>
 
-namespace zp::test {
+#include "tests/support/example_tariff.h"
 
-// Boundaries 8, 20, 23; 60-second steps; column 1 for zone 1.5 and column 2
-// for zone 2.5.
-inline constexpr char kExampleTariffIni[] =
-    "[Parameters]\r\n"
-    "Col1label=Local\r\n"
-    "Col2label=Long distance\r\n"
-    "TimeBoundary1=8\r\n"
-    "TimeBoundary2=20\r\n"
-    "TimeBoundary3=23\r\n"
-    "RoundPeriod=60\r\n"
-    "[Area1]\r\n"
-    "MarkPrice=1.5\r\n"
-    "PriceWE=0.5\r\n"
-    "Price1=1\r\n"
-    "Price2=0.8\r\n"
-    "Price3=0.6\r\n"
-    "[Area2]\r\n"
-    "MarkPrice=2.5\r\n"
-    "PriceWE=1.2\r\n"
-    "Price1=2.4\r\n"
-    "Price2=1.9\r\n"
-    "Price3=1.5\r\n";
+namespace zp::test {
 
 // Both columns claim zone 1.5.
 inline constexpr char kSameMarksIni[] =

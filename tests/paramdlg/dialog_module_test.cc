@@ -11,6 +11,7 @@
 #include "paramdlg/edit_params.h"
 #include "tests/paramdlg/dialog_host.h"
 #include "tests/paramdlg/qt_test_support.h"
+#include "tests/support/example_tariff.h"
 
 namespace zp {
 namespace {
@@ -22,16 +23,13 @@ using testing::SeamHost;
 using testing::TempFolder;
 using testing::Type;
 
-TTariffParams SampleTariff() {
-  TTariffParams params{};
+// Column 1 titled in Windows-1251, with a zone mark its two-decimal text
+// does not hold and a price that shows rounded.
+TTariffParams DialogTariff() {
+  TTariffParams params = test::SampleTariff();
   std::strcpy(params.Col1label, "\xC3\xEE\xF0\xEE\xE4");  // Windows-1251
-  std::strcpy(params.Col2label, "Межгород");
-  params.TimeBoundary1 = 8;
-  params.TimeBoundary2 = 20;
-  params.TimeBoundary3 = 23;
-  params.Area[0] = {0.125, 0.5, {1.237, 0.8, 0.6}};
-  params.Area[1] = {2.5, 0.75, {3.0, 2.0, 1.0}};
-  params.RoundPeriod = 60;
+  params.Area[0].MarkPrice = 0.125;
+  params.Area[0].Price[0] = 1.237;
   return params;
 }
 
@@ -44,7 +42,7 @@ bool SameBytes(const TTariffParams& a, const TTariffParams& b) {
 class DialogModuleTest : public testing::QtTest {
  protected:
   SeamHost host_{ZP_SEAM_HOST_PATH};
-  const TTariffParams before_ = SampleTariff();
+  const TTariffParams before_ = DialogTariff();
   TTariffParams params_ = before_;
 };
 

@@ -1,6 +1,4 @@
 // The Qt dialog on the offscreen platform: layout, keys, and what OK reads.
-#include "paramdlg/dlg_form.h"
-
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModel>
@@ -12,64 +10,58 @@
 #include <QTableView>
 #include <cstring>
 
+#include "paramdlg/dlg_form_qt.h"
 #include "tests/paramdlg/qt_test_support.h"
+#include "tests/support/example_tariff.h"
 
 namespace zp {
 namespace {
 
+using test::SampleTariff;
 using testing::DriveModals;
 using testing::Press;
 using testing::Type;
 
-TTariffParams SampleTariff() {
-  TTariffParams params{};
-  std::strcpy(params.Col1label, "Город");
-  std::strcpy(params.Col2label, "Межгород");
-  params.TimeBoundary1 = 8;
-  params.TimeBoundary2 = 20;
-  params.TimeBoundary3 = 23;
-  params.Area[0] = {1.5, 0.5, {1.0, 0.8, 0.6}};
-  params.Area[1] = {2.5, 0.75, {3.0, 2.0, 1.0}};
-  params.RoundPeriod = 60;
-  return params;
-}
-
 class DlgFormTest : public testing::QtTest {
  protected:
-  DlgFormTest() {
-    FillGridTitles(shown_, params_, false);
-    FillGridValues(shown_, params_, '.');
-    form_.SetCells(shown_);
+  static TParamGrid ShownGrid(const TTariffParams& params) {
+    TParamGrid grid;
+    FillGridTitles(grid, params, false);
+    FillGridValues(grid, params, '.');
+    return grid;
   }
 
-  // Runs the dialog modally with `steps` typed into it; returns its result.
+  // Runs the dialog modally with `steps` typed into it; true when it was
+  // closed with OK.
   bool Run(const std::function<void()>& steps) {
     bool result = false;
-    DriveModals([&] { result = form_.Execute(); }, {[&](QWidget&) { steps(); }});
+    DriveModals([&] { result = form_.Execute() == TDlgForm::TResult::kOk; },
+                {[&](QWidget&) { steps(); }});
     return result;
   }
 
   // The cell whose editor has the focus, as (column, row); (-1, -1) if none.
   std::pair<int, int> FocusedCell() const {
     QWidget* focus = QApplication::focusWidget();
-    if (qobject_cast<QLineEdit*>(focus) == nullptr || !form_.Grid().isAncestorOf(focus)) {
+    if (qobject_cast<QLineEdit*>(focus) == nullptr || !FormGrid(form_).isAncestorOf(focus)) {
       return {-1, -1};
     }
-    const QModelIndex current = form_.Grid().currentIndex();
+    const QModelIndex current = FormGrid(form_).currentIndex();
     return {current.column(), current.row()};
   }
 
   QString CellText(int column, int row) const {
-    return form_.Grid().model()->index(row, column).data().toString();
+    return FormGrid(form_).model()->index(row, column).data().toString();
   }
 
   TTariffParams params_ = SampleTariff();
-  TParamGrid shown_;
-  TDlgForm form_;
+  const TParamGrid shown_ = ShownGrid(params_);
+  TParamGrid edited_ = shown_;  // the grid the form shows and writes
+  TDlgForm form_{edited_};
 };
 
 TEST_F(DlgFormTest, Layout) {
-  QDialog& dialog = form_.Dialog();
+  QDialog& dialog = FormDialog(form_);
   EXPECT_EQ(dialog.windowTitle(), QString::fromUtf8("Параметры"));
   EXPECT_EQ(dialog.size(), QSize(312, 207));
   EXPECT_EQ(dialog.minimumSize(), dialog.maximumSize()) << "the border must not resize";
@@ -78,7 +70,7 @@ TEST_F(DlgFormTest, Layout) {
   EXPECT_FALSE(dialog.windowFlags() & Qt::WindowMaximizeButtonHint);
   EXPECT_FALSE(dialog.windowFlags() & Qt::WindowContextHelpButtonHint);
 
-  QTableView& grid = form_.Grid();
+  QTableView& grid = FormGrid(form_);
   EXPECT_EQ(grid.geometry(), QRect(2, 2, 307, 135));
   EXPECT_EQ(grid.model()->columnCount(), 3);
   EXPECT_EQ(grid.model()->rowCount(), 6);
@@ -89,8 +81,8 @@ TEST_F(DlgFormTest, Layout) {
   for (int column = 0; column < 3; ++column) EXPECT_EQ(grid.columnWidth(column), widths[column]);
   for (int row = 0; row < 6; ++row) EXPECT_EQ(grid.rowHeight(row), 21) << "row " << row;
 
-  QPushButton& ok = form_.OkButton();
-  QPushButton& cancel = form_.CancelButton();
+  QPushButton& ok = FormOkButton(form_);
+  QPushButton& cancel = FormCancelButton(form_);
   EXPECT_EQ(ok.geometry(), QRect(64, 160, 75, 25));
   EXPECT_EQ(cancel.geometry(), QRect(168, 160, 75, 25));
   EXPECT_EQ(ok.text(), "OK");
@@ -108,7 +100,7 @@ TEST_F(DlgFormTest, Layout) {
 }
 
 TEST_F(DlgFormTest, CellsShowTheGridAndOnlyValueCellsAreEditable) {
-  const QAbstractItemModel& model = *form_.Grid().model();
+  const QAbstractItemModel& model = *FormGrid(form_).model();
   for (int row = 0; row < 6; ++row) {
     for (int column = 0; column < 3; ++column) {
       SCOPED_TRACE(::testing::Message() << "cell " << column << "," << row);
@@ -132,8 +124,7 @@ TEST_F(DlgFormTest, TypeIntoACellThenEnterConfirms) {
     Press(Qt::Key_Enter, Qt::KeypadModifier);
   });
   EXPECT_TRUE(confirmed);
-  TParamGrid read = shown_;
-  form_.ReadCells(read);
+  const TParamGrid& read = edited_;
   EXPECT_EQ(read.Cell(1, 2), "2.75");
   TTariffParams params = params_;
   ReadGridValues(read, params);
@@ -146,15 +137,14 @@ TEST_F(DlgFormTest, ReturnConfirmsToo) {
     Type("7");
     Press(Qt::Key_Return);
   }));
-  TParamGrid read = shown_;
-  form_.ReadCells(read);
+  const TParamGrid& read = edited_;
   EXPECT_EQ(read.Cell(1, 1), "7");
 }
 
 TEST_F(DlgFormTest, EnterWithModifierDoesNotConfirm) {
   EXPECT_FALSE(Run([&] {
     Press(Qt::Key_Return, Qt::ControlModifier);
-    EXPECT_TRUE(form_.Dialog().isVisible());
+    EXPECT_TRUE(FormDialog(form_).isVisible());
     EXPECT_EQ(FocusedCell(), std::make_pair(1, 1)) << "the editor stays open";
     Press(Qt::Key_Escape);
   }));
@@ -172,14 +162,14 @@ TEST_F(DlgFormTest, EscapeWhileEditingCancels) {
 TEST_F(DlgFormTest, ClosingTheWindowCancels) {
   EXPECT_FALSE(Run([&] {
     Type("99");
-    form_.Dialog().close();
+    FormDialog(form_).close();
   }));
 }
 
 TEST_F(DlgFormTest, CancelButtonCancels) {
   EXPECT_FALSE(Run([&] {
     Type("99");
-    QTest::mouseClick(&form_.CancelButton(), Qt::LeftButton);
+    QTest::mouseClick(&FormCancelButton(form_), Qt::LeftButton);
   }));
 }
 
@@ -188,15 +178,15 @@ TEST_F(DlgFormTest, TabMovesBetweenGridAndButtonsNeverBetweenCells) {
     Press(Qt::Key_Right);  // the whole text is selected: the caret leaves the cell
     ASSERT_EQ(FocusedCell(), std::make_pair(2, 1));
     Press(Qt::Key_Tab);
-    EXPECT_EQ(QApplication::focusWidget(), &form_.OkButton());
+    EXPECT_EQ(QApplication::focusWidget(), &FormOkButton(form_));
     Press(Qt::Key_Tab);
-    EXPECT_EQ(QApplication::focusWidget(), &form_.CancelButton());
+    EXPECT_EQ(QApplication::focusWidget(), &FormCancelButton(form_));
     Press(Qt::Key_Tab);
     EXPECT_EQ(FocusedCell(), std::make_pair(2, 1)) << "back in the same cell's editor";
     Press(Qt::Key_Backtab, Qt::ShiftModifier);
-    EXPECT_EQ(QApplication::focusWidget(), &form_.CancelButton());
+    EXPECT_EQ(QApplication::focusWidget(), &FormCancelButton(form_));
     Press(Qt::Key_Backtab, Qt::ShiftModifier);
-    EXPECT_EQ(QApplication::focusWidget(), &form_.OkButton());
+    EXPECT_EQ(QApplication::focusWidget(), &FormOkButton(form_));
     Press(Qt::Key_Backtab, Qt::ShiftModifier);
     EXPECT_EQ(FocusedCell(), std::make_pair(2, 1));
     Press(Qt::Key_Escape);
@@ -206,7 +196,7 @@ TEST_F(DlgFormTest, TabMovesBetweenGridAndButtonsNeverBetweenCells) {
 TEST_F(DlgFormTest, EnterOnTheFocusedCancelButtonCancels) {
   EXPECT_FALSE(Run([&] {
     Press(Qt::Key_Backtab, Qt::ShiftModifier);
-    ASSERT_EQ(QApplication::focusWidget(), &form_.CancelButton());
+    ASSERT_EQ(QApplication::focusWidget(), &FormCancelButton(form_));
     Press(Qt::Key_Return);
   }));
 }
@@ -247,7 +237,7 @@ TEST_F(DlgFormTest, LeftAndRightMoveTheCaretInsideTheText) {
 
 TEST_F(DlgFormTest, ClicksOutsideTheValueCellsKeepTheCurrentCellEdited) {
   Run([&] {
-    QTableView& grid = form_.Grid();
+    QTableView& grid = FormGrid(form_);
     const QModelIndex title = grid.model()->index(2, 0);
     QTest::mouseClick(grid.viewport(), Qt::LeftButton, Qt::NoModifier,
                       grid.visualRect(title).center());
@@ -269,7 +259,7 @@ TEST_F(DlgFormTest, RendersToPng) {
   Run([&] {
     Press(Qt::Key_Down);
     Type("2,7");
-    EXPECT_TRUE(form_.Dialog().grab().save(path)) << path.toStdString();
+    EXPECT_TRUE(FormDialog(form_).grab().save(path)) << path.toStdString();
     Press(Qt::Key_Escape);
   });
 }

@@ -9,20 +9,21 @@
 #include <optional>
 #include <string>
 
+#include "tests/support/example_tariff.h"
+
 namespace zp {
 namespace {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
-TTariffParams SampleTariff() {
-  TTariffParams params{};
-  std::strcpy(params.Col1label, "Город");
-  std::strcpy(params.Col2label, "Межгород");
-  params.TimeBoundary1 = 8;
-  params.TimeBoundary2 = 20;
-  params.TimeBoundary3 = 23;
+// Values on the edges of the cells' rounding: 0.125 and 2.675, on or just
+// below a half at the second decimal, and 1.237; 30-second steps, which no
+// cell shows.
+TTariffParams RoundingTariff() {
+  TTariffParams params = test::SampleTariff();
   params.Area[0] = {0.125, 0.5, {1.237, 0.125, 0.8}};
-  params.Area[1] = {2.5, 0.75, {3.0, 2.675, 1.5}};
+  params.Area[1].Price[1] = 2.675;
+  params.Area[1].Price[2] = 1.5;
   params.RoundPeriod = 30;
   return params;
 }
@@ -163,7 +164,7 @@ TEST(FormatCellValueTest, ExponentFormReadsBack) {
 }
 
 TEST(FillGridTitlesTest, TitleRowAndColumn) {
-  const TParamGrid grid = FilledGrid(SampleTariff());
+  const TParamGrid grid = FilledGrid(RoundingTariff());
   struct {
     int column, row;
     const char* text;
@@ -195,7 +196,7 @@ TEST(FillGridTitlesTest, BoundariesAsPlainIntegers) {
 }
 
 TEST(FillGridValuesTest, ValueCells) {
-  const TParamGrid grid = FilledGrid(SampleTariff());
+  const TParamGrid grid = FilledGrid(RoundingTariff());
   const char* const column1[] = {"0.13", "1.24", "0.13", "0.80", "0.50"};
   const char* const column2[] = {"2.50", "3.00", "2.67", "1.50", "0.75"};
   for (int row = 1; row <= 5; ++row) {
@@ -206,7 +207,7 @@ TEST(FillGridValuesTest, ValueCells) {
 }
 
 TEST(ReadGridValuesTest, OkWithoutEditsKeepsMarksAndRoundsPrices) {
-  const TTariffParams before = SampleTariff();
+  const TTariffParams before = RoundingTariff();
   TTariffParams params = before;
   ReadGridValues(FilledGrid(params), params);
   // A mark must keep matching the host's zone price exactly.
@@ -221,7 +222,7 @@ TEST(ReadGridValuesTest, OkWithoutEditsKeepsMarksAndRoundsPrices) {
 }
 
 TEST(ReadGridValuesTest, EditedMarkIsReadFromItsText) {
-  TTariffParams params = SampleTariff();
+  TTariffParams params = RoundingTariff();
   TParamGrid grid = FilledGrid(params);
   grid.SetCell(1, kMarkRow, "1,5");
   ReadGridValues(grid, params);
@@ -230,7 +231,7 @@ TEST(ReadGridValuesTest, EditedMarkIsReadFromItsText) {
 }
 
 TEST(ReadGridValuesTest, MarkTypedBackToItsShownTextCountsAsUnedited) {
-  TTariffParams params = SampleTariff();
+  TTariffParams params = RoundingTariff();
   TParamGrid grid = FilledGrid(params);
   grid.SetCell(1, kMarkRow, "7");
   grid.SetCell(1, kMarkRow, "0.13");
@@ -239,7 +240,7 @@ TEST(ReadGridValuesTest, MarkTypedBackToItsShownTextCountsAsUnedited) {
 }
 
 TEST(ReadGridValuesTest, CommaSeparatorRoundTrip) {
-  TTariffParams params = SampleTariff();
+  TTariffParams params = RoundingTariff();
   params.Area[1].Price[2] = 1.5;
   TParamGrid grid = FilledGrid(params, ',');
   EXPECT_EQ(grid.Cell(2, 4), "1,50");
@@ -273,7 +274,7 @@ const EditedCellCase kEditedCellCases[] = {
 TEST(ReadGridValuesTest, EditedCells) {
   for (const auto& c : kEditedCellCases) {
     SCOPED_TRACE(c.name);
-    const TTariffParams before = SampleTariff();
+    const TTariffParams before = RoundingTariff();
     TTariffParams params = before;
     TParamGrid grid = FilledGrid(params);
     grid.SetCell(2, kWeekendRow, c.text);
@@ -287,7 +288,7 @@ TEST(ReadGridValuesTest, EditedCells) {
 TEST(ReadGridValuesTest, UnreadableSeparatorKeepsEveryValue) {
   // Under a locale whose separator is neither a point nor a comma no cell
   // reads back: nothing the operator did not touch may change.
-  TTariffParams params = SampleTariff();
+  TTariffParams params = RoundingTariff();
   TParamGrid grid = FilledGrid(params, ';');
   EXPECT_EQ(grid.Cell(1, 2), "1;24");
   grid.SetCell(2, 2, "4");
@@ -298,7 +299,7 @@ TEST(ReadGridValuesTest, UnreadableSeparatorKeepsEveryValue) {
 }
 
 TEST(ReadGridValuesTest, NonFiniteValuesSurvive) {
-  TTariffParams params = SampleTariff();
+  TTariffParams params = RoundingTariff();
   params.Area[0].Price[0] = kInf;
   params.Area[1].MarkPrice = std::numeric_limits<double>::quiet_NaN();
   ReadGridValues(FilledGrid(params), params);
@@ -307,7 +308,7 @@ TEST(ReadGridValuesTest, NonFiniteValuesSurvive) {
 }
 
 TEST(ReadGridValuesTest, GridNeverFilledCountsAsEdited) {
-  TTariffParams params = SampleTariff();
+  TTariffParams params = RoundingTariff();
   TParamGrid grid;
   EXPECT_TRUE(grid.IsEdited(1, kMarkRow));
   ReadGridValues(grid, params);
@@ -347,7 +348,7 @@ TEST(FillGridTitlesTest, DecodesTitlesByTheFilesEncoding) {
 }
 
 TEST(EditedValuesTest, NamesTheCellsTheOperatorChanged) {
-  TParamGrid grid = FilledGrid(SampleTariff());
+  TParamGrid grid = FilledGrid(RoundingTariff());
   EXPECT_TRUE(EditedValues(grid).none());
   grid.SetCell(1, 1, "7");              // column 1's zone mark
   grid.SetCell(2, 4, "1");              // column 2's Price3

@@ -12,13 +12,15 @@
 #include <functional>
 #include <string>
 
-#include "tests/robustness/child_process.h"
-#include "tests/settings/test_files.h"
+#include "tests/support/child_process.h"
+#include "tests/support/temp_folder.h"
 
 namespace zp::robustness {
 namespace {
 
-using zp::testing::TempDir;
+using zp::test::ChildResult;
+using zp::test::RunWithDeadline;
+using zp::test::TempFolder;
 
 // Init on `folder`, then SetParams, in the plug-in at `plugin`; returns
 // SetParams' result as text, or why it could not be called.
@@ -49,12 +51,12 @@ TEST(DialogModuleKinds, OnlyARegularFileIsOpened) {
        }},
   };
   for (const auto& c : cases) {
-    TempDir dir;
+    TempFolder dir;
     const std::string plugin = dir.File("ZonePricer.so");
     std::filesystem::copy_file(ZP_PLUGIN_PATH, plugin);
     ASSERT_TRUE(c.make(dir.File("ZonePricerDialog.so"))) << c.name;
-    const ChildResult child = RunWithDeadline(
-        [&] { return SetParamsResult(plugin, dir.path().string()); }, std::chrono::seconds(10));
+    const ChildResult child = RunWithDeadline([&] { return SetParamsResult(plugin, dir.path()); },
+                                              std::chrono::seconds(10));
     if (!child.finished) {
       ADD_FAILURE() << c.name << ": SetParams blocked";
       continue;

@@ -19,16 +19,18 @@
 
 #include "platform/platform.h"
 #include "settings/tariff_file.h"
-#include "tests/robustness/child_process.h"
 #include "tests/robustness/tariffs.h"
-#include "tests/settings/test_files.h"
+#include "tests/support/child_process.h"
+#include "tests/support/temp_folder.h"
 
 namespace zp::robustness {
 namespace {
 
-using zp::testing::ReadFile;
-using zp::testing::TempDir;
-using zp::testing::WriteFile;
+using zp::test::ChildResult;
+using zp::test::ReadFile;
+using zp::test::RunWithDeadline;
+using zp::test::TempFolder;
+using zp::test::WriteFile;
 
 constexpr char kSkipped[] = "skipped: ";
 
@@ -126,9 +128,9 @@ constexpr FullCase kCases[] = {
 TEST(SaveOntoFullDisk, FailsCleanlyAndRecovers) {
   for (const FullCase& c : kCases) {
     SCOPED_TRACE(c.name);
-    TempDir mount_point;
+    TempFolder mount_point;
     const ChildResult child = RunWithDeadline(
-        [&] { return SaveOntoFullDisk(c, mount_point.path().string()); }, std::chrono::seconds(60));
+        [&] { return SaveOntoFullDisk(c, mount_point.path()); }, std::chrono::seconds(60));
     ASSERT_TRUE(child.finished) << "the save onto a full disk did not finish";
     ASSERT_TRUE(WIFEXITED(child.status) && WEXITSTATUS(child.status) == 0)
         << "the child crashed, status " << child.status;

@@ -19,13 +19,15 @@
 
 #include "platform/platform.h"
 #include "settings/tariff_file.h"
-#include "tests/robustness/child_process.h"
-#include "tests/settings/test_files.h"
+#include "tests/support/child_process.h"
+#include "tests/support/temp_folder.h"
 
 namespace zp::robustness {
 namespace {
 
-using zp::testing::TempDir;
+using zp::test::ChildResult;
+using zp::test::RunWithDeadline;
+using zp::test::TempFolder;
 
 constexpr std::size_t kMiB = std::size_t{1} << 20;
 
@@ -228,8 +230,8 @@ void ExpectSameTariff(const TTariffParams& got, const TTariffParams& want) {
 TEST(HostileSettingsFiles, LoadQuicklyWithDefaults) {
   for (const HostileCase& c : kCases) {
     SCOPED_TRACE(c.name);
-    TempDir folder;
-    const std::string path = c.make(folder.path().string());
+    TempFolder folder;
+    const std::string path = c.make(folder.path());
     struct stat st {};
     ::lstat(path.c_str(), &st);
     const ChildResult child = RunWithDeadline(

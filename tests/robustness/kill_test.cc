@@ -22,17 +22,19 @@
 
 #include "platform/platform.h"
 #include "settings/tariff_file.h"
-#include "tests/robustness/child_process.h"
 #include "tests/robustness/tariffs.h"
-#include "tests/settings/test_files.h"
+#include "tests/support/child_process.h"
+#include "tests/support/file_modes.h"
+#include "tests/support/temp_folder.h"
 
 namespace zp::robustness {
 namespace {
 
-using zp::testing::ModeOf;
-using zp::testing::ReadFile;
-using zp::testing::TempDir;
-using zp::testing::WriteFile;
+using zp::test::Helper;
+using zp::test::ModeOf;
+using zp::test::ReadFile;
+using zp::test::TempFolder;
+using zp::test::WriteFile;
 
 int KillCount() {
   const char* text = std::getenv("ZP_KILL_COUNT");
@@ -61,7 +63,7 @@ TEST(KilledWhileSaving, FileIsAlwaysOneWholeSave) {
   ASSERT_EQ(SaveParamsToText(new_text, a, separator, platform::NewLine()), old_text)
       << "saving A over B must give A's text back, or the file has more than two states";
 
-  TempDir folder;
+  TempFolder folder;
   const std::string file = folder.File("ZonePricer.ini");
   WriteFile(file, old_text);
   ::chmod(file.c_str(), 0640);
@@ -127,7 +129,7 @@ TEST(KilledWhileSaving, FileIsAlwaysOneWholeSave) {
 // A saver holds a lock on its temporary file for as long as the file has its
 // temporary name; only files whose lock can be taken are left by the dead.
 TEST(StaleTemporaryFiles, OnlyThoseOfDeadSaversAreRemoved) {
-  TempDir folder;
+  TempFolder folder;
   const std::string file = folder.File("ZonePricer.ini");
   WriteFile(file, kTariffA);
   const std::string live = folder.File(".ZonePricer.ini.live0001");
@@ -175,7 +177,7 @@ TEST(StaleTemporaryFiles, OnlyThoseOfDeadSaversAreRemoved) {
 // stale files on every save: neither may take the other's live one, or that
 // save's rename would fail and the saving child would stop.
 TEST(StaleTemporaryFiles, ConcurrentSaversNeverRemoveEachOthers) {
-  TempDir folder;
+  TempFolder folder;
   const std::string file = folder.File("ZonePricer.ini");
   WriteFile(file, kTariffA);
   TTariffParams a, b;

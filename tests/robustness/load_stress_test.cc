@@ -91,7 +91,7 @@ std::vector<double> CostsUnder(const Host& host, const std::string& text,
 
 #if ZP_LOAD_WITH_DIALOG
 // The column values of `columns` written into the settings text `text`.
-std::string WithColumnsOf(const char* text, const char* columns) {
+std::string WithColumnsOf(std::string_view text, std::string_view columns) {
   TTariffParams params;
   LoadParamsFromText(columns, '.', params);
   return SaveParamsToText(text, params, '.', "\n");

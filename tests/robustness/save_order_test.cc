@@ -15,16 +15,17 @@
 #include <string>
 #include <vector>
 
-#include "tests/robustness/child_process.h"
 #include "tests/robustness/tariffs.h"
-#include "tests/settings/test_files.h"
+#include "tests/support/child_process.h"
+#include "tests/support/temp_folder.h"
 
 namespace zp::robustness {
 namespace {
 
-using zp::testing::ReadFile;
-using zp::testing::TempDir;
-using zp::testing::WriteFile;
+using zp::test::Helper;
+using zp::test::ReadFile;
+using zp::test::TempFolder;
+using zp::test::WriteFile;
 
 struct Call {
   std::string name;                // write, fsync, fdatasync, close or rename
@@ -70,7 +71,7 @@ std::optional<std::size_t> Find(const std::vector<Call>& calls, std::size_t from
 }
 
 TEST(SaveOrder, WrittenFlushedClosedRenamedThenTheFolderFlushed) {
-  TempDir dir;
+  TempFolder dir;
   const std::string folder = std::filesystem::canonical(dir.path()).string();
   const std::string file = folder + "/ZonePricer.ini";
   WriteFile(file, kTariffA);

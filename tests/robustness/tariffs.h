@@ -3,33 +3,16 @@
 // file holding parts of both, is caught.
 #pragma once
 
+#include <string>
+
+#include "tests/support/example_tariff.h"
+
 namespace zp::robustness {
 
-// Comments, a blank line and a key of no interest: a save must keep them.
-inline constexpr char kTariffA[] =
-    "; tariff A\r\n"
-    "[Parameters]\r\n"
-    "Col1label=Local\r\n"
-    "Col2label=Long distance\r\n"
-    "TimeBoundary1=8\r\n"
-    "TimeBoundary2=20\r\n"
-    "TimeBoundary3=23\r\n"
-    "RoundPeriod=60\r\n"
-    "\r\n"
-    "[Area1]\r\n"
-    "MarkPrice=1.5\r\n"
-    "PriceWE=0.5\r\n"
-    "Price1=1\r\n"
-    "Price2=0.8\r\n"
-    "Price3=0.6\r\n"
-    "[Area2]\r\n"
-    "MarkPrice=2.5\r\n"
-    "PriceWE=1.2\r\n"
-    "Price1=2.4\r\n"
-    "Price2=1.9\r\n"
-    "Price3=1.5\r\n"
-    "[Other]\r\n"
-    "Note=left alone\r\n";
+// The example tariff between a comment, a blank line and a key of no
+// interest: a save must keep them.
+inline const std::string kTariffA =
+    std::string("; tariff A\r\n") + test::kExampleTariffIni + "\r\n[Other]\r\nNote=left alone\r\n";
 
 inline constexpr char kTariffB[] =
     "[Parameters]\n"

@@ -8,7 +8,7 @@
 
 #include "platform/platform.h"
 #include "settings/tariff_file.h"
-#include "tests/settings/test_files.h"
+#include "tests/support/temp_folder.h"
 
 namespace zp {
 namespace {
@@ -26,9 +26,9 @@ TEST(DecimalSeparator, GlobalLocaleUntouched) {
 }
 
 TEST(DecimalSeparator, UsedByLoadAndSave) {
-  testing::TempDir dir;
+  test::TempFolder dir;
   const std::string path = dir.File("ZonePricer.ini");
-  testing::WriteFile(path, "[Area1]\nMarkPrice=1,5\nPriceWE=1.5\n");
+  test::WriteFile(path, "[Area1]\nMarkPrice=1,5\nPriceWE=1.5\n");
   TTariffParams params{};
   LoadParams(path, params);
   EXPECT_EQ(params.Area[0].MarkPrice, kExpectComma ? 1.5 : 0);
@@ -36,7 +36,7 @@ TEST(DecimalSeparator, UsedByLoadAndSave) {
 
   params.Area[0].MarkPrice = 2.25;
   ASSERT_TRUE(SaveParams(path, params).ok);
-  const std::string text = testing::ReadFile(path);
+  const std::string text = test::ReadFile(path);
   EXPECT_NE(text.find(kExpectComma ? "MarkPrice=2,25\n" : "MarkPrice=2.25\n"), std::string::npos)
       << text;
 }

@@ -13,18 +13,20 @@
 #include <vector>
 
 #include "platform/platform.h"
-#include "tests/settings/test_files.h"
+#include "tests/support/child_process.h"
+#include "tests/support/file_modes.h"
+#include "tests/support/temp_folder.h"
 
 namespace zp::platform {
 namespace {
 
-using testing::InodeOf;
-using testing::ModeOf;
-using testing::ReadFile;
-using testing::RunInChild;
-using testing::ScopedUmask;
-using testing::TempDir;
-using testing::WriteFile;
+using test::InodeOf;
+using test::ModeOf;
+using test::ReadFile;
+using test::RunInChild;
+using test::ScopedUmask;
+using test::TempFolder;
+using test::WriteFile;
 
 std::vector<std::string> Names(const std::filesystem::path& folder) {
   std::vector<std::string> names;
@@ -41,7 +43,7 @@ TEST(PlatformPosix, FixedAnswers) {
 }
 
 TEST(ReadWholeFile, RegularFileWhole) {
-  TempDir dir;
+  TempFolder dir;
   const std::string text("[S]\r\nk=\0v\n\xFF", 12);
   WriteFile(dir.File("a.ini"), text);
   const ReadResult r = ReadWholeFile(dir.File("a.ini"));
@@ -52,7 +54,7 @@ TEST(ReadWholeFile, RegularFileWhole) {
 }
 
 TEST(ReadWholeFile, WhatIsNotARegularFile) {
-  TempDir dir;
+  TempFolder dir;
   WriteFile(dir.File("file"), "x");
   std::filesystem::create_directory(dir.File("folder"));
   ASSERT_EQ(::mkfifo(dir.File("fifo").c_str(), 0644), 0);
@@ -84,7 +86,7 @@ TEST(ReadWholeFile, WhatIsNotARegularFile) {
 }
 
 TEST(ReadWholeFile, NoPermissionIsUnreadable) {
-  TempDir dir;
+  TempFolder dir;
   const std::string path = dir.File("secret.ini");
   WriteFile(path, "[S]\n");
   ::chmod(path.c_str(), 0600);
@@ -95,7 +97,7 @@ TEST(ReadWholeFile, NoPermissionIsUnreadable) {
 }
 
 TEST(ReplaceFileContents, NewFileTakesTheUmask) {
-  TempDir dir;
+  TempFolder dir;
   ScopedUmask mask(027);
   const std::string path = dir.File("new.ini");
   EXPECT_FALSE(ReplaceFileContents(path, "[S]\nk=1\n"));
@@ -105,7 +107,7 @@ TEST(ReplaceFileContents, NewFileTakesTheUmask) {
 }
 
 TEST(ReplaceFileContents, ExistingFileKeepsItsMode) {
-  TempDir dir;
+  TempFolder dir;
   const std::string path = dir.File("a.ini");
   WriteFile(path, std::string(5000, 'o'));
   ::chmod(path.c_str(), 0604);
@@ -116,7 +118,7 @@ TEST(ReplaceFileContents, ExistingFileKeepsItsMode) {
 }
 
 TEST(ReplaceFileContents, SymbolicLinkKeptTargetReplaced) {
-  TempDir dir;
+  TempFolder dir;
   WriteFile(dir.File("target.ini"), "old");
   std::filesystem::create_symlink("target.ini", dir.File("link.ini"));
   EXPECT_FALSE(ReplaceFileContents(dir.File("link.ini"), "new"));
@@ -137,7 +139,7 @@ TEST(ReplaceFileContents, SymbolicLinkKeptTargetReplaced) {
 }
 
 TEST(ReplaceFileContents, Refusals) {
-  TempDir dir;
+  TempFolder dir;
   std::filesystem::create_directory(dir.File("folder"));
   ASSERT_EQ(::mkfifo(dir.File("fifo").c_str(), 0644), 0);
   WriteFile(dir.File("ro.ini"), "old");
@@ -162,7 +164,7 @@ TEST(ReplaceFileContents, Refusals) {
 
 // The unprivileged child meets the permission bits that root ignores.
 TEST(ReplaceFileContents, UnprivilegedWriter) {
-  TempDir dir;  // 0755 and root's: the child may not add files to it
+  TempFolder dir;  // 0755 and root's: the child may not add files to it
   const std::string writable = dir.File("writable.ini");
   const std::string foreign = dir.File("foreign.ini");
   WriteFile(writable, std::string(100, 'o'));
@@ -187,7 +189,7 @@ TEST(ReplaceFileContents, UnprivilegedWriter) {
 }
 
 TEST(ReplaceFileContents, ReplacesRatherThanRewrites) {
-  TempDir dir;
+  TempFolder dir;
   const std::string path = dir.File("a.ini");
   WriteFile(path, "old");
   const ino_t inode = InodeOf(path);
@@ -197,7 +199,7 @@ TEST(ReplaceFileContents, ReplacesRatherThanRewrites) {
 
 // As on a full disk: the write of the new text fails part-way.
 TEST(ReplaceFileContents, FailedWriteLeavesTheOldFile) {
-  TempDir dir;
+  TempFolder dir;
   const std::string path = dir.File("a.ini");
   WriteFile(path, "old text");
   const int child = RunInChild([&] {

@@ -16,16 +16,18 @@
 #include <vector>
 
 #include "platform/platform.h"
-#include "tests/settings/test_files.h"
+#include "tests/support/child_process.h"
+#include "tests/support/file_modes.h"
+#include "tests/support/temp_folder.h"
 
 namespace zp {
 namespace {
 
-using testing::ModeOf;
-using testing::ReadFile;
-using testing::ScopedUmask;
-using testing::TempDir;
-using testing::WriteFile;
+using test::ModeOf;
+using test::ReadFile;
+using test::ScopedUmask;
+using test::TempFolder;
+using test::WriteFile;
 
 std::string DataFile(const std::string& name) { return std::string(ZP_TEST_DATA_DIR) + "/" + name; }
 
@@ -237,7 +239,7 @@ TEST(LoadParams, DecimalsFollowTheSeparator) {
 }
 
 TEST(LoadParams, MissingOrUnreadableFileGivesDefaults) {
-  TempDir dir;
+  TempFolder dir;
   std::filesystem::create_directory(dir.File("folder"));
   ASSERT_EQ(::mkfifo(dir.File("fifo").c_str(), 0644), 0);
   const struct {
@@ -379,7 +381,7 @@ TEST(SaveParamsToText, ValuesLeftAloneKeepTheirLinesByteForByte) {
 }
 
 TEST(LoadParamsWithReport, TellsWhetherTheFileStartsWithAUtf8Mark) {
-  TempDir dir;
+  TempFolder dir;
   const std::string path = dir.File("ZonePricer.ini");
   struct Case {
     const char* name;
@@ -404,7 +406,7 @@ TEST(LoadParamsWithReport, TellsWhetherTheFileStartsWithAUtf8Mark) {
 }
 
 TEST(SaveParams, CreatesTheFile) {
-  TempDir dir;
+  TempFolder dir;
   ScopedUmask mask(022);
   const std::string path = dir.File("ZonePricer.ini");
   const SaveResult result = SaveParams(path, SampleTariff());
@@ -415,7 +417,7 @@ TEST(SaveParams, CreatesTheFile) {
 }
 
 TEST(SaveParams, KeepsTheRestOfTheFileAndItsMode) {
-  TempDir dir;
+  TempFolder dir;
   const std::string path = dir.File("ZonePricer.ini");
   const std::string before = "[Parameters]\r\nCol1label=Day\r\n\r\n[Area1]\r\nPrice1 = 9 ; x\r\n";
   WriteFile(path, before);
@@ -431,7 +433,7 @@ TEST(SaveParams, KeepsTheRestOfTheFileAndItsMode) {
 }
 
 TEST(SaveParams, ThroughASymbolicLinkReplacesItsTarget) {
-  TempDir dir;
+  TempFolder dir;
   std::filesystem::create_directory(dir.File("real"));
   const std::string target = dir.File("real/ZonePricer.ini");
   const std::string link = dir.File("ZonePricer.ini");
@@ -445,7 +447,7 @@ TEST(SaveParams, ThroughASymbolicLinkReplacesItsTarget) {
 struct SaveFaultCase {
   const char* name;
   const char* file;  // relative to the scratch folder
-  std::function<void(const TempDir&)> setup;
+  std::function<void(const TempFolder&)> setup;
   bool ok;
 };
 
@@ -454,25 +456,25 @@ constexpr std::string_view kOldText = "[Parameters]\nRoundPeriod=30\n[Area1]\nMa
 // Tests run as root, which ignores permission bits; the rule that a file
 // without any write bit is read-only still holds for it.
 const SaveFaultCase kSaveFaultCases[] = {
-    {"folder missing", "missing/ZonePricer.ini", [](const TempDir&) {}, false},
+    {"folder missing", "missing/ZonePricer.ini", [](const TempFolder&) {}, false},
     {"file read-only", "ZonePricer.ini",
-     [](const TempDir& d) { ::chmod(d.File("ZonePricer.ini").c_str(), 0444); }, false},
+     [](const TempFolder& d) { ::chmod(d.File("ZonePricer.ini").c_str(), 0444); }, false},
     {"folder read-only, file writable", "ro/ZonePricer.ini",
-     [](const TempDir& d) { ::chmod(d.File("ro").c_str(), 0555); }, true},
+     [](const TempFolder& d) { ::chmod(d.File("ro").c_str(), 0555); }, true},
     {"folder and file read-only", "ro/ZonePricer.ini",
-     [](const TempDir& d) {
+     [](const TempFolder& d) {
        ::chmod(d.File("ro/ZonePricer.ini").c_str(), 0444);
        ::chmod(d.File("ro").c_str(), 0555);
      },
      false},
     {"path is a folder", "ZonePricer.ini",
-     [](const TempDir& d) {
+     [](const TempFolder& d) {
        std::filesystem::remove(d.File("ZonePricer.ini"));
        std::filesystem::create_directory(d.File("ZonePricer.ini"));
      },
      false},
     {"path is a FIFO", "ZonePricer.ini",
-     [](const TempDir& d) {
+     [](const TempFolder& d) {
        std::filesystem::remove(d.File("ZonePricer.ini"));
        ::mkfifo(d.File("ZonePricer.ini").c_str(), 0666);
      },
@@ -480,7 +482,7 @@ const SaveFaultCase kSaveFaultCases[] = {
     // One byte past the 256 MiB that a load reads (sparse, so it costs no
     // disk): saving over it would leave only the ten column values.
     {"file too large to read", "ZonePricer.ini",
-     [](const TempDir& d) {
+     [](const TempFolder& d) {
        ASSERT_EQ(::truncate(d.File("ZonePricer.ini").c_str(), (off_t{256} << 20) + 1), 0);
      },
      false},
@@ -498,7 +500,7 @@ std::vector<std::string> FolderContents(const std::filesystem::path& folder) {
 TEST(SaveParams, Faults) {
   for (const SaveFaultCase& c : kSaveFaultCases) {
     SCOPED_TRACE(c.name);
-    TempDir dir;
+    TempFolder dir;
     std::filesystem::create_directory(dir.File("ro"));
     WriteFile(dir.File("ZonePricer.ini"), kOldText);
     WriteFile(dir.File("ro/ZonePricer.ini"), kOldText);
@@ -530,11 +532,11 @@ TEST(SaveParams, Faults) {
 // A failing write, as on a full disk: the file-size limit makes the write of
 // the new text fail in a child process.
 TEST(SaveParams, FailedWriteLeavesTheOldFile) {
-  TempDir dir;
+  TempFolder dir;
   const std::string path = dir.File("ZonePricer.ini");
   WriteFile(path, kOldText);
   const auto files = FolderContents(dir.path());
-  const int child = testing::RunInChild([&] {
+  const int child = test::RunInChild([&] {
     ::signal(SIGXFSZ, SIG_IGN);
     const rlimit limit{16, 16};
     if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 2;

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "settings/text_bytes.h"
-#include "tests/settings/test_files.h"
+#include "tests/support/temp_folder.h"
 #include "tools/zonepricer/check_command.h"
 #include "tools/zonepricer/check_report.h"
 #include "tools/zonepricer/json_writer.h"
@@ -320,7 +320,7 @@ TEST(JsonWriter, WritesDocumentsThatReadBack) {
   EXPECT_EQ(d["flags"][2].type, Json::kNull);
 }
 
-std::string ReadData(const std::string& path) { return zp::testing::ReadFile(path); }
+std::string ReadData(const std::string& path) { return zp::test::ReadFile(path); }
 
 TEST(FormatCheckJson, HoldsTheReportAndTheDay) {
   const CheckReport report =
@@ -493,7 +493,7 @@ TEST(CheckReports, AnyTextGivesCleanReports) {
 }
 
 TEST(FormatCheckJson, FileThatCannotBeRead) {
-  zp::testing::TempDir dir;
+  zp::test::TempFolder dir;
   const CheckReport report = CheckSettingsFolder(dir.File("absent"));
   const auto doc = Parse(FormatCheckJson(report));
   ASSERT_TRUE(doc.has_value());

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "settings/tariff_file.h"
-#include "tests/settings/test_files.h"
+#include "tests/support/temp_folder.h"
 #include "tools/zonepricer/check_command.h"
 #include "tools/zonepricer/name_match.h"
 #include "tools/zonepricer/shown_text.h"
@@ -21,9 +21,9 @@
 namespace zp::tool {
 namespace {
 
-using zp::testing::ReadFile;
-using zp::testing::TempDir;
-using zp::testing::WriteFile;
+using zp::test::ReadFile;
+using zp::test::TempFolder;
+using zp::test::WriteFile;
 
 // "data/x.ini" is a golden file of the settings tests, "check/x.ini" one of
 // our own.
@@ -542,12 +542,12 @@ TEST(CutDay, MatchesThePricingAtEverySecond) {
 }
 
 TEST(CheckSettingsFolder, ReadsTheFileInitReads) {
-  TempDir dir;
+  TempFolder dir;
   const std::string text = ReadFile(InputPath("check/misspelled.ini"));
   WriteFile(dir.File("ZonePricer.ini"), text);
   // This test runs under LC_ALL=C: the user's separator is '.'.
   const CheckReport expected = CheckSettingsText(text, '.');
-  for (const std::string& folder : {dir.path().string(), dir.path().string() + "/"}) {
+  for (const std::string& folder : {dir.path(), dir.path() + "/"}) {
     SCOPED_TRACE(folder);
     const CheckReport report = CheckSettingsFolder(folder);
     EXPECT_EQ(report.path, dir.File("ZonePricer.ini"));
@@ -589,7 +589,7 @@ TEST(FormatCheckText, TitlesAreDecodedAsTheDialogsShowThem) {
 }
 
 TEST(CheckSettingsFolder, FileThatCannotBeRead) {
-  TempDir dir;
+  TempFolder dir;
   std::filesystem::create_directory(dir.File("folder_as_file"));
   std::filesystem::create_directory(dir.File("folder_as_file/ZonePricer.ini"));
   const struct {
@@ -598,7 +598,7 @@ TEST(CheckSettingsFolder, FileThatCannotBeRead) {
     SettingsFileStatus status;
   } kCases[] = {
       {"no such folder", dir.File("absent"), SettingsFileStatus::kMissing},
-      {"no file in the folder", dir.path().string(), SettingsFileStatus::kMissing},
+      {"no file in the folder", dir.path(), SettingsFileStatus::kMissing},
       {"a folder where the file should be", dir.File("folder_as_file"),
        SettingsFileStatus::kUnreadable},
       {"a path longer than the plug-in keeps", "/" + std::string(260, 'd'),

@@ -23,7 +23,7 @@
 #include <thread>
 #include <vector>
 
-#include "tests/robustness/child_process.h"
+#include "tests/support/child_process.h"
 #include "tests/support/program_run.h"
 #include "tests/support/reference_csv.h"
 #include "tests/support/temp_folder.h"
@@ -308,7 +308,7 @@ TEST_F(PriceFiles, AFullFileSystemEndsPriceWithAnError) {
   std::filesystem::create_directory(mount_point);
   const std::string input = folder_.File("mixed.csv");
   const std::string errors = folder_.File("errors.txt");
-  const auto result = robustness::RunWithDeadline(
+  const auto result = RunWithDeadline(
       [&]() -> std::string {
         if (::unshare(CLONE_NEWNS) != 0) return std::string("skipped: ") + std::strerror(errno);
         if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||

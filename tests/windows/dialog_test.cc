@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "paramdlg/win32/dlg_form_win32.h"
+#include "paramdlg/win32/wide_text_win32.h"
 #include "tests/cases/fpu_cases.h"
 #include "tests/cases/point_tariff.h"
 #include "tests/cases/pricing_cases.h"

@@ -1,4 +1,5 @@
-#include "paramdlg/dlg_form.h"
+// The parameters dialog in Qt Widgets.
+#include "paramdlg/dlg_form_qt.h"
 
 #include <QDialog>
 #include <QFocusEvent>
@@ -13,17 +14,14 @@
 #include <functional>
 #include <utility>
 
+#include "paramdlg/dlg_form.h"
+#include "paramdlg/form_layout.h"
+
 namespace zp {
 namespace {
 
-// The form's layout, in pixels at 96 pixels per inch.
-constexpr QPoint kFormPosition(445, 339);
-constexpr QSize kClientSize(312, 207);
-constexpr QRect kGridGeometry(2, 2, 307, 135);
-constexpr int kColumnWidths[kGridColumns] = {163, 70, 66};
-constexpr int kRowHeight = 21;
-constexpr QRect kOkGeometry(64, 160, 75, 25);
-constexpr QRect kCancelGeometry(168, 160, 75, 25);
+// Qt scales for the screen itself: the designed pixels are used as they are.
+QRect Geometry(const TFormBox& box) { return QRect(box.x, box.y, box.width, box.height); }
 
 // What the cell editor leaves to the dialog rather than handling itself.
 struct EditorKeys {
@@ -134,8 +132,8 @@ class GridView final : public QTableView {
 
 }  // namespace
 
-struct TDlgForm::Widgets {
-  Widgets();
+struct TDlgForm::TWidgets {
+  TWidgets();
 
   void Move(int column_step, int row_step);
   void CycleFocus(bool forward);
@@ -157,17 +155,17 @@ struct TDlgForm::Widgets {
   QPushButton cancel{&dialog};
 };
 
-TDlgForm::Widgets::Widgets() {
-  dialog.setObjectName(QStringLiteral("DlgForm"));
-  dialog.setWindowTitle(QStringLiteral("Параметры"));
-  QFont font(QStringLiteral("MS Sans Serif"), 8);
+TDlgForm::TWidgets::TWidgets() {
+  dialog.setObjectName(QString::fromUtf8(kFormName));
+  dialog.setWindowTitle(QString::fromUtf8(kFormCaption));
+  QFont font(QStringLiteral("MS Sans Serif"), kFormFontPoints);
   font.setStyleHint(QFont::SansSerif);  // where that face is missing, the system's sans serif
   dialog.setFont(font);
-  dialog.setFixedSize(kClientSize);
-  dialog.move(kFormPosition);
+  dialog.setFixedSize(kFormClientWidth, kFormClientHeight);
+  dialog.move(kFormLeft, kFormTop);
 
-  grid.setObjectName(QStringLiteral("StringGrid1"));
-  grid.setGeometry(kGridGeometry);
+  grid.setObjectName(QString::fromUtf8(kStringGridName));
+  grid.setGeometry(Geometry(kFormGridBox));
   grid.setModel(&cells);
   grid.setItemDelegate(&delegate);
   grid.horizontalHeader()->hide();
@@ -176,11 +174,11 @@ TDlgForm::Widgets::Widgets() {
   grid.horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   grid.verticalHeader()->setMinimumSectionSize(0);
   grid.verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-  grid.verticalHeader()->setDefaultSectionSize(kRowHeight);
+  grid.verticalHeader()->setDefaultSectionSize(kFormRowHeight);
   for (int column = 0; column < kGridColumns; ++column) {
-    grid.setColumnWidth(column, kColumnWidths[column]);
+    grid.setColumnWidth(column, kFormColumnWidths[column]);
   }
-  for (int row = 0; row < kGridRows; ++row) grid.setRowHeight(row, kRowHeight);
+  for (int row = 0; row < kGridRows; ++row) grid.setRowHeight(row, kFormRowHeight);
   grid.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   grid.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   grid.setShowGrid(true);
@@ -208,17 +206,17 @@ TDlgForm::Widgets::Widgets() {
   }
   grid.setCurrentIndex(cells.index(kMarkRow, 1));
 
-  ok.setObjectName(QStringLiteral("OKbtn"));
-  ok.setText(QStringLiteral("OK"));
+  ok.setObjectName(QString::fromUtf8(kOkButtonName));
+  ok.setText(QString::fromUtf8(kOkCaption));
   ok.setIcon(dialog.style()->standardIcon(QStyle::SP_DialogOkButton));
-  ok.setGeometry(kOkGeometry);
+  ok.setGeometry(Geometry(kFormOkBox));
   ok.setDefault(true);
   QObject::connect(&ok, &QPushButton::clicked, &dialog, &QDialog::accept);
 
-  cancel.setObjectName(QStringLiteral("CancelBtn"));
-  cancel.setText(QStringLiteral("Cancel"));
+  cancel.setObjectName(QString::fromUtf8(kCancelButtonName));
+  cancel.setText(QString::fromUtf8(kCancelCaption));
   cancel.setIcon(dialog.style()->standardIcon(QStyle::SP_DialogCancelButton));
-  cancel.setGeometry(kCancelGeometry);
+  cancel.setGeometry(Geometry(kFormCancelBox));
   QObject::connect(&cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
 
   QWidget::setTabOrder(&grid, &ok);
@@ -226,14 +224,14 @@ TDlgForm::Widgets::Widgets() {
   grid.setFocus();
 }
 
-void TDlgForm::Widgets::Move(int column_step, int row_step) {
+void TDlgForm::TWidgets::Move(int column_step, int row_step) {
   const QModelIndex current = grid.currentIndex();
   const int column = current.column() + column_step;
   const int row = current.row() + row_step;
   if (IsValueCell(column, row)) grid.setCurrentIndex(cells.index(row, column));
 }
 
-void TDlgForm::Widgets::CycleFocus(bool forward) {
+void TDlgForm::TWidgets::CycleFocus(bool forward) {
   if (forward) {
     ok.setFocus(Qt::TabFocusReason);
   } else {
@@ -241,34 +239,39 @@ void TDlgForm::Widgets::CycleFocus(bool forward) {
   }
 }
 
-TDlgForm::TDlgForm() : widgets_(std::make_unique<Widgets>()) {}
-
-TDlgForm::~TDlgForm() = default;
-
-void TDlgForm::SetCells(const TParamGrid& grid) {
+TDlgForm::TDlgForm(TParamGrid& grid) : grid_(grid), widgets_(std::make_unique<TWidgets>()) {
   for (int row = 0; row < kGridRows; ++row) {
     for (int column = 0; column < kGridColumns; ++column) {
       widgets_->cells.setData(widgets_->cells.index(row, column),
-                              QString::fromStdString(grid.Cell(column, row)));
+                              QString::fromStdString(grid_.Cell(column, row)));
     }
   }
 }
 
-void TDlgForm::ReadCells(TParamGrid& grid) const {
-  for (int row = 0; row < kGridRows; ++row) {
-    for (int column = 0; column < kGridColumns; ++column) {
-      if (!IsValueCell(column, row)) continue;
-      const QString text = widgets_->cells.data(widgets_->cells.index(row, column)).toString();
-      grid.SetCell(column, row, text.toStdString());
+TDlgForm::~TDlgForm() = default;
+
+TDlgForm::TResult TDlgForm::Execute() {
+  try {
+    if (widgets_->dialog.exec() != QDialog::Accepted) return TResult::kCancel;
+    for (int row = 0; row < kGridRows; ++row) {
+      for (int column = 0; column < kGridColumns; ++column) {
+        if (!IsValueCell(column, row)) continue;
+        const QString text = widgets_->cells.data(widgets_->cells.index(row, column)).toString();
+        grid_.SetCell(column, row, text.toStdString());
+      }
     }
+    return TResult::kOk;
+  } catch (...) {
+    // Out of memory while the texts were copied back.
+    return TResult::kFailed;
   }
 }
 
-bool TDlgForm::Execute() { return widgets_->dialog.exec() == QDialog::Accepted; }
+TDlgForm::TWidgets& TDlgForm::Widgets() const { return *widgets_; }
 
-QDialog& TDlgForm::Dialog() const { return widgets_->dialog; }
-QTableView& TDlgForm::Grid() const { return widgets_->grid; }
-QPushButton& TDlgForm::OkButton() const { return widgets_->ok; }
-QPushButton& TDlgForm::CancelButton() const { return widgets_->cancel; }
+QDialog& FormDialog(const TDlgForm& form) { return form.Widgets().dialog; }
+QTableView& FormGrid(const TDlgForm& form) { return form.Widgets().grid; }
+QPushButton& FormOkButton(const TDlgForm& form) { return form.Widgets().ok; }
+QPushButton& FormCancelButton(const TDlgForm& form) { return form.Widgets().cancel; }
 
 }  // namespace zp

@@ -1,6 +1,7 @@
-// Running work in child processes for the robustness tests: a step that
-// might block or crash, bounded by a deadline; and a helper program whose
-// standard output is read as it runs.
+// Running work in child processes: a step whose changes to its process
+// (limits, signals, identity) must stay there, or that might block or crash
+// and is bounded by a deadline; and a helper program whose standard output is
+// read as it runs.
 #pragma once
 
 #include <fcntl.h>
@@ -13,10 +14,11 @@
 #include <cerrno>
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
-namespace zp::robustness {
+namespace zp::test {
 
 struct ChildResult {
   bool finished = false;  // false: the deadline passed and the child was killed
@@ -24,12 +26,16 @@ struct ChildResult {
   std::string output;     // everything the step returned
 };
 
-// Runs `step` in a forked child and returns the bytes it returns. The child
-// is killed when it has not finished within `deadline`, so a step that
-// blocks fails its test instead of hanging it. `step` must not use
-// GoogleTest assertions (they would report in the child).
-inline ChildResult RunWithDeadline(const std::function<std::string()>& step,
-                                   std::chrono::milliseconds deadline) {
+// Runs `step` in a forked child, which exits with the code `step` returns,
+// and gives back what `step` put into its output argument. With a
+// `deadline`, the child is killed when it has not finished by then, so a
+// step that blocks fails its test instead of hanging it. With
+// `unprivileged`, a child of root first becomes the user 65534, so that
+// permission bits apply to it (exit code 255 when it cannot). `step` must not
+// use GoogleTest assertions (they would report in the child).
+inline ChildResult RunChildStep(const std::function<int(std::string& output)>& step,
+                                std::optional<std::chrono::milliseconds> deadline,
+                                bool unprivileged = false) {
   ChildResult result;
   int fds[2];
   if (::pipe(fds) != 0) return result;
@@ -41,24 +47,33 @@ inline ChildResult RunWithDeadline(const std::function<std::string()>& step,
   }
   if (pid == 0) {
     ::close(fds[0]);
-    const std::string out = step();
+    if (unprivileged && ::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) {
+      ::_exit(255);
+    }
+    std::string out;
+    const int code = step(out);
     std::size_t done = 0;
     while (done < out.size()) {
       const ssize_t n = ::write(fds[1], out.data() + done, out.size() - done);
       if (n <= 0) ::_exit(3);
       done += static_cast<std::size_t>(n);
     }
-    ::_exit(0);
+    ::_exit(code);
   }
   ::close(fds[1]);
-  const auto end = std::chrono::steady_clock::now() + deadline;
+  const auto end =
+      std::chrono::steady_clock::now() + deadline.value_or(std::chrono::milliseconds(0));
   char buffer[65536];
   for (;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        end - std::chrono::steady_clock::now());
-    if (left.count() <= 0) break;
+    int wait_ms = -1;
+    if (deadline) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          end - std::chrono::steady_clock::now());
+      if (left.count() <= 0) break;
+      wait_ms = static_cast<int>(left.count());
+    }
     pollfd p{fds[0], POLLIN, 0};
-    const int ready = ::poll(&p, 1, static_cast<int>(left.count()));
+    const int ready = ::poll(&p, 1, wait_ms);
     if (ready < 0 && errno == EINTR) continue;
     if (ready <= 0) break;
     const ssize_t n = ::read(fds[0], buffer, sizeof buffer);
@@ -73,6 +88,28 @@ inline ChildResult RunWithDeadline(const std::function<std::string()>& step,
   if (!result.finished) ::kill(pid, SIGKILL);
   ::waitpid(pid, &result.status, 0);
   return result;
+}
+
+// Runs `step` in a child, killed after `deadline`, and returns the bytes it
+// returns.
+inline ChildResult RunWithDeadline(const std::function<std::string()>& step,
+                                   std::chrono::milliseconds deadline) {
+  return RunChildStep(
+      [&](std::string& output) {
+        output = step();
+        return 0;
+      },
+      deadline);
+}
+
+// Runs `step` in a child, waiting as long as it takes, and returns the code
+// it returns (0 for success), or -1 when the child could not be set up or
+// did not exit normally.
+inline int RunInChild(const std::function<int()>& step, bool unprivileged = false) {
+  const ChildResult child =
+      RunChildStep([&](std::string&) { return step(); }, std::nullopt, unprivileged);
+  if (!child.finished || !WIFEXITED(child.status)) return -1;
+  return WEXITSTATUS(child.status) == 255 ? -1 : WEXITSTATUS(child.status);
 }
 
 // A helper program running with its standard output on a pipe.
@@ -146,4 +183,4 @@ class Helper {
   int out_ = -1;
 };
 
-}  // namespace zp::robustness
+}  // namespace zp::test
