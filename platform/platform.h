@@ -39,6 +39,7 @@ enum class ReadStatus {
 struct ReadResult {
   ReadStatus status = ReadStatus::kMissing;
   std::string text;
+  std::error_code error;  // unless kOk: why (too large: std::errc::file_too_large)
 };
 
 // Files larger than this are not read: the settings file is a few hundred

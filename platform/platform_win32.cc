@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/file_system.h"
 #include "platform/platform.h"
 
 namespace zp::platform {
@@ -32,6 +33,9 @@ std::error_code ErrorFromWin32(DWORD code) {
     case ERROR_DISK_FULL:
     case ERROR_HANDLE_DISK_FULL:
       return std::make_error_code(std::errc::no_space_on_device);
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS:
+      return std::make_error_code(std::errc::file_exists);
     case ERROR_FILENAME_EXCED_RANGE:
       return std::make_error_code(std::errc::filename_too_long);
     case ERROR_NOT_ENOUGH_MEMORY:
@@ -96,16 +100,7 @@ bool IsRegularFile(HANDLE file) {
   return (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
-bool WriteAll(HANDLE file, std::string_view contents) {
-  while (!contents.empty()) {
-    const DWORD chunk =
-        contents.size() > (1u << 30) ? (1u << 30) : static_cast<DWORD>(contents.size());
-    DWORD written = 0;
-    if (!WriteFile(file, contents.data(), chunk, &written, nullptr) || written == 0) return false;
-    contents.remove_prefix(written);
-  }
-  return true;
-}
+HANDLE HandleOf(FileHandle file) { return reinterpret_cast<HANDLE>(file); }
 
 // Everything up to and including the last separator Windows accepts in a
 // path ("\\", "/", or the colon of a drive); empty for a bare file name.
@@ -119,30 +114,25 @@ std::string FileNameOf(const std::string& path) {
   return cut == std::string::npos ? path : path.substr(cut + 1);
 }
 
-struct TempFile {
-  std::string path;
-  HANDLE handle = INVALID_HANDLE_VALUE;
-  DWORD error = ERROR_SUCCESS;  // why none could be made
-};
-
-// A new, empty, hidden file beside `path`, named "<file name>.<process
-// id>-<n>.tmp", made for this save alone (CREATE_NEW), so two savers never
-// share one. No sharing at all: while its saver holds it, nobody else can
-// open it, which is how RemoveStaleTemporaries tells a live one.
-TempFile CreateTempBeside(const std::string& path) {
+// A new, empty file beside `path`, named "<file name>.<process id>-<n>.tmp",
+// made for this save alone (FileSystem::CreateNew), so two savers never
+// share one.
+std::error_code CreateTempBeside(FileSystem& files, const std::string& path,
+                                 std::string& temp_path, OpenFile& temp) {
   static std::atomic<std::uint32_t> counter{0};
   const std::string stem = FolderOf(path) + FileNameOf(path) + ".";
   for (int attempt = 0; attempt < 100; ++attempt) {
-    TempFile temp;
-    temp.path = stem + std::to_string(GetCurrentProcessId()) + "-" +
+    temp_path = stem + std::to_string(GetCurrentProcessId()) + "-" +
                 std::to_string(counter.fetch_add(1) + 1) + ".tmp";
-    temp.handle = CreateFileA(temp.path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                              FILE_ATTRIBUTE_HIDDEN, nullptr);
-    if (temp.handle != INVALID_HANDLE_VALUE) return temp;
-    temp.error = GetLastError();
-    if (temp.error != ERROR_FILE_EXISTS && temp.error != ERROR_ALREADY_EXISTS) return temp;
+    FileHandle handle = 0;
+    const std::error_code error = files.CreateNew(temp_path, NewFileAccess::kOwnerOnly, handle);
+    if (!error) {
+      temp.Adopt(handle);
+      return {};
+    }
+    if (error != std::errc::file_exists) return error;
   }
-  return {std::string(), INVALID_HANDLE_VALUE, ERROR_FILE_EXISTS};
+  return std::make_error_code(std::errc::file_exists);
 }
 
 bool IsTempName(const std::string& name, const std::string& base) {
@@ -211,20 +201,79 @@ constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN
 // The whole text in one write into the existing file, for a folder that
 // admits no new file: not atomic, but no worse than the key-by-key writes the
 // file would otherwise get.
-std::error_code RewriteInPlace(const std::string& path, std::string_view contents) {
-  Handle file(CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                          FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file.valid()) return LastError();
-  if (!IsRegularFile(file.get())) return std::make_error_code(std::errc::permission_denied);
-  if (!WriteAll(file.get(), contents) || !SetEndOfFile(file.get()) ||
-      !FlushFileBuffers(file.get())) {
-    return LastError();
-  }
-  if (!file.Close()) return LastError();
+std::error_code RewriteInPlace(FileSystem& files, const std::string& path,
+                               std::string_view contents) {
+  OpenFile file(files);
+  FileHandle handle = 0;
+  if (const std::error_code error = files.OpenForWriting(path, handle)) return error;
+  file.Adopt(handle);
+  if (!IsRegularFile(HandleOf(handle))) return std::make_error_code(std::errc::permission_denied);
+  if (const std::error_code error = WriteAll(files, handle, contents)) return error;
+  if (!SetEndOfFile(HandleOf(handle))) return LastError();
+  if (const std::error_code error = files.Sync(handle)) return error;
+  return file.Close();
+}
+
+std::error_code Result(BOOL succeeded) { return succeeded ? std::error_code() : LastError(); }
+
+std::error_code Opened(HANDLE handle, FileHandle& file) {
+  if (handle == INVALID_HANDLE_VALUE) return LastError();
+  file = reinterpret_cast<FileHandle>(handle);
   return {};
 }
 
+class Win32FileSystem final : public FileSystem {
+ public:
+  ReadResult ReadWholeFile(const std::string& path) override {
+    return platform::ReadWholeFile(path);
+  }
+  // Hidden, and with no sharing at all whatever `access` asks: while its
+  // saver holds it, nobody else can open it, which is how
+  // RemoveStaleTemporaries tells a live one.
+  std::error_code CreateNew(const std::string& path, NewFileAccess, FileHandle& file) override {
+    return Opened(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                              FILE_ATTRIBUTE_HIDDEN, nullptr),
+                  file);
+  }
+  std::error_code OpenForWriting(const std::string& path, FileHandle& file) override {
+    return Opened(CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr),
+                  file);
+  }
+  std::error_code Write(FileHandle file, std::string_view data, std::size_t& written) override {
+    const DWORD chunk = data.size() > (1u << 30) ? (1u << 30) : static_cast<DWORD>(data.size());
+    DWORD wrote = 0;
+    const BOOL ok = WriteFile(HandleOf(file), data.data(), chunk, &wrote, nullptr);
+    written = wrote;
+    return Result(ok);
+  }
+  std::error_code Sync(FileHandle file) override {
+    return Result(FlushFileBuffers(HandleOf(file)));
+  }
+  std::error_code Close(FileHandle file) override { return Result(CloseHandle(HandleOf(file))); }
+  // ReplaceFileW keeps the old file's security descriptor (its ACL), which a
+  // rename would swap for the temporary file's. Where the file system cannot
+  // do it, or there is no old file, the rename still replaces the text in
+  // one step.
+  std::error_code Rename(const std::string& from, const std::string& to) override {
+    if (GetFileAttributesA(to.c_str()) != INVALID_FILE_ATTRIBUTES &&
+        ReplaceFileW(Wide(to).c_str(), Wide(from).c_str(), nullptr,
+                     REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) {
+      return {};
+    }
+    return Result(MoveFileExA(from.c_str(), to.c_str(),
+                              MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH));
+  }
+  // MOVEFILE_WRITE_THROUGH has already put the new name on the disk.
+  std::error_code SyncFolder(const std::string&) override { return {}; }
+};
+
 }  // namespace
+
+FileSystem& SystemFileSystem() {
+  static Win32FileSystem files;
+  return files;
+}
 
 char PathDelimiter() { return '\\'; }
 
@@ -255,15 +304,22 @@ ReadResult ReadWholeFile(const std::string& path) {
   Handle file(CreateFileA(path.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
                           FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file.valid()) {
-    result.status = IsNotFound(GetLastError()) ? ReadStatus::kMissing : ReadStatus::kUnreadable;
+    const DWORD code = GetLastError();
+    result.status = IsNotFound(code) ? ReadStatus::kMissing : ReadStatus::kUnreadable;
+    result.error = ErrorFromWin32(code);
     return result;
   }
   // A device (CON, NUL, COM1) or a pipe might never end or might block.
   result.status = ReadStatus::kUnreadable;
+  result.error = std::make_error_code(std::errc::invalid_argument);
   if (!IsRegularFile(file.get())) return result;
   LARGE_INTEGER size;
-  if (!GetFileSizeEx(file.get(), &size) || size.QuadPart < 0 ||
-      static_cast<unsigned long long>(size.QuadPart) > kMaxSettingsFileBytes) {
+  if (!GetFileSizeEx(file.get(), &size)) {
+    result.error = LastError();
+    return result;
+  }
+  result.error = std::make_error_code(std::errc::file_too_large);
+  if (size.QuadPart < 0 || static_cast<unsigned long long>(size.QuadPart) > kMaxSettingsFileBytes) {
     return result;
   }
   std::string text;
@@ -271,17 +327,26 @@ ReadResult ReadWholeFile(const std::string& path) {
   char buffer[64 * 1024];
   for (;;) {
     DWORD got = 0;
-    if (!ReadFile(file.get(), buffer, sizeof buffer, &got, nullptr)) return result;
+    if (!ReadFile(file.get(), buffer, sizeof buffer, &got, nullptr)) {
+      result.error = LastError();
+      return result;
+    }
     if (got == 0) break;
     if (text.size() + got > kMaxSettingsFileBytes) return result;  // grew while read
     text.append(buffer, got);
   }
   result.status = ReadStatus::kOk;
   result.text = std::move(text);
+  result.error.clear();
   return result;
 }
 
 std::error_code ReplaceFileContents(const std::string& path, std::string_view contents) {
+  return ReplaceFileContents(SystemFileSystem(), path, contents);
+}
+
+std::error_code ReplaceFileContents(FileSystem& files, const std::string& path,
+                                    std::string_view contents) {
   RemoveStaleTemporaries(path);
   const DWORD old_attributes = GetFileAttributesA(path.c_str());
   const bool exists = old_attributes != INVALID_FILE_ATTRIBUTES;
@@ -292,7 +357,7 @@ std::error_code ReplaceFileContents(const std::string& path, std::string_view co
     }
     // As the key-by-key profile write does, a file that already holds the
     // text is left alone, even when it is read-only.
-    const ReadResult old = ReadWholeFile(path);
+    const ReadResult old = files.ReadWholeFile(path);
     if (old.status == ReadStatus::kOk && old.text == contents) return {};
     // The rename below would replace a read-only file without complaint.
     if (old_attributes & FILE_ATTRIBUTE_READONLY) {
@@ -305,41 +370,34 @@ std::error_code ReplaceFileContents(const std::string& path, std::string_view co
     if (!IsRegularFile(probe.get())) return std::make_error_code(std::errc::permission_denied);
   }
 
-  TempFile temp = CreateTempBeside(path);
-  if (temp.handle == INVALID_HANDLE_VALUE) {
-    if (exists && temp.error == ERROR_ACCESS_DENIED) return RewriteInPlace(path, contents);
-    return ErrorFromWin32(temp.error);
+  std::string temp_path;
+  OpenFile temp(files);
+  if (const std::error_code error = CreateTempBeside(files, path, temp_path, temp)) {
+    if (exists && error == std::errc::permission_denied) {
+      return RewriteInPlace(files, path, contents);
+    }
+    return error;
   }
-  Handle file(temp.handle);
-  auto fail = [&](DWORD code) {
-    if (file.valid()) file.Close();
-    DeleteFileA(temp.path.c_str());
-    return ErrorFromWin32(code);
+  auto fail = [&](std::error_code error) {
+    if (temp.is_open()) temp.Close();
+    DeleteFileA(temp_path.c_str());
+    return error;
   };
   // Flushed before the rename, so the name never points at text the disk
   // does not hold yet.
-  if (!WriteAll(file.get(), contents) || !FlushFileBuffers(file.get())) {
-    return fail(GetLastError());
-  }
-  if (!file.Close()) return fail(GetLastError());
+  if (const std::error_code error = WriteAll(files, temp.handle(), contents)) return fail(error);
+  if (const std::error_code error = files.Sync(temp.handle())) return fail(error);
+  if (const std::error_code error = temp.Close()) return fail(error);
   // No longer hidden: from here on it carries the attributes the settings
   // file is to have.
   const DWORD attributes = exists ? old_attributes & kKeptAttributes : 0;
-  if (!SetFileAttributesA(temp.path.c_str(),
+  if (!SetFileAttributesA(temp_path.c_str(),
                           attributes != 0 ? attributes : FILE_ATTRIBUTE_NORMAL)) {
-    return fail(GetLastError());
+    return fail(LastError());
   }
-  // ReplaceFileW keeps the old file's security descriptor (its ACL), which a
-  // rename would swap for the temporary file's. Where the file system cannot
-  // do it, the rename still replaces the text in one step.
-  if (exists && ReplaceFileW(Wide(path).c_str(), Wide(temp.path).c_str(), nullptr,
-                             REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) {
-    return {};
-  }
-  if (!MoveFileExA(temp.path.c_str(), path.c_str(),
-                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    return fail(GetLastError());
-  }
+  if (const std::error_code error = files.Rename(temp_path, path)) return fail(error);
+  // Nothing to undo should it fail: the new text is in place.
+  files.SyncFolder(FolderOf(path));
   return {};
 }
 

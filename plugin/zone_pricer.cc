@@ -7,6 +7,7 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <system_error>
 
 #include "paramdlg/edit_params.h"
 #include "platform/platform.h"
@@ -123,7 +124,8 @@ std::int32_t EditAndSave() {
   });
   const SavePath target = CurrentSavePath();
   const SaveResult saved = target.path.empty()
-                               ? SaveResult{false, UnableToWriteMessage(target.problem)}
+                               ? SaveFailure(target.problem, std::make_error_code(
+                                                                 std::errc::no_such_file_or_directory))
                                : SaveParams(target.path, confirmed, left_alone);
   if (saved.ok) return kSetParamsDone;
   ShowSaveError(saved.message);
