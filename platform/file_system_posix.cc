@@ -366,9 +366,9 @@ std::error_code ReplaceFileContents(FileSystem& files, const std::string& path,
   if (const std::error_code error = CreateTemporaryFile(
           files, folder, base, exists ? NewFileAccess::kOwnerOnly : NewFileAccess::kDefault,
           temporary, temp_file)) {
-    if (exists && (error == std::errc::permission_denied ||
-                   error == std::errc::operation_not_permitted ||
-                   error == std::errc::read_only_file_system)) {
+    if (exists &&
+        (error == std::errc::permission_denied || error == std::errc::operation_not_permitted ||
+         error == std::errc::read_only_file_system)) {
       return RewriteInPlace(files, target, contents);
     }
     return error;
@@ -406,15 +406,16 @@ std::error_code ReplaceFileContents(FileSystem& files, const std::string& path,
     }
     if (::fchmod(fd, st.st_mode & 07777) != 0) return fail(ErrorFromErrno(errno));
   }
-  if (const std::error_code error = WriteAll(files, temp_file.handle(), contents)) return fail(error);
+  if (const std::error_code error = WriteAll(files, temp_file.handle(), contents))
+    return fail(error);
   if (const std::error_code error = files.Sync(temp_file.handle())) return fail(error);
   if (const std::error_code error = temp_file.Close()) return fail(error);
   if (const std::error_code error = files.Rename(temporary, target)) {
     ::unlink(temporary.c_str());
     // A sticky folder lets only the file's owner replace it, but any user
     // the file admits may still write it.
-    if (exists && (error == std::errc::operation_not_permitted ||
-                   error == std::errc::permission_denied)) {
+    if (exists &&
+        (error == std::errc::operation_not_permitted || error == std::errc::permission_denied)) {
       return RewriteInPlace(files, target, contents);
     }
     return error;

@@ -1,0 +1,160 @@
+// A save whose steps fail one at a time, through a file system that fails
+// the step on demand: each failure must reach the caller as "Unable to write
+// to <file>" with the step's own error as its cause, leave the old file as
+// it was and leave no temporary file behind. Runs on every platform.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "platform/file_system.h"
+#include "platform/platform.h"
+#include "settings/tariff_file.h"
+#include "tests/support/faulty_file_system.h"
+#include "tests/support/temp_folder.h"
+
+namespace zp {
+namespace {
+
+using test::FaultyFileSystem;
+using test::FileStep;
+
+constexpr char kOldText[] = "[Parameters]\nRoundPeriod=30\n[Area1]\nMarkPrice=9\n";
+
+TTariffParams NewValues() {
+  TTariffParams params{};
+  for (int column = 0; column < 2; ++column) {
+    params.Area[column].MarkPrice = 1.5 + column;
+    params.Area[column].PriceWE = 0.25;
+    for (double& price : params.Area[column].Price) price = 2.75;
+  }
+  return params;
+}
+
+struct InjectedFaultCase {
+  const char* name;
+  bool file_exists;  // the settings file is there before the save
+  std::vector<test::Fault> faults;
+  bool ok;
+  std::errc cause;  // when !ok
+};
+
+std::error_code Error(std::errc e) { return std::make_error_code(e); }
+
+const test::Fault kCreateRefused{FileStep::kCreate, Error(std::errc::permission_denied)};
+
+const InjectedFaultCase kInjectedFaultCases[] = {
+    {"temporary file cannot be created",
+     true,
+     {{FileStep::kCreate, Error(std::errc::io_error)}},
+     false,
+     std::errc::io_error},
+    // A folder that admits no new file: the existing file is written in place.
+    {"temporary file refused, file rewritten in place", true, {kCreateRefused}, true, {}},
+    {"temporary file refused, no file to rewrite",
+     false,
+     {kCreateRefused},
+     false,
+     std::errc::permission_denied},
+    {"temporary file refused, file cannot be opened",
+     true,
+     {kCreateRefused, {FileStep::kOpen, Error(std::errc::io_error)}},
+     false,
+     std::errc::io_error},
+    {"temporary file refused, rewrite fails",
+     true,
+     {kCreateRefused, {FileStep::kWrite, Error(std::errc::no_space_on_device), 10}},
+     false,
+     std::errc::no_space_on_device},
+    {"write fails",
+     true,
+     {{FileStep::kWrite, Error(std::errc::no_space_on_device)}},
+     false,
+     std::errc::no_space_on_device},
+    {"short write, then the disk is full",
+     true,
+     {{FileStep::kWrite, Error(std::errc::no_space_on_device), 10}},
+     false,
+     std::errc::no_space_on_device},
+    {"write takes nothing and names no error",
+     true,
+     {{FileStep::kWrite, {}}},
+     false,
+     std::errc::no_space_on_device},
+    {"short writes go on to the end", true, {{FileStep::kNone, {}, 0, 7}}, true, {}},
+    {"flush to disk fails",
+     true,
+     {{FileStep::kSync, Error(std::errc::io_error)}},
+     false,
+     std::errc::io_error},
+    {"close fails",
+     true,
+     {{FileStep::kClose, Error(std::errc::io_error)}},
+     false,
+     std::errc::io_error},
+    {"rename fails",
+     true,
+     {{FileStep::kRename, Error(std::errc::io_error)}},
+     false,
+     std::errc::io_error},
+    {"new file, rename fails",
+     false,
+     {{FileStep::kRename, Error(std::errc::io_error)}},
+     false,
+     std::errc::io_error},
+    // The new text is in place by then: a folder that cannot be flushed
+    // does not make the save a failure.
+    {"folder flush fails", true, {{FileStep::kSyncFolder, Error(std::errc::io_error)}}, true, {}},
+};
+
+std::vector<std::string> FolderContents(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(SaveParams, InjectedFaults) {
+  const TTariffParams params = NewValues();
+  for (const InjectedFaultCase& c : kInjectedFaultCases) {
+    SCOPED_TRACE(c.name);
+    test::TempFolder folder("save-fault");
+    const std::string path = folder.File("ZonePricer.ini");
+    if (c.file_exists) folder.Write("ZonePricer.ini", kOldText);
+    const std::string old_text = c.file_exists ? kOldText : "";
+    const auto files_before = FolderContents(folder.path());
+
+    FaultyFileSystem files(c.faults);
+    const SaveResult result = SaveParams(path, params, {}, files);
+
+    EXPECT_EQ(result.ok, c.ok);
+    // A row whose step the save no longer takes would show nothing.
+    if (c.faults.front().step != FileStep::kNone) {
+      EXPECT_GT(files.failures(), 0) << "the fault was never reached";
+    }
+    if (c.ok) {
+      EXPECT_EQ(
+          test::ReadFile(path),
+          SaveParamsToText(old_text, params, platform::DecimalSeparator(), platform::NewLine()));
+      EXPECT_EQ(FolderContents(folder.path()),
+                files_before.empty() ? std::vector<std::string>{"ZonePricer.ini"} : files_before);
+    } else {
+      EXPECT_EQ(result.message, "Unable to write to " + path);
+      EXPECT_EQ(result.cause, c.cause) << result.cause.message();
+      EXPECT_EQ(result.cause_text, Error(c.cause).message());
+      EXPECT_FALSE(result.cause_text.empty());
+      EXPECT_EQ(FolderContents(folder.path()), files_before);  // no temporary file left
+      if (c.file_exists) {
+        EXPECT_EQ(test::ReadFile(path), kOldText);
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zp
