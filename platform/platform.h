@@ -30,6 +30,14 @@ std::string_view NewLine();
 // fails but for lack of memory. Any thread.
 std::string SingleByteToUtf8(std::string_view bytes);
 
+// The calling thread's system error (errno on POSIX, GetLastError() on
+// Windows), through which an export hands the cause of its failure to the
+// host. SetSystemError stores `error` as the system's own code (the nearest
+// one where it has no such code); SystemError reads it back, empty for none.
+// Only valid until the thread's next system call.
+void SetSystemError(std::error_code error);
+std::error_code SystemError();
+
 enum class ReadStatus {
   kOk,          // `text` holds the whole file
   kMissing,     // no file of that name (or the folder is missing)

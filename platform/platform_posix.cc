@@ -1,6 +1,7 @@
 #include <langinfo.h>
 #include <locale.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <string>
 
@@ -36,6 +37,18 @@ const char separator_at_load = SeparatorFromEnvironment();
 }  // namespace
 
 char PathDelimiter() { return '/'; }
+
+void SetSystemError(std::error_code error) {
+  // errno values are both the system's and the generic codes here.
+  const bool errno_value =
+      error.category() == std::system_category() || error.category() == std::generic_category();
+  errno = !error ? 0 : errno_value ? error.value() : EIO;
+}
+
+std::error_code SystemError() {
+  const int err = errno;
+  return err == 0 ? std::error_code() : std::error_code(err, std::system_category());
+}
 
 char DecimalSeparator() {
   // Zero only when asked during another file's static initialisation.

@@ -4,12 +4,51 @@
 #include <climits>
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <system_error>
 
 #include "platform/file_system.h"
 #include "platform/platform.h"
 
 namespace zp::platform {
 namespace {
+
+std::string Utf8FromWide(std::wstring_view wide) {
+  if (wide.empty() || wide.size() > static_cast<std::size_t>(INT_MAX / 3)) return {};
+  const int units = static_cast<int>(wide.size());
+  const int size =
+      WideCharToMultiByte(CP_UTF8, 0, wide.data(), units, nullptr, 0, nullptr, nullptr);
+  std::string text(static_cast<std::size_t>(size > 0 ? size : 0), '\0');
+  if (size > 0) {
+    WideCharToMultiByte(CP_UTF8, 0, wide.data(), units, text.data(), size, nullptr, nullptr);
+  }
+  return text;
+}
+
+// Windows' own codes, for causes without a portable condition. The C
+// runtime knows no text for them; the system's own words are in UTF-8 here.
+class Win32ErrorCategory final : public std::error_category {
+ public:
+  const char* name() const noexcept override { return "win32"; }
+  std::string message(int code) const override {
+    wchar_t* text = nullptr;
+    const DWORD length = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, static_cast<DWORD>(code), 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::wstring wide(text != nullptr ? text : L"", text != nullptr ? length : 0);
+    if (text != nullptr) LocalFree(text);
+    while (!wide.empty() && (wide.back() == L'\n' || wide.back() == L'\r' || wide.back() == L' ')) {
+      wide.pop_back();
+    }
+    if (wide.empty()) return "Windows error " + std::to_string(code);
+    return Utf8FromWide(wide);
+  }
+};
+
+const std::error_category& Win32Category() {
+  static const Win32ErrorCategory category;
+  return category;
+}
 
 // The one place a Windows error code becomes an error_code. The common
 // causes of a failed save are mapped to their portable conditions, so that
@@ -38,11 +77,15 @@ std::error_code ErrorFromWin32(DWORD code) {
       return std::make_error_code(std::errc::file_exists);
     case ERROR_FILENAME_EXCED_RANGE:
       return std::make_error_code(std::errc::filename_too_long);
+    case ERROR_FILE_TOO_LARGE:
+      return std::make_error_code(std::errc::file_too_large);
+    case ERROR_INVALID_PARAMETER:
+      return std::make_error_code(std::errc::invalid_argument);
     case ERROR_NOT_ENOUGH_MEMORY:
     case ERROR_OUTOFMEMORY:
       return std::make_error_code(std::errc::not_enough_memory);
     default:
-      return {static_cast<int>(code), std::system_category()};
+      return {static_cast<int>(code), Win32Category()};
   }
 }
 
@@ -117,8 +160,8 @@ std::string FileNameOf(const std::string& path) {
 // A new, empty file beside `path`, named "<file name>.<process id>-<n>.tmp",
 // made for this save alone (FileSystem::CreateNew), so two savers never
 // share one.
-std::error_code CreateTempBeside(FileSystem& files, const std::string& path,
-                                 std::string& temp_path, OpenFile& temp) {
+std::error_code CreateTempBeside(FileSystem& files, const std::string& path, std::string& temp_path,
+                                 OpenFile& temp) {
   static std::atomic<std::uint32_t> counter{0};
   const std::string stem = FolderOf(path) + FileNameOf(path) + ".";
   for (int attempt = 0; attempt < 100; ++attempt) {
@@ -236,8 +279,8 @@ class Win32FileSystem final : public FileSystem {
                   file);
   }
   std::error_code OpenForWriting(const std::string& path, FileHandle& file) override {
-    return Opened(CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr),
+    return Opened(CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr),
                   file);
   }
   std::error_code Write(FileHandle file, std::string_view data, std::size_t& written) override {
@@ -257,12 +300,12 @@ class Win32FileSystem final : public FileSystem {
   // one step.
   std::error_code Rename(const std::string& from, const std::string& to) override {
     if (GetFileAttributesA(to.c_str()) != INVALID_FILE_ATTRIBUTES &&
-        ReplaceFileW(Wide(to).c_str(), Wide(from).c_str(), nullptr,
-                     REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) {
+        ReplaceFileW(Wide(to).c_str(), Wide(from).c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
+                     nullptr, nullptr)) {
       return {};
     }
-    return Result(MoveFileExA(from.c_str(), to.c_str(),
-                              MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH));
+    return Result(
+        MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH));
   }
   // MOVEFILE_WRITE_THROUGH has already put the new name on the disk.
   std::error_code SyncFolder(const std::string&) override { return {}; }
@@ -277,6 +320,37 @@ FileSystem& SystemFileSystem() {
 
 char PathDelimiter() { return '\\'; }
 
+void SetSystemError(std::error_code error) {
+  DWORD code = ERROR_GEN_FAILURE;
+  if (!error) {
+    code = ERROR_SUCCESS;
+  } else if (error.category() == Win32Category()) {
+    code = static_cast<DWORD>(error.value());
+  } else if (error == std::errc::no_such_file_or_directory) {
+    code = ERROR_PATH_NOT_FOUND;
+  } else if (error == std::errc::permission_denied || error == std::errc::is_a_directory) {
+    code = ERROR_ACCESS_DENIED;  // as Windows answers for a folder opened as a file
+  } else if (error == std::errc::no_space_on_device) {
+    code = ERROR_DISK_FULL;
+  } else if (error == std::errc::filename_too_long) {
+    code = ERROR_FILENAME_EXCED_RANGE;
+  } else if (error == std::errc::not_enough_memory) {
+    code = ERROR_NOT_ENOUGH_MEMORY;
+  } else if (error == std::errc::file_exists) {
+    code = ERROR_FILE_EXISTS;
+  } else if (error == std::errc::file_too_large) {
+    code = ERROR_FILE_TOO_LARGE;
+  } else if (error == std::errc::invalid_argument) {
+    code = ERROR_INVALID_PARAMETER;
+  }
+  SetLastError(code);
+}
+
+std::error_code SystemError() {
+  const DWORD code = GetLastError();
+  return code == ERROR_SUCCESS ? std::error_code() : ErrorFromWin32(code);
+}
+
 char DecimalSeparator() { return kDecimalSeparator; }
 
 std::string_view NewLine() { return "\r\n"; }
@@ -289,13 +363,7 @@ std::string SingleByteToUtf8(std::string_view bytes) {
   std::wstring wide(bytes.size(), L'\0');
   const int units = MultiByteToWideChar(CP_ACP, 0, bytes.data(), length, wide.data(), length);
   if (units <= 0) return {};
-  const int size =
-      WideCharToMultiByte(CP_UTF8, 0, wide.data(), units, nullptr, 0, nullptr, nullptr);
-  std::string text(static_cast<std::size_t>(size > 0 ? size : 0), '\0');
-  if (size > 0) {
-    WideCharToMultiByte(CP_UTF8, 0, wide.data(), units, text.data(), size, nullptr, nullptr);
-  }
-  return text;
+  return Utf8FromWide(std::wstring_view(wide.data(), static_cast<std::size_t>(units)));
 }
 
 ReadResult ReadWholeFile(const std::string& path) {

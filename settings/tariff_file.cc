@@ -188,8 +188,8 @@ SaveResult SaveParams(const std::string& FileName, const TTariffParams& Params,
   try {
     const platform::ReadResult file = files.ReadWholeFile(FileName);
     if (file.status == platform::ReadStatus::kUnreadable) {
-      return SaveFailure(FileName, file.error ? file.error
-                                              : std::make_error_code(std::errc::io_error));
+      return SaveFailure(FileName,
+                         file.error ? file.error : std::make_error_code(std::errc::io_error));
     }
     const std::string text = SaveParamsToText(file.text, Params, platform::DecimalSeparator(),
                                               platform::NewLine(), left_alone);

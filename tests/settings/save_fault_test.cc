@@ -2,6 +2,8 @@
 // the step on demand: each failure must reach the caller as "Unable to write
 // to <file>" with the step's own error as its cause, leave the old file as
 // it was and leave no temporary file behind. Runs on every platform.
+// The file system's own failures, found on a real disk, are the rows of
+// tariff_file_test.cc and the full tmpfs of disk_full_test.cc.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -154,6 +156,29 @@ TEST(SaveParams, InjectedFaults) {
       }
     }
   }
+}
+
+// An export hands the cause of a failed save to its host through the
+// thread's system error (errno, GetLastError()): the common causes of a
+// failed save must come back as they went in.
+TEST(SystemError, CarriesTheCausesOfAFailedSave) {
+  const std::errc kCauses[] = {
+      std::errc::no_such_file_or_directory,
+      std::errc::permission_denied,
+      std::errc::no_space_on_device,
+      std::errc::filename_too_long,
+      std::errc::not_enough_memory,
+      std::errc::file_exists,
+      std::errc::file_too_large,
+      std::errc::invalid_argument,
+  };
+  for (const std::errc cause : kCauses) {
+    platform::SetSystemError(Error(cause));
+    const std::error_code read = platform::SystemError();
+    EXPECT_EQ(read, cause) << Error(cause).message() << " came back as " << read.message();
+  }
+  platform::SetSystemError({});
+  EXPECT_FALSE(platform::SystemError());
 }
 
 }  // namespace
