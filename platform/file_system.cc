@@ -4,6 +4,10 @@
 
 namespace zp::platform {
 
+std::error_code ReplaceFileContents(const std::string& path, std::string_view contents) {
+  return ReplaceFileContents(SystemFileSystem(), path, contents);
+}
+
 std::error_code WriteAll(FileSystem& files, FileHandle file, std::string_view data) {
   while (!data.empty()) {
     std::size_t written = 0;

@@ -322,10 +322,6 @@ ReadResult ReadWholeFile(const std::string& path) {
   return result;
 }
 
-std::error_code ReplaceFileContents(const std::string& path, std::string_view contents) {
-  return ReplaceFileContents(SystemFileSystem(), path, contents);
-}
-
 std::error_code ReplaceFileContents(FileSystem& files, const std::string& path,
                                     std::string_view contents) {
   if (path.empty()) return ErrorFromErrno(ENOENT);

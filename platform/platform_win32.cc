@@ -321,27 +321,31 @@ FileSystem& SystemFileSystem() {
 char PathDelimiter() { return '\\'; }
 
 void SetSystemError(std::error_code error) {
+  // The nearest Windows code for each portable condition ErrorFromWin32 gives.
+  struct Nearest {
+    std::errc condition;
+    DWORD code;
+  };
+  static constexpr Nearest kNearest[] = {
+      {std::errc::no_such_file_or_directory, ERROR_PATH_NOT_FOUND},
+      {std::errc::permission_denied, ERROR_ACCESS_DENIED},
+      {std::errc::is_a_directory, ERROR_ACCESS_DENIED},  // as Windows opens a folder as a file
+      {std::errc::no_space_on_device, ERROR_DISK_FULL},
+      {std::errc::filename_too_long, ERROR_FILENAME_EXCED_RANGE},
+      {std::errc::not_enough_memory, ERROR_NOT_ENOUGH_MEMORY},
+      {std::errc::file_exists, ERROR_FILE_EXISTS},
+      {std::errc::file_too_large, ERROR_FILE_TOO_LARGE},
+      {std::errc::invalid_argument, ERROR_INVALID_PARAMETER},
+  };
   DWORD code = ERROR_GEN_FAILURE;
   if (!error) {
     code = ERROR_SUCCESS;
   } else if (error.category() == Win32Category()) {
     code = static_cast<DWORD>(error.value());
-  } else if (error == std::errc::no_such_file_or_directory) {
-    code = ERROR_PATH_NOT_FOUND;
-  } else if (error == std::errc::permission_denied || error == std::errc::is_a_directory) {
-    code = ERROR_ACCESS_DENIED;  // as Windows answers for a folder opened as a file
-  } else if (error == std::errc::no_space_on_device) {
-    code = ERROR_DISK_FULL;
-  } else if (error == std::errc::filename_too_long) {
-    code = ERROR_FILENAME_EXCED_RANGE;
-  } else if (error == std::errc::not_enough_memory) {
-    code = ERROR_NOT_ENOUGH_MEMORY;
-  } else if (error == std::errc::file_exists) {
-    code = ERROR_FILE_EXISTS;
-  } else if (error == std::errc::file_too_large) {
-    code = ERROR_FILE_TOO_LARGE;
-  } else if (error == std::errc::invalid_argument) {
-    code = ERROR_INVALID_PARAMETER;
+  } else {
+    for (const Nearest& nearest : kNearest) {
+      if (error == nearest.condition) code = nearest.code;
+    }
   }
   SetLastError(code);
 }
@@ -407,10 +411,6 @@ ReadResult ReadWholeFile(const std::string& path) {
   result.text = std::move(text);
   result.error.clear();
   return result;
-}
-
-std::error_code ReplaceFileContents(const std::string& path, std::string_view contents) {
-  return ReplaceFileContents(SystemFileSystem(), path, contents);
 }
 
 std::error_code ReplaceFileContents(FileSystem& files, const std::string& path,
