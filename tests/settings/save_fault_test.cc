@@ -8,6 +8,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -16,7 +19,6 @@
 #include "platform/platform.h"
 #include "settings/tariff_file.h"
 #include "tests/support/faulty_file_system.h"
-#include "tests/support/temp_folder.h"
 
 namespace zp {
 namespace {
@@ -112,6 +114,36 @@ const InjectedFaultCase kInjectedFaultCases[] = {
     {"folder flush fails", true, {{FileStep::kSyncFolder, Error(std::errc::io_error)}}, true, {}},
 };
 
+// A fresh folder under the temporary folder, removed afterwards. Its own,
+// because this test runs in both builds and the test folders of
+// tests/support and tests/windows each serve one of them.
+class ScratchFolder {
+ public:
+  ScratchFolder() {
+    path_ = std::filesystem::temp_directory_path() /
+            ("zp-save-fault-" + std::to_string(std::random_device()()));
+    std::filesystem::remove_all(path_);
+    std::filesystem::create_directories(path_);
+  }
+  ~ScratchFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+  std::string path() const { return path_.string(); }
+  std::string File(const std::string& name) const { return (path_ / name).string(); }
+
+ private:
+  std::filesystem::path path_;
+};
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
 std::vector<std::string> FolderContents(const std::string& folder) {
   std::vector<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(folder)) {
@@ -125,9 +157,9 @@ TEST(SaveParams, InjectedFaults) {
   const TTariffParams params = NewValues();
   for (const InjectedFaultCase& c : kInjectedFaultCases) {
     SCOPED_TRACE(c.name);
-    test::TempFolder folder("save-fault");
+    const ScratchFolder folder;
     const std::string path = folder.File("ZonePricer.ini");
-    if (c.file_exists) folder.Write("ZonePricer.ini", kOldText);
+    if (c.file_exists) std::ofstream(path, std::ios::binary) << kOldText;
     const std::string old_text = c.file_exists ? kOldText : "";
     const auto files_before = FolderContents(folder.path());
 
@@ -140,9 +172,8 @@ TEST(SaveParams, InjectedFaults) {
       EXPECT_GT(files.failures(), 0) << "the fault was never reached";
     }
     if (c.ok) {
-      EXPECT_EQ(
-          test::ReadFile(path),
-          SaveParamsToText(old_text, params, platform::DecimalSeparator(), platform::NewLine()));
+      EXPECT_EQ(ReadFile(path), SaveParamsToText(old_text, params, platform::DecimalSeparator(),
+                                                 platform::NewLine()));
       EXPECT_EQ(FolderContents(folder.path()),
                 files_before.empty() ? std::vector<std::string>{"ZonePricer.ini"} : files_before);
     } else {
@@ -152,7 +183,7 @@ TEST(SaveParams, InjectedFaults) {
       EXPECT_FALSE(result.cause_text.empty());
       EXPECT_EQ(FolderContents(folder.path()), files_before);  // no temporary file left
       if (c.file_exists) {
-        EXPECT_EQ(test::ReadFile(path), kOldText);
+        EXPECT_EQ(ReadFile(path), kOldText);
       }
     }
   }
