@@ -128,10 +128,11 @@ KeyReadings LoadParamsFromText(std::string_view text, char separator, TTariffPar
   return readings;
 }
 
-LoadReport LoadParamsWithReport(const std::string& FileName, TTariffParams& Params) {
+LoadReport LoadParamsWithReport(const std::string& FileName, TTariffParams& Params,
+                                platform::FileSystem& files) {
   LoadReport report;
   try {
-    platform::ReadResult file = platform::ReadWholeFile(FileName);
+    platform::ReadResult file = files.ReadWholeFile(FileName);
     report.file = file.status;
     const std::string_view text =
         file.status == platform::ReadStatus::kOk ? std::string_view(file.text) : std::string_view();

@@ -67,12 +67,13 @@ ColumnValueSet UnreadColumnValues(const KeyReadings& readings);
 // 0, as unreadable. Returns what became of each key. Pure; any thread.
 KeyReadings LoadParamsFromText(std::string_view text, char separator, TTariffParams& Params);
 
-// Reads the file through the platform and loads it as LoadParamsFromText
+// Reads the file through `files` and loads it as LoadParamsFromText
 // does with the platform's decimal separator; a missing or unreadable file
 // loads as empty text. Never throws: should memory run out, `Params` gets
 // every default and the report says the file was unreadable. Call it from one
 // thread at a time per `Params`.
-LoadReport LoadParamsWithReport(const std::string& FileName, TTariffParams& Params);
+LoadReport LoadParamsWithReport(const std::string& FileName, TTariffParams& Params,
+                                platform::FileSystem& files = platform::SystemFileSystem());
 
 // LoadParamsWithReport without the report.
 void LoadParams(const std::string& FileName, TTariffParams& Params);
