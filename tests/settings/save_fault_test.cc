@@ -42,76 +42,41 @@ struct InjectedFaultCase {
   const char* name;
   bool file_exists;  // the settings file is there before the save
   std::vector<test::Fault> faults;
-  bool ok;
-  std::errc cause;  // when !ok
+  std::errc cause;  // kSaved: the save succeeds
 };
+
+constexpr std::errc kSaved{};
+constexpr std::errc kIo = std::errc::io_error;
+constexpr std::errc kFull = std::errc::no_space_on_device;
+constexpr std::errc kDenied = std::errc::permission_denied;
 
 std::error_code Error(std::errc e) { return std::make_error_code(e); }
 
-const test::Fault kCreateRefused{FileStep::kCreate, Error(std::errc::permission_denied)};
+// `step` fails with `error`; a write only once `after` bytes went through.
+test::Fault Fail(FileStep step, std::errc error, std::size_t after = 0) {
+  return {step, Error(error), after};
+}
+
+// A folder that admits no new file: an existing file is written in place.
+const test::Fault kNoNewFile = Fail(FileStep::kCreate, kDenied);
 
 const InjectedFaultCase kInjectedFaultCases[] = {
-    {"temporary file cannot be created",
-     true,
-     {{FileStep::kCreate, Error(std::errc::io_error)}},
-     false,
-     std::errc::io_error},
-    // A folder that admits no new file: the existing file is written in place.
-    {"temporary file refused, file rewritten in place", true, {kCreateRefused}, true, {}},
-    {"temporary file refused, no file to rewrite",
-     false,
-     {kCreateRefused},
-     false,
-     std::errc::permission_denied},
-    {"temporary file refused, file cannot be opened",
-     true,
-     {kCreateRefused, {FileStep::kOpen, Error(std::errc::io_error)}},
-     false,
-     std::errc::io_error},
-    {"temporary file refused, rewrite fails",
-     true,
-     {kCreateRefused, {FileStep::kWrite, Error(std::errc::no_space_on_device), 10}},
-     false,
-     std::errc::no_space_on_device},
-    {"write fails",
-     true,
-     {{FileStep::kWrite, Error(std::errc::no_space_on_device)}},
-     false,
-     std::errc::no_space_on_device},
-    {"short write, then the disk is full",
-     true,
-     {{FileStep::kWrite, Error(std::errc::no_space_on_device), 10}},
-     false,
-     std::errc::no_space_on_device},
-    {"write takes nothing and names no error",
-     true,
-     {{FileStep::kWrite, {}}},
-     false,
-     std::errc::no_space_on_device},
-    {"short writes go on to the end", true, {{FileStep::kNone, {}, 0, 7}}, true, {}},
-    {"flush to disk fails",
-     true,
-     {{FileStep::kSync, Error(std::errc::io_error)}},
-     false,
-     std::errc::io_error},
-    {"close fails",
-     true,
-     {{FileStep::kClose, Error(std::errc::io_error)}},
-     false,
-     std::errc::io_error},
-    {"rename fails",
-     true,
-     {{FileStep::kRename, Error(std::errc::io_error)}},
-     false,
-     std::errc::io_error},
-    {"new file, rename fails",
-     false,
-     {{FileStep::kRename, Error(std::errc::io_error)}},
-     false,
-     std::errc::io_error},
+    {"temporary file cannot be created", true, {Fail(FileStep::kCreate, kIo)}, kIo},
+    {"no new file allowed: rewritten in place", true, {kNoNewFile}, kSaved},
+    {"no new file allowed, none to rewrite", false, {kNoNewFile}, kDenied},
+    {"rewrite in place cannot open", true, {kNoNewFile, Fail(FileStep::kOpen, kIo)}, kIo},
+    {"rewrite in place, disk full", true, {kNoNewFile, Fail(FileStep::kWrite, kFull, 10)}, kFull},
+    {"write fails", true, {Fail(FileStep::kWrite, kFull)}, kFull},
+    {"short write, then the disk is full", true, {Fail(FileStep::kWrite, kFull, 10)}, kFull},
+    {"write takes nothing and names no error", true, {{FileStep::kWrite, {}}}, kFull},
+    {"short writes go on to the end", true, {{FileStep::kNone, {}, 0, 7}}, kSaved},
+    {"flush to disk fails", true, {Fail(FileStep::kSync, kIo)}, kIo},
+    {"close fails", true, {Fail(FileStep::kClose, kIo)}, kIo},
+    {"rename fails", true, {Fail(FileStep::kRename, kIo)}, kIo},
+    {"new file, rename fails", false, {Fail(FileStep::kRename, kIo)}, kIo},
     // The new text is in place by then: a folder that cannot be flushed
     // does not make the save a failure.
-    {"folder flush fails", true, {{FileStep::kSyncFolder, Error(std::errc::io_error)}}, true, {}},
+    {"folder flush fails", true, {Fail(FileStep::kSyncFolder, kIo)}, kSaved},
 };
 
 // A fresh folder under the temporary folder, removed afterwards. Its own,
@@ -166,12 +131,13 @@ TEST(SaveParams, InjectedFaults) {
     FaultyFileSystem files(c.faults);
     const SaveResult result = SaveParams(path, params, {}, files);
 
-    EXPECT_EQ(result.ok, c.ok);
+    const bool saved = c.cause == kSaved;
+    EXPECT_EQ(result.ok, saved);
     // A row whose step the save no longer takes would show nothing.
     if (c.faults.front().step != FileStep::kNone) {
       EXPECT_GT(files.failures(), 0) << "the fault was never reached";
     }
-    if (c.ok) {
+    if (saved) {
       EXPECT_EQ(ReadFile(path), SaveParamsToText(old_text, params, platform::DecimalSeparator(),
                                                  platform::NewLine()));
       EXPECT_EQ(FolderContents(folder.path()),
