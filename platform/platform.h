@@ -30,6 +30,14 @@ std::string_view NewLine();
 // fails but for lack of memory. Any thread.
 std::string SingleByteToUtf8(std::string_view bytes);
 
+// The calling thread's system error (errno on POSIX, GetLastError() on
+// Windows), through which an export hands the cause of its failure to the
+// host. SetSystemError stores `error` as the system's own code (the nearest
+// one where it has no such code); SystemError reads it back, empty for none.
+// Only valid until the thread's next system call.
+void SetSystemError(std::error_code error);
+std::error_code SystemError();
+
 enum class ReadStatus {
   kOk,          // `text` holds the whole file
   kMissing,     // no file of that name (or the folder is missing)
@@ -39,6 +47,7 @@ enum class ReadStatus {
 struct ReadResult {
   ReadStatus status = ReadStatus::kMissing;
   std::string text;
+  std::error_code error;  // unless kOk: why (too large: std::errc::file_too_large)
 };
 
 // Files larger than this are not read: the settings file is a few hundred

@@ -30,7 +30,8 @@ ZP_EXPORT std::int32_t ZP_STDCALL CalcPrice(void* Call, const double* ZoneMark);
 // and saves them to the settings file. Returns 0 when the operator confirmed
 // and the save succeeded, or cancelled; 1 when no dialog could be shown
 // (nothing changed); 2 when the save failed (the operator has been shown
-// "Unable to write to <path>"; the confirmed values are in force in memory).
+// "Unable to write to <path>"; the confirmed values are in force in memory;
+// errno on Linux, GetLastError() on Windows, then holds the cause).
 ZP_EXPORT std::int32_t ZP_STDCALL SetParams(std::int32_t Reserved);
 
 // Remembers `Folder` + delimiter + "ZonePricer.ini" as the settings file and

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <system_error>
 #include <utility>
 
 #include "paramdlg/edit_params.h"
@@ -128,11 +129,14 @@ std::int32_t EditAndSave() {
     confirmed = params;
   });
   const SavePath target = CurrentSavePath();
-  const SaveResult saved = target.path.empty()
-                               ? SaveResult{false, UnableToWriteMessage(target.problem)}
-                               : SaveParams(target.path, confirmed, left_alone);
+  const SaveResult saved =
+      target.path.empty()
+          ? SaveFailure(target.problem, std::make_error_code(std::errc::no_such_file_or_directory))
+          : SaveParams(target.path, confirmed, left_alone);
   if (saved.ok) return kSetParamsDone;
   ShowSaveError(saved.message);
+  // Last, so that nothing the message box did overwrites it.
+  platform::SetSystemError(saved.cause);
   return kSetParamsSaveFailed;
 }
 
@@ -163,6 +167,7 @@ ZP_EXPORT std::int32_t ZP_STDCALL SetParams(std::int32_t /*Reserved*/) {
     return zp::EditAndSave();
   } catch (...) {
     // Out of memory is all that can get here; the tariff in force is whole.
+    zp::platform::SetSystemError(std::make_error_code(std::errc::not_enough_memory));
     return zp::kSetParamsSaveFailed;
   }
 }

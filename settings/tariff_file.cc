@@ -159,10 +159,11 @@ KeyReadings LoadParamsFromText(std::string_view text, char separator, TTariffPar
   return readings;
 }
 
-LoadReport LoadParamsWithReport(const std::string& FileName, TTariffParams& Params) {
+LoadReport LoadParamsWithReport(const std::string& FileName, TTariffParams& Params,
+                                platform::FileSystem& files) {
   LoadReport report;
   try {
-    platform::ReadResult file = platform::ReadWholeFile(FileName);
+    platform::ReadResult file = files.ReadWholeFile(FileName);
     report.file = file.status;
     if (file.status == platform::ReadStatus::kOk) report.text = std::move(file.text);
     report.utf8_bom = StartsWithUtf8Bom(report.text);
@@ -216,27 +217,33 @@ std::string SaveParamsToText(std::string_view text, const TTariffParams& params,
 }
 
 SaveResult SaveParams(const std::string& FileName, const TTariffParams& Params,
-                      const ColumnValueSet& left_alone) {
+                      const ColumnValueSet& left_alone, platform::FileSystem& files) {
   try {
-    const platform::ReadResult file = platform::ReadWholeFile(FileName);
+    const platform::ReadResult file = files.ReadWholeFile(FileName);
     if (file.status == platform::ReadStatus::kUnreadable) {
-      return {false, UnableToWriteMessage(FileName)};
+      return SaveFailure(FileName,
+                         file.error ? file.error : std::make_error_code(std::errc::io_error));
     }
     const std::string text = SaveParamsToText(file.text, Params, platform::DecimalSeparator(),
                                               platform::NewLine(), left_alone);
-    if (platform::ReplaceFileContents(FileName, text)) {
-      return {false, UnableToWriteMessage(FileName)};
+    if (const std::error_code error = platform::ReplaceFileContents(files, FileName, text)) {
+      return SaveFailure(FileName, error);
     }
     return {};
   } catch (const std::exception&) {  // memory ran out
     // Even the message may not fit now; an empty one still says "failed".
-    SaveResult failed{false, {}};
+    SaveResult failed{false, {}, std::make_error_code(std::errc::not_enough_memory), {}};
     try {
       failed.message = UnableToWriteMessage(FileName);
+      failed.cause_text = failed.cause.message();
     } catch (const std::bad_alloc&) {
     }
     return failed;
   }
+}
+
+SaveResult SaveFailure(std::string_view file_name, std::error_code cause) {
+  return {false, UnableToWriteMessage(file_name), cause, cause.message()};
 }
 
 std::string UnableToWriteMessage(std::string_view file_name) {

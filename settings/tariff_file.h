@@ -10,8 +10,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <variant>
 
+#include "platform/file_system.h"
 #include "platform/platform.h"
 #include "tariff/column_values.h"
 #include "tariff/tariff_params.h"
@@ -121,12 +123,13 @@ ColumnValueSet UnreadColumnValues(const KeyReadings& readings);
 // 0, as unreadable. Returns what became of each key. Pure; any thread.
 KeyReadings LoadParamsFromText(std::string_view text, char separator, TTariffParams& params);
 
-// Reads the file through the platform and loads it as LoadParamsFromText
+// Reads the file through `files` and loads it as LoadParamsFromText
 // does with the platform's decimal separator; a missing or unreadable file
 // loads as empty text. Never throws: should memory run out, `Params` gets
 // every default and the report says the file was unreadable. Call it from one
 // thread at a time per `Params`.
-LoadReport LoadParamsWithReport(const std::string& FileName, TTariffParams& Params);
+LoadReport LoadParamsWithReport(const std::string& FileName, TTariffParams& Params,
+                                platform::FileSystem& files = platform::SystemFileSystem());
 
 // LoadParamsWithReport without the report.
 void LoadParams(const std::string& FileName, TTariffParams& Params);
@@ -143,7 +146,12 @@ std::string SaveParamsToText(std::string_view text, const TTariffParams& params,
 
 struct SaveResult {
   bool ok = true;
-  std::string message;  // when !ok: UnableToWriteMessage(FileName)
+  std::string message;  // when !ok: UnableToWriteMessage(FileName), all the operator is shown
+  // When !ok, why: the system's error as the failing step returned it
+  // (std::errc::not_enough_memory when memory ran out), and its text as the
+  // system words it (cause.message(); may be empty when memory ran out).
+  std::error_code cause;
+  std::string cause_text;
 };
 
 // Writes the ten column values, but for those in `left_alone` (as
@@ -151,9 +159,14 @@ struct SaveResult {
 // replaces the file in one step: the file holds either its old text or the
 // new one. Fails, leaving the file as it was, when the file exists but
 // cannot be read (never overwrite what could not be read), cannot be written
-// or replaced, or memory runs out. Never throws.
+// or replaced, or memory runs out. The file is read and replaced through
+// `files`. Never throws.
 SaveResult SaveParams(const std::string& FileName, const TTariffParams& Params,
-                      const ColumnValueSet& left_alone = {});
+                      const ColumnValueSet& left_alone = {},
+                      platform::FileSystem& files = platform::SystemFileSystem());
+
+// A failed SaveResult for `file_name`, with `cause` and its text.
+SaveResult SaveFailure(std::string_view file_name, std::error_code cause);
 
 // "Unable to write to <file_name>".
 std::string UnableToWriteMessage(std::string_view file_name);

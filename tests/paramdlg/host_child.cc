@@ -15,6 +15,7 @@
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
+#include <cerrno>
 #include <clocale>
 #include <cstdio>
 #include <cstring>
@@ -90,7 +91,10 @@ int main(int argc, char** argv) {
     const zp::testing::Plugin plugin(argv[2]);
     if (!plugin.library.loaded()) return 3;
     plugin.Init(argv[3], 0);
-    std::printf("setparams=%d\n", plugin.SetParams(0));
+    const int result = plugin.SetParams(0);
+    const int cause = errno;  // the cause of a failed save
+    std::printf("setparams=%d\n", result);
+    std::printf("cause=%d\n", cause);
     std::printf("cost=%.2f\n",
                 plugin.Price(zp::testing::kWednesday, zp::testing::kEightAm, 600, 0.125));
     std::printf("qt_started=%d\n", QCoreApplication::instance() != nullptr ? 1 : 0);

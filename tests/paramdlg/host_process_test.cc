@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <clocale>
 #include <map>
 #include <optional>
@@ -219,6 +220,7 @@ TEST(HostProcessTest, PluginWithReadOnlySettingsShowsTheErrorAndKeepsTheValuesIn
   ExpectExitedNormally(child);
   EXPECT_EQ(child.Value("setparams"), "2") << "the save failed";
   EXPECT_EQ(child.Value("message").find("Unable to write to"), 0u) << child.output;
+  EXPECT_EQ(child.Value("cause"), std::to_string(EACCES)) << "errno names a denied access";
   EXPECT_EQ(child.Value("cost"), "12.40") << "the confirmed values are in force";
   EXPECT_EQ(ReadFile(folder.File("ZonePricer.ini")), testing::kDialogTariff);
 }

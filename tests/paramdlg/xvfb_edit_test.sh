@@ -164,4 +164,10 @@ if ! grep -qx "zonepricer: Unable to write to $folder/missing/ZonePricer.ini" "$
   echo "a failed save said: $(cat "$folder/failed.txt")" >&2
   exit 1
 fi
-echo "a failed save exits 3 with the plug-in's message"
+# The cause, as the system words it, on the line after.
+if [ "$(grep -A1 -x "zonepricer: Unable to write to $folder/missing/ZonePricer.ini" "$folder/failed.txt" |
+        sed -n 2p)" != "zonepricer: No such file or directory" ]; then
+  echo "a failed save gave no cause: $(cat "$folder/failed.txt")" >&2
+  exit 1
+fi
+echo "a failed save exits 3 with the plug-in's message, then its cause"

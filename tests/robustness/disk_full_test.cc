@@ -1,9 +1,11 @@
 // Saving onto a file system that is full: a small tmpfs mounted in a mount
 // namespace of a child process of its own (so the mount never outlives the
 // test), once with no data blocks left and once with no inode left. Each
-// failed save must report "Unable to write to <file>", leave the old file
-// as it was and leave no temporary file; once space is freed the next save
-// succeeds. Skipped where tmpfs cannot be mounted (no privilege).
+// failed save must report "Unable to write to <file>" with a full disk as
+// its cause, leave the old file as it was and leave no temporary file; once
+// space is freed the next save succeeds. Skipped where tmpfs cannot be
+// mounted (no privilege): the same failures without a real full disk are
+// the rows of the save-fault table (tests/settings/save_fault_test.cc).
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sched.h>
@@ -106,6 +108,7 @@ std::string SaveOntoFullDisk(const FullCase& c, const std::string& mount_point) 
   const SaveResult failed = SaveParams(file, b);
   if (failed.ok) return "the save onto a full disk reported success";
   if (failed.message != "Unable to write to " + file) return "wrong message: " + failed.message;
+  if (failed.cause != std::errc::no_space_on_device) return "wrong cause: " + failed.cause_text;
   if (ReadFile(file) != kTariffA) return "the failed save changed the file";
   if (const std::string strays = Strays(mount_point); !strays.empty()) {
     return "the failed save left " + strays;

@@ -449,6 +449,7 @@ struct SaveFaultCase {
   const char* file;  // relative to the scratch folder
   std::function<void(const TempFolder&)> setup;
   bool ok;
+  std::errc cause;  // when !ok: what the save says caused it
 };
 
 constexpr std::string_view kOldText = "[Parameters]\nRoundPeriod=30\n[Area1]\nMarkPrice=9\n";
@@ -456,36 +457,38 @@ constexpr std::string_view kOldText = "[Parameters]\nRoundPeriod=30\n[Area1]\nMa
 // Tests run as root, which ignores permission bits; the rule that a file
 // without any write bit is read-only still holds for it.
 const SaveFaultCase kSaveFaultCases[] = {
-    {"folder missing", "missing/ZonePricer.ini", [](const TempFolder&) {}, false},
+    {"folder missing", "missing/ZonePricer.ini", [](const TempFolder&) {}, false,
+     std::errc::no_such_file_or_directory},
     {"file read-only", "ZonePricer.ini",
-     [](const TempFolder& d) { ::chmod(d.File("ZonePricer.ini").c_str(), 0444); }, false},
+     [](const TempFolder& d) { ::chmod(d.File("ZonePricer.ini").c_str(), 0444); }, false,
+     std::errc::permission_denied},
     {"folder read-only, file writable", "ro/ZonePricer.ini",
-     [](const TempFolder& d) { ::chmod(d.File("ro").c_str(), 0555); }, true},
+     [](const TempFolder& d) { ::chmod(d.File("ro").c_str(), 0555); }, true, {}},
     {"folder and file read-only", "ro/ZonePricer.ini",
      [](const TempFolder& d) {
        ::chmod(d.File("ro/ZonePricer.ini").c_str(), 0444);
        ::chmod(d.File("ro").c_str(), 0555);
      },
-     false},
+     false, std::errc::permission_denied},
     {"path is a folder", "ZonePricer.ini",
      [](const TempFolder& d) {
        std::filesystem::remove(d.File("ZonePricer.ini"));
        std::filesystem::create_directory(d.File("ZonePricer.ini"));
      },
-     false},
+     false, std::errc::is_a_directory},
     {"path is a FIFO", "ZonePricer.ini",
      [](const TempFolder& d) {
        std::filesystem::remove(d.File("ZonePricer.ini"));
        ::mkfifo(d.File("ZonePricer.ini").c_str(), 0666);
      },
-     false},
+     false, std::errc::invalid_argument},
     // One byte past the 256 MiB that a load reads (sparse, so it costs no
     // disk): saving over it would leave only the ten column values.
     {"file too large to read", "ZonePricer.ini",
      [](const TempFolder& d) {
        ASSERT_EQ(::truncate(d.File("ZonePricer.ini").c_str(), (off_t{256} << 20) + 1), 0);
      },
-     false},
+     false, std::errc::file_too_large},
 };
 
 std::vector<std::string> FolderContents(const std::filesystem::path& folder) {
@@ -518,6 +521,7 @@ TEST(SaveParams, Faults) {
       EXPECT_EQ(ReadFile(path), kSampleSavedOverOldText);
     } else {
       EXPECT_EQ(result.message, "Unable to write to " + path);
+      EXPECT_EQ(result.cause, c.cause) << result.cause_text;
       if (regular) {
         EXPECT_EQ(std::filesystem::file_size(path), size);
         if (size == kOldText.size()) {
@@ -542,7 +546,8 @@ TEST(SaveParams, FailedWriteLeavesTheOldFile) {
     if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 2;
     const SaveResult result = SaveParams(path, SampleTariff());
     if (result.ok) return 3;
-    return result.message == "Unable to write to " + path ? 0 : 4;
+    if (result.message != "Unable to write to " + path) return 4;
+    return result.cause == std::errc::file_too_large ? 0 : 5;
   });
   if (child == -1) GTEST_SKIP() << "cannot run a child process";
   EXPECT_EQ(child, 0);

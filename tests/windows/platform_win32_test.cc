@@ -34,6 +34,21 @@ TEST(PlatformWin32Test, OnlyTheBackslashIsADelimiter) {
   EXPECT_EQ(platform::NewLine(), "\r\n");
 }
 
+// A cause that has no portable condition keeps Windows' code, and its text
+// is Windows' own rather than the C runtime's "Unknown error".
+TEST(PlatformWin32Test, AnUnmappedErrorKeepsWindowsCodeAndWords) {
+  SetLastError(ERROR_NOT_READY);
+  const std::error_code error = platform::SystemError();
+  EXPECT_EQ(error.value(), 21);
+  EXPECT_STREQ(error.category().name(), "win32");
+  const std::string text = error.message();
+  ASSERT_FALSE(text.empty());
+  EXPECT_EQ(text.find("Unknown error"), std::string::npos) << text;
+  EXPECT_NE(text.back(), '\n') << "the line break FormatMessage adds is dropped";
+  platform::SetSystemError(error);
+  EXPECT_EQ(GetLastError(), 21u);
+}
+
 TEST(PlatformWin32Test, TheSeparatorIsTheUsersLocaleSetting) {
   wchar_t text[8] = {};
   ASSERT_GT(GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, text, 8), 0);

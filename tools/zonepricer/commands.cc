@@ -209,6 +209,8 @@ int RunEdit(const PluginOptions& options) {
   const std::string path = SettingsFilePath(*folder, platform::PathDelimiter());
   const auto before = platform::ReadWholeFile(path);
   const std::int32_t result = library->SetParams(0);
+  // Read at once: the next system call may overwrite it.
+  const std::error_code cause = platform::SystemError();
   switch (result) {
     case 0: {
       const auto after = platform::ReadWholeFile(path);
@@ -227,8 +229,10 @@ int RunEdit(const PluginOptions& options) {
                     {NoDialogExplanation()}));
       return kExitNothingDone;
     default:
-      // The plug-in's own words, exactly; they are not translated.
+      // The plug-in's own words, exactly; they are not translated. The
+      // cause follows as the system words it.
       Complain(UnableToWriteMessage(ShownPath(path)));
+      if (cause) Complain(cause.message());
       return kExitOutputFailed;
   }
 }
