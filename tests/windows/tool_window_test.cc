@@ -14,29 +14,6 @@
 namespace zp::test {
 namespace {
 
-// The example tariff as a Russian Windows holds it: Windows-1251 titles,
-// decimal commas.
-constexpr char kRussianTariff[] =
-    "[Parameters]\r\n"
-    "Col1label=\xC3\xEE\xF0\xEE\xE4\r\n"              // Город
-    "Col2label=\xCC\xE5\xE6\xE3\xEE\xF0\xEE\xE4\r\n"  // Межгород
-    "TimeBoundary1=8\r\n"
-    "TimeBoundary2=20\r\n"
-    "TimeBoundary3=23\r\n"
-    "RoundPeriod=60\r\n"
-    "[Area1]\r\n"
-    "MarkPrice=1,5\r\n"
-    "PriceWE=0,5\r\n"
-    "Price1=1\r\n"
-    "Price2=0,8\r\n"
-    "Price3=0,6\r\n"
-    "[Area2]\r\n"
-    "MarkPrice=2,5\r\n"
-    "PriceWE=1,2\r\n"
-    "Price1=2,4\r\n"
-    "Price2=1,9\r\n"
-    "Price3=1,5\r\n";
-
 constexpr wchar_t kDialogCaption[] = L"Параметры";
 
 std::wstring Wide(const std::string& ansi) {
@@ -110,7 +87,11 @@ class ToolWindowTest : public ::testing::Test {
     // Тарифы, in the code page the test runs under (1251).
     folder_ = settings_.File("\xD2\xE0\xF0\xE8\xF4\xFB");
     ASSERT_TRUE(CreateDirectoryA(folder_.c_str(), nullptr)) << folder_;
-    ASSERT_TRUE(WriteBytes(folder_ + "\\ZonePricer.ini", kRussianTariff));
+    // The settings file the release ships for a Russian Windows: Windows-1251
+    // titles, decimal commas.
+    const std::string shipped = ReadBytes(ZP_SHIPPED_SETTINGS, "");
+    ASSERT_FALSE(shipped.empty()) << ZP_SHIPPED_SETTINGS;
+    ASSERT_TRUE(WriteBytes(folder_ + "\\ZonePricer.ini", shipped));
   }
 
   // Runs zonepricer.exe with `arguments`, its standard output and error into
