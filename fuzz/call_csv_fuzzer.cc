@@ -240,6 +240,21 @@ void CheckRow(const std::vector<std::string_view>& fields, std::size_t field_cou
                 shown + (call ? " parses" : " is refused (" + error + ")") + "; expected day " +
                     Show(day) + ", start " + Show(start) + ", duration " + Show(duration) +
                     ", zone " + Show(zone));
+  // Read a word at a time, each value after bytes that look like digits.
+  std::string copies[4];
+  std::string_view in_margins[4];
+  for (int i = 0; i < 4; ++i) {
+    copies[i] = std::string(tool::kValueMargin, '7') + std::string(values[i]);
+    in_margins[i] = std::string_view(copies[i]).substr(tool::kValueMargin);
+  }
+  tool::ZoneMemo word_memo;
+  std::string word_error;
+  const auto by_word = tool::ParseCallValues(in_margins, decimal_comma, word_memo, word_error,
+                                             tool::ValueBytes::kMargins);
+  ZP_FUZZ_CHECK(by_word.has_value() == call.has_value() &&
+                    (!call || (by_word->day == call->day && by_word->start == call->start &&
+                               by_word->duration == call->duration)),
+                shown + " reads otherwise a word at a time");
   if (!call) {
     ZP_FUZZ_CHECK(!error.empty(), shown + " is refused without a message");
     return;

@@ -56,6 +56,32 @@ TEST(CallCsv, RejectsWhatIsNotAField) {
   }
 }
 
+// Numbers read a word at a time must mean what the byte-by-byte reader says,
+// whatever the bytes before them hold (here digits, which must not count).
+TEST(CallCsv, NumbersReadByTheWordAgreeWithTheByteReader) {
+  const char* const kTexts[] = {"0",        "7",         "86399",      "12345678", "00000001",
+                                "99999999", "123456789", "2147483647", "+5",       "-5",
+                                "5-",       "1x",        "x",          ":",        "/",
+                                "8:00",     "8:00:00",   "15.03.2023", "1 2",      "\xB9"};
+  const std::string_view kValid[4] = {"45000", "0", "60", "1.5"};
+  for (const char* text : kTexts) {
+    for (int field = 0; field < 3; ++field) {
+      const std::string buffer = std::string(kValueMargin, '9') + text;
+      std::string_view values[4] = {kValid[0], kValid[1], kValid[2], kValid[3]};
+      values[field] = std::string_view(buffer).substr(kValueMargin);
+      std::string error;
+      ZoneMemo exact_memo, word_memo;
+      const auto exact = ParseCallValues(values, false, exact_memo, error, ValueBytes::kExact);
+      const auto by_word = ParseCallValues(values, false, word_memo, error, ValueBytes::kMargins);
+      ASSERT_EQ(by_word.has_value(), exact.has_value()) << text << " in field " << field;
+      if (!exact) continue;
+      EXPECT_EQ(by_word->day, exact->day) << text;
+      EXPECT_EQ(by_word->start, exact->start) << text;
+      EXPECT_EQ(by_word->duration, exact->duration) << text;
+    }
+  }
+}
+
 TEST(CallCsv, HeaderMayOrderColumnsAndCarryOthers) {
   std::string error;
   const auto columns = ParseHeader(" Zone ,id,DATE,duration,start\r", error);

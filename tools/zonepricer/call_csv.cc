@@ -1,9 +1,12 @@
 #include "tools/zonepricer/call_csv.h"
 
+#include <algorithm>
+#include <bit>
 #include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "settings/text_bytes.h"
 #include "tools/zonepricer/messages.h"
@@ -24,24 +27,71 @@ bool DropPlusSign(std::string_view& text) {
   return text.empty() || text.front() != '-';
 }
 
+// The whole-number readers below give their value through `value` and say
+// with their result whether there was one: a std::optional<std::int32_t>
+// comes back packed in a register from two separate stores, and reading it
+// stalls the loads that follow, three times a row.
+
 // One optional sign, '+' or '-', then decimal digits; the value must fit 32
-// bits. Written out rather than through from_chars: it runs three times a row.
-std::optional<std::int32_t> ParseExactInteger(std::string_view text) {
+// bits. Written out rather than through from_chars: it runs three times a row,
+// and with leading zeros passed over, ten digits at most cannot overflow the
+// sum, so the loop needs no test but the digit's.
+bool ReadExactInteger(std::string_view text, std::int32_t& value) {
   const char* p = text.data();
   const char* const end = p + text.size();
   bool negative = false;
   if (p != end && (*p == '+' || *p == '-')) negative = *p++ == '-';
-  if (p == end) return std::nullopt;
-  std::int64_t value = 0;
+  if (p == end) return false;
+  while (end - p > 1 && *p == '0') ++p;
+  if (end - p > 10) return false;
+  std::uint64_t magnitude = 0;
   for (; p != end; ++p) {
     const unsigned digit = static_cast<unsigned char>(*p) - unsigned{'0'};
-    if (digit > 9) return std::nullopt;
-    value = value * 10 + digit;
-    if (value > std::int64_t{1} << 31) return std::nullopt;
+    if (digit > 9) return false;
+    magnitude = magnitude * 10 + digit;
   }
-  if (negative) value = -value;
-  if (value > INT32_MAX) return std::nullopt;
-  return static_cast<std::int32_t>(value);
+  if (magnitude > (negative ? std::uint64_t{1} << 31 : std::uint64_t{INT32_MAX})) return false;
+  value = static_cast<std::int32_t>(negative ? -static_cast<std::int64_t>(magnitude)
+                                             : static_cast<std::int64_t>(magnitude));
+  return true;
+}
+
+// Up to eight digits that end at `end`, read as one word: the word ending
+// there is loaded (the kValueMargin bytes before `end` must be readable), the
+// bytes before the digits are made '0's, and all eight are checked and
+// combined at once, with no branch per digit. False when one is no digit.
+bool ReadEightDigits(const char* end, std::size_t count, std::int32_t& value) {
+  constexpr std::uint64_t kZeros = 0x3030303030303030ULL;
+  std::uint64_t word;
+  std::memcpy(&word, end - 8, 8);
+  if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+  const std::uint64_t mine = ~std::uint64_t{0} << (8 * (8 - count));
+  const std::uint64_t digits = ((word & mine) | (kZeros & ~mine)) ^ kZeros;
+  // A byte above 9 reaches its high bit when 0x76 is added.
+  if ((((digits + 0x7676767676767676ULL) | digits) & 0x8080808080808080ULL) != 0) return false;
+  // The first digit is the low byte: pairs, then fours, then all eight.
+  std::uint64_t v = (digits * (10 * 256 + 1)) >> 8;
+  v = ((v & 0x00FF00FF00FF00FFULL) * (100 * 65536 + 1)) >> 16;
+  v = ((v & 0x0000FFFF0000FFFFULL) * (10000 * (std::uint64_t{1} << 32) + 1)) >> 32;
+  value = static_cast<std::int32_t>(v);
+  return true;
+}
+
+// A whole number as ReadExactInteger reads it, by words where the bytes
+// allow: a sign, more digits and every error go the general way.
+bool ReadInteger(std::string_view text, ValueBytes bytes, std::int32_t& value) {
+  if (bytes == ValueBytes::kMargins && text.size() - 1 < 8 &&
+      ReadEightDigits(text.data() + text.size(), text.size(), value)) {
+    return true;
+  }
+  return ReadExactInteger(text, value);
+}
+
+template <typename Reader>
+std::optional<std::int32_t> Optional(Reader read) {
+  std::int32_t value = 0;
+  if (!read(value)) return std::nullopt;
+  return value;
 }
 
 // A fixed-width field of a date or a time: digits only, no sign.
@@ -107,39 +157,51 @@ std::optional<std::int32_t> DayNumber(std::optional<int> y, std::optional<int> m
   return static_cast<std::int32_t>((std::chrono::sys_days{date} - kDayZero).count());
 }
 
-}  // namespace
-
-std::optional<std::int32_t> ParseDate(std::string_view text) {
+bool ReadDate(std::string_view text, ValueBytes bytes, std::int32_t& value) {
+  std::optional<std::int32_t> day;
   if (text.size() == 10 && text[4] == '-' && text[7] == '-') {
-    return DayNumber(ParseDigits(text.substr(0, 4)), ParseDigits(text.substr(5, 2)),
-                     ParseDigits(text.substr(8, 2)));
+    day = DayNumber(ParseDigits(text.substr(0, 4)), ParseDigits(text.substr(5, 2)),
+                    ParseDigits(text.substr(8, 2)));
+  } else if (text.size() == 10 && text[2] == '.' && text[5] == '.') {
+    // The Russian short date form, as spreadsheets there write it.
+    day = DayNumber(ParseDigits(text.substr(6, 4)), ParseDigits(text.substr(3, 2)),
+                    ParseDigits(text.substr(0, 2)));
+  } else {
+    return ReadInteger(text, bytes, value);
   }
-  // The Russian short date form, as spreadsheets there write it.
-  if (text.size() == 10 && text[2] == '.' && text[5] == '.') {
-    return DayNumber(ParseDigits(text.substr(6, 4)), ParseDigits(text.substr(3, 2)),
-                     ParseDigits(text.substr(0, 2)));
-  }
-  return ParseExactInteger(text);
+  if (day) value = *day;
+  return day.has_value();
 }
 
-std::optional<std::int32_t> ParseStartTime(std::string_view text) {
+bool ReadStartTime(std::string_view text, ValueBytes bytes, std::int32_t& value) {
   // H:MM, HH:MM, H:MM:SS or HH:MM:SS; anything else with a colon is no
   // whole number either.
   const std::size_t colon = text.size() > 1 && text[1] == ':'   ? 1
                             : text.size() > 2 && text[2] == ':' ? 2
                                                                 : 0;
-  if (colon == 0) return ParseExactInteger(text);
+  if (colon == 0) return ReadInteger(text, bytes, value);
   const std::string_view rest = text.substr(colon + 1);
-  if (rest.size() != 2 && !(rest.size() == 5 && rest[2] == ':')) return std::nullopt;
+  if (rest.size() != 2 && !(rest.size() == 5 && rest[2] == ':')) return false;
   const auto h = ParseDigits(text.substr(0, colon));
   const auto m = ParseDigits(rest.substr(0, 2));
   const auto s = rest.size() == 5 ? ParseDigits(rest.substr(3, 2)) : std::optional<int>(0);
-  if (!h || !m || !s || *h > 23 || *m > 59 || *s > 59) return std::nullopt;
-  return *h * 3600 + *m * 60 + *s;
+  if (!h || !m || !s || *h > 23 || *m > 59 || *s > 59) return false;
+  value = *h * 3600 + *m * 60 + *s;
+  return true;
+}
+
+}  // namespace
+
+std::optional<std::int32_t> ParseDate(std::string_view text) {
+  return Optional([&](std::int32_t& v) { return ReadDate(text, ValueBytes::kExact, v); });
+}
+
+std::optional<std::int32_t> ParseStartTime(std::string_view text) {
+  return Optional([&](std::int32_t& v) { return ReadStartTime(text, ValueBytes::kExact, v); });
 }
 
 std::optional<std::int32_t> ParseWholeNumber(std::string_view text) {
-  return ParseExactInteger(text);
+  return Optional([&](std::int32_t& v) { return ReadExactInteger(text, v); });
 }
 
 std::optional<double> ParseZonePrice(std::string_view text) {
@@ -177,27 +239,21 @@ std::optional<CallFields> ParseCallValues(const std::string_view (&values)[4], b
 }
 
 std::optional<CallFields> ParseCallValues(const std::string_view (&values)[4], bool decimal_comma,
-                                          ZoneMemo& memo, std::string& error) {
+                                          ZoneMemo& memo, std::string& error,
+                                          ValueBytes bytes) {
   CallFields call;
   auto fail = [&](const char* what, std::string_view text) {
     error = Fill(Tr("bad {1} \"{2}\""), {what, text});
     return std::nullopt;
   };
-  if (auto v = ParseDate(values[0]))
-    call.day = *v;
-  else
-    return fail("date", values[0]);
-  if (auto v = ParseStartTime(values[1]))
-    call.start = *v;
-  else
-    return fail("start", values[1]);
-  if (auto v = ParseWholeNumber(values[2]))
-    call.duration = *v;
-  else
-    return fail("duration", values[2]);
+  if (!ReadDate(values[0], bytes, call.day)) return fail("date", values[0]);
+  if (!ReadStartTime(values[1], bytes, call.start)) return fail("start", values[1]);
+  if (!ReadInteger(values[2], bytes, call.duration)) return fail("duration", values[2]);
   const std::string_view zone = values[3];
   for (const ZoneMemo::Entry& e : memo.entries) {
-    if (e.size != 0 && zone.size() == e.size && zone.compare(0, e.size, e.text, e.size) == 0) {
+    // A loop, not memcmp: the texts are a few bytes, and a call costs more.
+    if (e.size != 0 && zone.size() == e.size &&
+        std::equal(zone.begin(), zone.end(), e.text, [](char a, char b) { return a == b; })) {
       call.zone = e.value;
       return call;
     }

@@ -53,9 +53,16 @@ struct ZoneMemo {
   Entry entries[kEntries];
   int next = 0;  // the entry replaced next
 };
+// Whether the bytes around each value may be read: with kMargins, at least
+// kValueMargin bytes before each value's end are readable memory (whatever
+// they hold), and short numbers are read a word at a time.
+enum class ValueBytes { kExact, kMargins };
+constexpr std::size_t kValueMargin = 8;
+
 // The same, remembering the zone price in `memo` (one per thread).
 std::optional<CallFields> ParseCallValues(const std::string_view (&values)[4], bool decimal_comma,
-                                          ZoneMemo& memo, std::string& error);
+                                          ZoneMemo& memo, std::string& error,
+                                          ValueBytes bytes = ValueBytes::kExact);
 
 // One comma-separated row. Dates are YYYY-MM-DD, DD.MM.YYYY or a day number;
 // start times HH:MM:SS, H:MM:SS, H:MM or seconds after midnight; durations

@@ -17,23 +17,41 @@ bool CostHundredths(double cost, std::int64_t& hundredths) {
   return true;
 }
 
+namespace {
+
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+}  // namespace
+
 std::size_t WriteHundredths(std::int64_t hundredths, char decimal_mark, char* out) {
-  char digits[24];
-  std::size_t n = 0;
   const bool negative = hundredths < 0;
   // Unsigned, so that the most negative value has a magnitude too.
-  std::uint64_t magnitude = negative ? ~static_cast<std::uint64_t>(hundredths) + 1
-                                     : static_cast<std::uint64_t>(hundredths);
-  do {
-    digits[n++] = static_cast<char>('0' + magnitude % 10);
-    magnitude /= 10;
-  } while (magnitude != 0 || n < 3);
-  std::size_t length = 0;
-  if (negative) out[length++] = '-';
-  while (n > 2) out[length++] = digits[--n];
-  out[length++] = decimal_mark;
-  out[length++] = digits[1];
-  out[length++] = digits[0];
+  const std::uint64_t magnitude = negative ? ~static_cast<std::uint64_t>(hundredths) + 1
+                                           : static_cast<std::uint64_t>(hundredths);
+  std::uint64_t whole = magnitude / 100;
+  std::size_t whole_digits = 1;
+  for (std::uint64_t rest = whole; rest >= 10; rest /= 10) ++whole_digits;
+  const std::size_t length = (negative ? 1 : 0) + whole_digits + 3;
+  // Written from the end, two digits a step, straight into `out`.
+  char* p = out + length;
+  p -= 2;
+  std::memcpy(p, kDigitPairs + 2 * (magnitude % 100), 2);
+  *--p = decimal_mark;
+  while (whole >= 100) {
+    p -= 2;
+    std::memcpy(p, kDigitPairs + 2 * (whole % 100), 2);
+    whole /= 100;
+  }
+  if (whole >= 10) {
+    p -= 2;
+    std::memcpy(p, kDigitPairs + 2 * whole, 2);
+  } else {
+    *--p = static_cast<char>('0' + whole);
+  }
+  if (negative) out[0] = '-';
   return length;
 }
 

@@ -1,5 +1,8 @@
 #include "tools/zonepricer/csv_reader.h"
 
+#include <bit>
+#include <cstring>
+
 namespace zp::tool {
 
 CsvDialect DetectDialect(std::string_view head) {
@@ -47,10 +50,44 @@ CsvDialect DetectDialect(std::string_view head) {
   return dialect;
 }
 
-CsvScanner::CsvScanner(const CsvDialect& dialect) : dialect_(dialect) {
-  stop_[static_cast<unsigned char>('"')] = true;
-  stop_[static_cast<unsigned char>(dialect.delimiter)] = true;
-  stop_[static_cast<unsigned char>(dialect.terminator())] = true;
+namespace {
+
+constexpr std::uint64_t kLowBits = 0x7F7F7F7F7F7F7F7FULL;
+
+std::uint64_t EveryByte(char c) {
+  return 0x0101010101010101ULL * static_cast<unsigned char>(c);
+}
+
+// Eight bytes from `p`, or the bytes up to `end` and zeros after them (no
+// stop byte is zero), as a word whose low byte is the first.
+std::uint64_t LoadWord(const char* p, const char* end) {
+  std::uint64_t word = 0;
+  if (end - p >= 8) {
+    std::memcpy(&word, p, 8);
+  } else {
+    std::memcpy(&word, p, static_cast<std::size_t>(end - p));
+  }
+  if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+  return word;
+}
+
+// The high bit of each byte of `word` that is zero, and no other bit.
+std::uint64_t NotZeroBytes(std::uint64_t word) { return ((word & kLowBits) + kLowBits) | word; }
+
+}  // namespace
+
+CsvScanner::CsvScanner(const CsvDialect& dialect)
+    : dialect_(dialect),
+      quotes_(EveryByte('"')),
+      delimiters_(EveryByte(dialect.delimiter)),
+      terminators_(EveryByte(dialect.terminator())) {}
+
+// Eight bytes at a time: a word's stop bytes are found at once, without a
+// branch per byte, and only they are looked at.
+std::uint64_t CsvScanner::StopBytes(std::uint64_t word) const {
+  const std::uint64_t kept = NotZeroBytes(word ^ quotes_) & NotZeroBytes(word ^ delimiters_) &
+                             NotZeroBytes(word ^ terminators_);
+  return ~(kept | kLowBits);
 }
 
 CsvRecord CsvScanner::Next(std::string_view text, const bool* wanted, std::size_t wanted_count,
@@ -60,7 +97,7 @@ CsvRecord CsvScanner::Next(std::string_view text, const bool* wanted, std::size_
   const char* const begin = text.data();
   const char* const end = begin + text.size();
   const char* field = begin;
-  const char* p = begin;
+  const char* p = end;
   std::size_t index = 0;
   CsvRecord record;
   bool in_quotes = false;
@@ -70,20 +107,24 @@ CsvRecord CsvScanner::Next(std::string_view text, const bool* wanted, std::size_
     }
     ++index;
   };
-  for (; p < end; ++p) {
-    const char c = *p;
-    if (!stop_[static_cast<unsigned char>(c)]) continue;
-    if (c == '"') {
-      in_quotes = !in_quotes;
-      record.quoted = true;
-    } else if (in_quotes) {
-      if (c == terminator) ++record.line_breaks;
-    } else if (c == delimiter) {
-      close_field(p);
-      field = p + 1;
-    } else {
-      record.terminated = true;
-      break;
+  for (const char* word_at = begin; word_at < end && !record.terminated; word_at += 8) {
+    for (std::uint64_t stops = StopBytes(LoadWord(word_at, end)); stops != 0;
+         stops &= stops - 1) {
+      const char* const at = word_at + (std::countr_zero(stops) >> 3);
+      const char c = *at;
+      if (c == '"') {
+        in_quotes = !in_quotes;
+        record.quoted = true;
+      } else if (in_quotes) {
+        if (c == terminator) ++record.line_breaks;
+      } else if (c == delimiter) {
+        close_field(at);
+        field = at + 1;
+      } else {
+        record.terminated = true;
+        p = at;
+        break;
+      }
     }
   }
   const char* content_end = p;

@@ -65,7 +65,7 @@ struct CsvRecord {
   bool quoted = false;          // a quote somewhere in the record
 };
 
-// Precomputed per dialect: which bytes the record scanner stops at.
+// Precomputed per dialect: the bytes the record scanner stops at.
 class CsvScanner {
  public:
   explicit CsvScanner(const CsvDialect& dialect);
@@ -95,8 +95,12 @@ class CsvScanner {
   const CsvDialect& dialect() const { return dialect_; }
 
  private:
+  // The high bit of each byte of `word` that is a quote, the delimiter or
+  // the terminator.
+  std::uint64_t StopBytes(std::uint64_t word) const;
+
   CsvDialect dialect_;
-  bool stop_[256] = {};
+  std::uint64_t quotes_, delimiters_, terminators_;  // the byte in every byte
 };
 
 // The value of one raw field: blanks (space, tab) around it trimmed, and, when

@@ -34,6 +34,21 @@ constexpr std::size_t kBlockBytes = kReadBytes + kMaxRecordBytes;
 // As a host's record: room beyond the fields the plug-in knows.
 constexpr std::size_t kRecordBytes = 256;
 
+// A run of bytes this short is copied as one block of this size: a copy of a
+// size known when compiling is a few moves, not a call. The bytes after the
+// run may be read (a block's input has a margin for it) and written over (the
+// output reserves room for it).
+constexpr std::size_t kShortCopy = 64;
+
+char* CopyBytes(char* out, const char* from, std::size_t count) {
+  if (count <= kShortCopy) {
+    std::memcpy(out, from, kShortCopy);
+  } else {
+    std::memcpy(out, from, count);
+  }
+  return out + count;
+}
+
 // The text of a block's priced rows, written in place: one capacity check
 // a row, and a buffer that grows only when a block needs more than any before.
 class RowText {
@@ -69,7 +84,20 @@ struct Problem {
 
 // A block of whole records and, once priced, what it gives.
 struct Block {
-  std::unique_ptr<char[]> input = std::make_unique_for_overwrite<char[]>(kBlockBytes);
+  // Before and after the input's bytes, margins that may be read: short
+  // numbers are read by the word that ends them, short rows copied by
+  // kShortCopy bytes.
+  static constexpr std::size_t kMargin = std::max(kShortCopy, kValueMargin);
+
+  Block() {
+    std::memset(storage.get(), 0, kMargin);
+    std::memset(storage.get() + kMargin + kBlockBytes, 0, kMargin);
+  }
+
+  char* input() { return storage.get() + kMargin; }
+
+  std::unique_ptr<char[]> storage =
+      std::make_unique_for_overwrite<char[]>(kMargin + kBlockBytes + kMargin);
   std::size_t size = 0;
   // A record too long to be read came just before this block's bytes.
   bool after_skipped = false;
@@ -82,7 +110,7 @@ struct Block {
   long long lines = 0;
   PriceTotals totals;
 
-  std::string_view text() const { return std::string_view(input.get(), size); }
+  std::string_view text() const { return std::string_view(storage.get() + kMargin, size); }
   void ClearResults() {
     output.Clear();
     problems.clear();
@@ -104,14 +132,18 @@ std::string TooLongText() {
   return Fill(Tr("the line is longer than {1} bytes"), {std::to_string(kMaxRecordBytes)});
 }
 
-// Parses, prices and formats the rows of blocks; one per thread.
+// Parses, prices and formats the rows of blocks; one per thread. Rows go
+// through in batches, each stage over the whole batch: the plug-in's
+// arithmetic is a chain of slow x87 steps, and calls that follow one another
+// overlap where calls between parsing and formatting could not.
 class BlockPricer {
  public:
   explicit BlockPricer(const PriceJob& job)
       : job_(job),
         scanner_(job.dialect),
         wanted_(std::make_unique<bool[]>(job.columns.count)),
-        spans_(job.columns.count) {
+        spans_(job.columns.count),
+        batch_(std::make_unique<Row[]>(kBatchRows)) {
     const CallColumns& c = job.columns;
     for (std::size_t i : {c.date, c.start, c.duration, c.zone, c.cost}) {
       if (i < c.count) wanted_[i] = true;
@@ -137,28 +169,43 @@ class BlockPricer {
     }
     std::string_view rest = block.text();
     while (!rest.empty()) {
-      const CsvRecord record = scanner_.Next(rest, wanted_.get(), spans_.size(), spans_.data());
-      rest.remove_prefix(record.size);
-      const long long at = line;
-      line += static_cast<long long>(record.line_breaks) + 1;
-      if (record.content.empty()) continue;
-      PriceRecord(record, at, block);
+      std::size_t rows = 0;
+      while (!rest.empty() && rows < kBatchRows) {
+        const CsvRecord record = scanner_.Next(rest, wanted_.get(), spans_.size(), spans_.data());
+        rest.remove_prefix(record.size);
+        const long long at = line;
+        line += static_cast<long long>(record.line_breaks) + 1;
+        if (record.content.empty()) continue;
+        if (ParseRecord(record, at, block, batch_[rows])) ++rows;
+      }
+      for (std::size_t i = 0; i < rows; ++i) job_.calc_price(batch_[i].record, &batch_[i].zone);
+      for (std::size_t i = 0; i < rows; ++i) WriteRow(batch_[i], block);
     }
     block.lines = line - 1;
   }
 
  private:
-  void PriceRecord(const CsvRecord& record, long long line, Block& block) {
+  static constexpr std::size_t kBatchRows = 64;
+
+  // A parsed row waiting for its cost.
+  struct Row {
+    std::string_view content;
+    std::size_t cost_at = 0, cost_size = 0;  // the old cost field's bytes in content
+    double zone = 0;
+    unsigned char record[kRecordBytes] = {};
+  };
+
+  bool ParseRecord(const CsvRecord& record, long long line, Block& block, Row& row) {
     const CallColumns& c = job_.columns;
     if (record.content.size() > kMaxRecordBytes) {
       Reject(block, line, TooLongText());
-      return;
+      return false;
     }
     if (record.fields != c.count) {
       Reject(block, line,
              Fill(TrN("expected {1} field, found {2}", "expected {1} fields, found {2}", c.count),
                   {std::to_string(c.count), std::to_string(record.fields)}));
-      return;
+      return false;
     }
     const std::size_t at[4] = {c.date, c.start, c.duration, c.zone};
     std::string_view values[4];
@@ -166,46 +213,60 @@ class BlockPricer {
       const std::string_view raw = spans_[at[i]];
       if (!record.quoted || !FieldValue(raw, scratch_[i], values[i])) values[i] = TrimBlanks(raw);
     }
-    const auto call = ParseCallValues(values, job_.dialect.delimiter != ',', zone_memo_, error_);
+    // Unquoted, every value lies in the block, inside its margins.
+    const auto call = ParseCallValues(values, job_.dialect.delimiter != ',', zone_memo_, error_,
+                                      record.quoted ? ValueBytes::kExact : ValueBytes::kMargins);
     if (!call) {
       Reject(block, line, error_);
-      return;
+      return false;
     }
-    WriteInt32LE(record_ + TCallRecord::kCallDay, call->day);
-    WriteInt32LE(record_ + TCallRecord::kCallDuration, call->duration);
-    WriteInt32LE(record_ + TCallRecord::kCallStartTime, call->start);
-    job_.calc_price(record_, &call->zone);
-    const double cost = ReadDoubleLE(record_ + TCallRecord::kCallCost);
-
-    const std::string_view content = record.content;
-    const std::string_view line_end = job_.dialect.line_end_text();
-    char* out = block.output.Reserve(content.size() + 1 + kCostTextBytes + line_end.size());
+    row.content = record.content;
     if (c.cost < c.count) {
       const std::string_view old = spans_[c.cost];
-      const auto before = static_cast<std::size_t>(old.data() - content.data());
-      out = std::copy_n(content.data(), before, out);
-      out += WriteCost(cost, job_.decimal_mark, out);
-      const std::string_view after = content.substr(before + old.size());
-      out = std::copy_n(after.data(), after.size(), out);
+      row.cost_at = static_cast<std::size_t>(old.data() - record.content.data());
+      row.cost_size = old.size();
+    }
+    row.zone = call->zone;
+    WriteInt32LE(row.record + TCallRecord::kCallDay, call->day);
+    WriteInt32LE(row.record + TCallRecord::kCallDuration, call->duration);
+    WriteInt32LE(row.record + TCallRecord::kCallStartTime, call->start);
+    return true;
+  }
+
+  void WriteRow(const Row& row, Block& block) {
+    const double cost = ReadDoubleLE(row.record + TCallRecord::kCallCost);
+    std::int64_t hundredths = 0;
+    const bool whole = CostHundredths(cost, hundredths);
+    auto write_cost = [&](char* out) {
+      return out + (whole ? WriteHundredths(hundredths, job_.decimal_mark, out)
+                          : WriteCost(cost, job_.decimal_mark, out));
+    };
+
+    const std::string_view content = row.content;
+    const std::string_view line_end = job_.dialect.line_end_text();
+    char* out = block.output.Reserve(content.size() + 1 + kCostTextBytes + line_end.size() +
+                                     kShortCopy);
+    if (job_.columns.cost < job_.columns.count) {
+      out = CopyBytes(out, content.data(), row.cost_at);
+      out = write_cost(out);
+      const std::string_view after = content.substr(row.cost_at + row.cost_size);
+      out = CopyBytes(out, after.data(), after.size());
     } else {
-      out = std::copy_n(content.data(), content.size(), out);
+      out = CopyBytes(out, content.data(), content.size());
       *out++ = job_.dialect.delimiter;
-      out += WriteCost(cost, job_.decimal_mark, out);
+      out = write_cost(out);
     }
     out = std::copy_n(line_end.data(), line_end.size(), out);
     block.output.Commit(out);
 
     PriceTotals& t = block.totals;
     ++t.calls;
-    const int column = ColumnOf(job_.params, call->zone);
+    const int column = ColumnOf(job_.params, row.zone);
     if (column == 0) {
       ++t.unmatched;
     } else {
       ++t.per_column_calls[column - 1];
-      std::int64_t hundredths = 0;
-      if (CostHundredths(cost, hundredths)) {
-        t.per_column_hundredths[column - 1] += static_cast<std::uint64_t>(hundredths);
-      }
+      if (whole) t.per_column_hundredths[column - 1] += static_cast<std::uint64_t>(hundredths);
     }
   }
 
@@ -221,7 +282,7 @@ class BlockPricer {
   std::string scratch_[4];
   std::string error_;
   ZoneMemo zone_memo_;
-  unsigned char record_[kRecordBytes] = {};
+  std::unique_ptr<Row[]> batch_;
 };
 
 // Cuts the input into blocks of whole records. `acquire` hands out an empty
@@ -234,7 +295,7 @@ class BlockReader {
                const std::function<bool(Block*)>& dispatch) {
     Block* block = acquire();
     if (block == nullptr) return PriceEnd::kWriteFailed;
-    std::memcpy(block->input.get(), pending.data(), pending.size());
+    std::memcpy(block->input(), pending.data(), pending.size());
     block->size = pending.size();
     for (;;) {
       if (!eof_) Fill(*block);
@@ -268,7 +329,7 @@ class BlockReader {
       }
       Block* next = acquire();
       if (next == nullptr) return PriceEnd::kWriteFailed;
-      std::memcpy(next->input.get(), text.data() + end, tail);
+      std::memcpy(next->input(), text.data() + end, tail);
       next->size = tail;
       block->size = end;
       if (!dispatch(block)) return PriceEnd::kWriteFailed;
@@ -279,7 +340,7 @@ class BlockReader {
  private:
   void Fill(Block& block) {
     const std::size_t want = kReadBytes;
-    const std::size_t got = std::fread(block.input.get() + block.size, 1, want, in_);
+    const std::size_t got = std::fread(block.input() + block.size, 1, want, in_);
     block.size += got;
     if (got < want) {
       eof_ = true;
@@ -301,7 +362,7 @@ class BlockReader {
       }
       const std::size_t end = scanner_.FindEnd(text, state);
       if (end != std::string_view::npos) {
-        std::memmove(block.input.get(), text.data() + end, text.size() - end);
+        std::memmove(block.input(), text.data() + end, text.size() - end);
         block.size = text.size() - end;
         return true;
       }
