@@ -159,6 +159,36 @@ test::ReferenceLineEnd ReferenceEnd(tool::LineEnd end) {
 
 constexpr std::size_t kMostFields = 64;
 
+// The records of CsvRecords, read through its index windows of
+// `window_bytes`, must be the scanner's, record for record and span for span.
+void CheckIndexedRecords(std::string_view text, const tool::CsvScanner& scanner,
+                         std::size_t window_bytes) {
+  static const std::vector<char> kAll(kMostFields, 1);
+  const bool* const all = reinterpret_cast<const bool*>(kAll.data());
+  std::string_view indexed_spans[kMostFields], scanned_spans[kMostFields];
+  tool::CsvRecords records(scanner, text, all, kMostFields, indexed_spans, window_bytes);
+  std::string_view rest = text;
+  tool::CsvRecord indexed;
+  while (records.Next(indexed)) {
+    ZP_FUZZ_CHECK(!rest.empty(), Printable(text) + ": a record past the end");
+    const tool::CsvRecord r = scanner.Next(rest, all, kMostFields, scanned_spans);
+    bool same = indexed.content.data() == r.content.data() && indexed.content == r.content &&
+                indexed.size == r.size && indexed.line_breaks == r.line_breaks &&
+                indexed.fields == r.fields && indexed.terminated == r.terminated &&
+                indexed.quoted == r.quoted;
+    for (std::size_t f = 0; same && f < std::min(r.fields, kMostFields); ++f) {
+      same = indexed_spans[f].data() == scanned_spans[f].data() &&
+             indexed_spans[f].size() == scanned_spans[f].size();
+    }
+    ZP_FUZZ_CHECK(same, Printable(text) + ": with windows of " + std::to_string(window_bytes) +
+                            " bytes, record " + Printable(indexed.content) + " is scanned as " +
+                            Printable(r.content));
+    rest.remove_prefix(r.size);
+  }
+  ZP_FUZZ_CHECK(rest.empty(), Printable(text) + ": records end early with windows of " +
+                                  std::to_string(window_bytes) + " bytes");
+}
+
 // Records and values against the plain reader; returns the records' raw
 // field spans, at most kMostFields per record.
 std::vector<std::vector<std::string_view>> CheckRecords(std::string_view text,
@@ -307,6 +337,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (dialect.bom) text.remove_prefix(tool::kUtf8Bom.size());
   const tool::CsvScanner scanner(dialect);
   const auto records = fuzz::CheckRecords(text, dialect);
+  fuzz::CheckIndexedRecords(text, scanner, tool::CsvRecords::kWindowBytes);
+  fuzz::CheckIndexedRecords(text, scanner, 1 + size % 67);
   if (records.empty()) return 0;
   const tool::CsvRecord header = scanner.Next(text, nullptr, 0, nullptr);
   std::string error;

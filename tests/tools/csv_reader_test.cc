@@ -144,6 +144,49 @@ TEST(CsvReader, ZonePricesAreRememberedByTheirText) {
   EXPECT_EQ(error, "bad zone \"1.5x\"");
 }
 
+// Records read through the index must be the scanner's, whatever the window:
+// windows that cut a record, that hold none whole, or that end at the text's
+// end, in each line end, with blank lines and with and without quotes.
+TEST(CsvReader, IndexedRecordsAreTheScannersAtEveryWindow) {
+  const std::string kTexts[] = {
+      "45000,0,60,1.5\n45001,3600,1,2.5\n",
+      "45000;8:00;61;1,5\r\n\r\n45001;9:00;1;2,5\r\n45002;10:00;2;3,7",
+      "a\tb\tc\rd\te\tf\r\r",
+      "\n\n,,,\n,\n",
+      "x," + std::string(300, 'y') + ",z\nshort,1,2\n",
+      "one,\"quoted, with a comma\",two\nthree,\"line\nbreak\",four\n",
+      "end without a line end",
+  };
+  const bool wanted[] = {true, false, true, true, true};
+  for (const std::string& text : kTexts) {
+    const CsvScanner scanner(DetectDialect(text));
+    for (const std::size_t window : {std::size_t{1}, std::size_t{2}, std::size_t{7},
+                                     std::size_t{64}, CsvRecords::kWindowBytes}) {
+      std::string_view indexed_spans[5], scanned_spans[5];
+      CsvRecords records(scanner, text, wanted, 5, indexed_spans, window);
+      std::string_view rest = text;
+      CsvRecord indexed;
+      while (records.Next(indexed)) {
+        ASSERT_FALSE(rest.empty()) << text;
+        const CsvRecord r = scanner.Next(rest, wanted, 5, scanned_spans);
+        EXPECT_EQ(indexed.content.data(), r.content.data()) << text << " window " << window;
+        EXPECT_EQ(indexed.content, r.content);
+        EXPECT_EQ(indexed.size, r.size);
+        EXPECT_EQ(indexed.fields, r.fields);
+        EXPECT_EQ(indexed.line_breaks, r.line_breaks);
+        EXPECT_EQ(indexed.terminated, r.terminated);
+        for (std::size_t f = 0; f < std::min<std::size_t>(r.fields, 5); ++f) {
+          if (!wanted[f]) continue;
+          EXPECT_EQ(indexed_spans[f].data(), scanned_spans[f].data());
+          EXPECT_EQ(indexed_spans[f], scanned_spans[f]);
+        }
+        rest.remove_prefix(r.size);
+      }
+      EXPECT_TRUE(rest.empty()) << text << " window " << window;
+    }
+  }
+}
+
 TEST(CostText, TwoDecimalsFromWholeHundredths) {
   struct Case {
     double cost;

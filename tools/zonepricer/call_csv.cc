@@ -56,15 +56,22 @@ bool ReadExactInteger(std::string_view text, std::int32_t& value) {
   return true;
 }
 
+// The 8 bytes that end at `end` (which must be readable) as a word whose low
+// byte is the first.
+std::uint64_t WordEndingAt(const char* end) {
+  std::uint64_t word;
+  std::memcpy(&word, end - 8, 8);
+  if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+  return word;
+}
+
 // Up to eight digits that end at `end`, read as one word: the word ending
 // there is loaded (the kValueMargin bytes before `end` must be readable), the
 // bytes before the digits are made '0's, and all eight are checked and
 // combined at once, with no branch per digit. False when one is no digit.
 bool ReadEightDigits(const char* end, std::size_t count, std::int32_t& value) {
   constexpr std::uint64_t kZeros = 0x3030303030303030ULL;
-  std::uint64_t word;
-  std::memcpy(&word, end - 8, 8);
-  if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+  const std::uint64_t word = WordEndingAt(end);
   const std::uint64_t mine = ~std::uint64_t{0} << (8 * (8 - count));
   const std::uint64_t digits = ((word & mine) | (kZeros & ~mine)) ^ kZeros;
   // A byte above 9 reaches its high bit when 0x76 is added.
@@ -242,20 +249,41 @@ std::optional<CallFields> ParseCallValues(const std::string_view (&values)[4], b
                                           ZoneMemo& memo, std::string& error,
                                           ValueBytes bytes) {
   CallFields call;
+  if (!ReadCallValues(values, decimal_comma, memo, error, bytes, call)) return std::nullopt;
+  return call;
+}
+
+bool ReadCallValues(const std::string_view (&values)[4], bool decimal_comma, ZoneMemo& memo,
+                    std::string& error, ValueBytes bytes, CallFields& call) {
   auto fail = [&](const char* what, std::string_view text) {
     error = Fill(Tr("bad {1} \"{2}\""), {what, text});
-    return std::nullopt;
+    return false;
   };
   if (!ReadDate(values[0], bytes, call.day)) return fail("date", values[0]);
   if (!ReadStartTime(values[1], bytes, call.start)) return fail("start", values[1]);
   if (!ReadInteger(values[2], bytes, call.duration)) return fail("duration", values[2]);
   const std::string_view zone = values[3];
-  for (const ZoneMemo::Entry& e : memo.entries) {
-    // A loop, not memcmp: the texts are a few bytes, and a call costs more.
-    if (e.size != 0 && zone.size() == e.size &&
-        std::equal(zone.begin(), zone.end(), e.text, [](char a, char b) { return a == b; })) {
-      call.zone = e.value;
-      return call;
+  if (bytes == ValueBytes::kMargins && zone.size() - 1 < 8) {
+    // Compared as words, every entry, with no branch on which one matches:
+    // a file's zone prices come in no order a predictor could learn.
+    const std::uint64_t key = WordEndingAt(zone.data() + zone.size()) >> (8 * (8 - zone.size()));
+    int hit = -1;
+    for (int i = 0; i < ZoneMemo::kEntries; ++i) {
+      const ZoneMemo::Entry& e = memo.entries[i];
+      hit = (e.size == zone.size()) & (e.word == key) ? i : hit;
+    }
+    if (hit >= 0) {
+      call.zone = memo.entries[hit].value;
+      return true;
+    }
+  } else {
+    for (const ZoneMemo::Entry& e : memo.entries) {
+      // A loop, not memcmp: the texts are a few bytes, and a call costs more.
+      if (e.size != 0 && zone.size() == e.size &&
+          std::equal(zone.begin(), zone.end(), e.text, [](char a, char b) { return a == b; })) {
+        call.zone = e.value;
+        return true;
+      }
     }
   }
   const auto value = ParseZonePrice(zone, decimal_comma);
@@ -266,9 +294,13 @@ std::optional<CallFields> ParseCallValues(const std::string_view (&values)[4], b
     memo.next = (memo.next + 1) % ZoneMemo::kEntries;
     zone.copy(e.text, zone.size());
     e.size = static_cast<std::uint8_t>(zone.size());
+    e.word = 0;
+    for (std::size_t i = 0; i < zone.size() && i < 8; ++i) {
+      e.word |= std::uint64_t{static_cast<unsigned char>(zone[i])} << (8 * i);
+    }
     e.value = *value;
   }
-  return call;
+  return true;
 }
 
 std::optional<CallFields> ParseRow(std::string_view line, const CallColumns& columns,

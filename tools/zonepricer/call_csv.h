@@ -48,6 +48,7 @@ struct ZoneMemo {
   struct Entry {
     char text[22] = {};
     std::uint8_t size = 0;  // 0: empty
+    std::uint64_t word = 0;  // a text of up to 8 bytes, its first byte lowest, zeros after
     double value = 0;
   };
   Entry entries[kEntries];
@@ -63,6 +64,11 @@ constexpr std::size_t kValueMargin = 8;
 std::optional<CallFields> ParseCallValues(const std::string_view (&values)[4], bool decimal_comma,
                                           ZoneMemo& memo, std::string& error,
                                           ValueBytes bytes = ValueBytes::kExact);
+// The same into `call`, for every row of a file: returning a CallFields
+// copies it as one wide load from the narrow stores that just filled it, a
+// stall the loop over rows cannot afford. False on a bad value.
+bool ReadCallValues(const std::string_view (&values)[4], bool decimal_comma, ZoneMemo& memo,
+                    std::string& error, ValueBytes bytes, CallFields& call);
 
 // One comma-separated row. Dates are YYYY-MM-DD, DD.MM.YYYY or a day number;
 // start times HH:MM:SS, H:MM:SS, H:MM or seconds after midnight; durations

@@ -7,16 +7,6 @@
 #include "tools/zonepricer/call_csv.h"
 
 namespace zp::tool {
-
-bool CostHundredths(double cost, std::int64_t& hundredths) {
-  // A cost is H / 100 rounded to a double; below 10^13 the product with 100
-  // is within far less than half a hundredth of H, so rounding recovers it.
-  if (!(std::fabs(cost) < 1e13)) return false;
-  const double scaled = cost * 100.0;
-  hundredths = static_cast<std::int64_t>(scaled < 0 ? scaled - 0.5 : scaled + 0.5);
-  return true;
-}
-
 namespace {
 
 constexpr char kDigitPairs[] =
@@ -32,13 +22,27 @@ std::size_t WriteHundredths(std::int64_t hundredths, char decimal_mark, char* ou
   const std::uint64_t magnitude = negative ? ~static_cast<std::uint64_t>(hundredths) + 1
                                            : static_cast<std::uint64_t>(hundredths);
   std::uint64_t whole = magnitude / 100;
+  const char* const cents = kDigitPairs + 2 * (magnitude % 100);
+  // The sign is written always and written over when there is none.
+  out[0] = '-';
+  char* const start = out + (negative ? 1 : 0);
+  if (whole < 100) [[likely]] {
+    // One digit or two, without a branch on which: the pair "0d" or "dd" is
+    // written from its second byte or its first, and the byte after one digit
+    // is written over by the decimal mark.
+    const bool two_digits = whole >= 10;
+    std::memcpy(start, kDigitPairs + 2 * whole + (two_digits ? 0 : 1), 2);
+    char* const mark = start + (two_digits ? 2 : 1);
+    *mark = decimal_mark;
+    std::memcpy(mark + 1, cents, 2);
+    return static_cast<std::size_t>(mark + 3 - out);
+  }
   std::size_t whole_digits = 1;
   for (std::uint64_t rest = whole; rest >= 10; rest /= 10) ++whole_digits;
-  const std::size_t length = (negative ? 1 : 0) + whole_digits + 3;
-  // Written from the end, two digits a step, straight into `out`.
-  char* p = out + length;
+  char* p = start + whole_digits + 3;
+  const std::size_t length = static_cast<std::size_t>(p - out);
   p -= 2;
-  std::memcpy(p, kDigitPairs + 2 * (magnitude % 100), 2);
+  std::memcpy(p, cents, 2);
   *--p = decimal_mark;
   while (whole >= 100) {
     p -= 2;
@@ -51,7 +55,6 @@ std::size_t WriteHundredths(std::int64_t hundredths, char decimal_mark, char* ou
   } else {
     *--p = static_cast<char>('0' + whole);
   }
-  if (negative) out[0] = '-';
   return length;
 }
 

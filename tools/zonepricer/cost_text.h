@@ -1,6 +1,7 @@
 // Costs as the output file shows them: whole hundredths, two decimals.
 #pragma once
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 
@@ -11,8 +12,15 @@ constexpr std::size_t kCostTextBytes = 512;
 
 // The cost as a whole number of hundredths when it is one that the double
 // holds exactly enough (|cost| below 10^13); false otherwise (NaN, infinity,
-// larger costs).
-bool CostHundredths(double cost, std::int64_t& hundredths);
+// larger costs). Inline: it runs for every row priced.
+inline bool CostHundredths(double cost, std::int64_t& hundredths) {
+  // A cost is H / 100 rounded to a double; below 10^13 the product with 100
+  // is within far less than half a hundredth of H, so rounding recovers it.
+  if (!(std::fabs(cost) < 1e13)) return false;
+  const double scaled = cost * 100.0;
+  hundredths = static_cast<std::int64_t>(scaled + std::copysign(0.5, scaled));
+  return true;
+}
 
 // Writes the cost with exactly two decimals after `decimal_mark` and no
 // "-0.00", into `out` (at least kCostTextBytes); returns the bytes written.

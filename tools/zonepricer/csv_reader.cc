@@ -1,5 +1,6 @@
 #include "tools/zonepricer/csv_reader.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -134,6 +135,128 @@ CsvRecord CsvScanner::Next(std::string_view text, const bool* wanted, std::size_
   record.size = static_cast<std::size_t>(p - begin) + (record.terminated ? 1 : 0);
   record.fields = index;
   return record;
+}
+
+namespace {
+
+// The high bits of the eight bytes of `stops` (no other bit set) gathered
+// into the eight low bits, the first byte's lowest. Each byte's bit lands in
+// the top byte by its own term of the product, and no two terms meet.
+std::uint64_t GatherHighBits(std::uint64_t stops) {
+  return ((stops >> 7) * 0x0102040810204080ULL) >> 56;
+}
+
+// Bits set in `bits`, by halves of ever wider fields: std::popcount is a
+// library call where the target has no instruction for it.
+std::size_t CountBits(std::uint64_t bits) {
+  bits -= (bits >> 1) & 0x5555555555555555ULL;
+  bits = (bits & 0x3333333333333333ULL) + ((bits >> 2) & 0x3333333333333333ULL);
+  bits = (bits + (bits >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
+  return static_cast<std::size_t>((bits * 0x0101010101010101ULL) >> 56);
+}
+
+}  // namespace
+
+CsvRecords::CsvRecords(const CsvScanner& scanner, std::string_view text, const bool* wanted,
+                       std::size_t wanted_count, std::string_view* spans,
+                       std::size_t window_bytes)
+    : scanner_(scanner),
+      rest_(text),
+      wanted_(wanted),
+      wanted_count_(wanted_count),
+      spans_(spans),
+      window_bytes_(window_bytes),
+      plain_(text.find('"') == std::string_view::npos),
+      terminator_(scanner.dialect().terminator()) {
+  // Stops are written by 64-byte chunks, up to 16 past the last real one.
+  if (plain_) stops_ = std::make_unique_for_overwrite<std::uint32_t[]>(window_bytes + 64);
+}
+
+bool CsvRecords::Next(CsvRecord& record) {
+  if (rest_.empty()) return false;
+  if (!plain_ || (next_ == count_ && !IndexWindow())) {
+    record = scanner_.Next(rest_, wanted_, wanted_count_, spans_);
+    rest_.remove_prefix(record.size);
+    return true;
+  }
+  const char* const begin = rest_.data();
+  const char* field = begin;
+  std::size_t index = 0;
+  auto close_field = [&](const char* stop) {
+    if (index < wanted_count_ && wanted_[index]) {
+      spans_[index] = std::string_view(field, static_cast<std::size_t>(stop - field));
+    }
+    ++index;
+  };
+  for (;;) {
+    const char* const stop = base_ + stops_[next_++];
+    if (*stop == terminator_) {
+      const char* content_end = stop;
+      if (terminator_ == '\n' && content_end > field && content_end[-1] == '\r') --content_end;
+      close_field(content_end);
+      // Field by field: the caller reads them one at a time at once, and a
+      // wide store of the whole record would have to retire first.
+      record.content = std::string_view(begin, static_cast<std::size_t>(content_end - begin));
+      record.size = static_cast<std::size_t>(stop + 1 - begin);
+      record.line_breaks = 0;
+      record.fields = index;
+      record.terminated = true;
+      record.quoted = false;
+      rest_.remove_prefix(record.size);
+      return true;
+    }
+    close_field(stop);
+    field = stop + 1;
+  }
+}
+
+bool CsvRecords::IndexWindow() {
+  const char* const from = rest_.data();
+  const char* const end = from + std::min(rest_.size(), window_bytes_);
+  std::size_t count = FindStops(from, end);
+  // The window ends at its last terminator; a record cut off after it is
+  // indexed again with the next window.
+  while (count > 0 && from[stops_[count - 1]] != terminator_) --count;
+  base_ = from;
+  next_ = 0;
+  count_ = count;
+  return count > 0;
+}
+
+std::size_t CsvRecords::FindStops(const char* from, const char* end) {
+  std::uint32_t* const stops = stops_.get();
+  std::size_t count = 0;
+  for (const char* chunk = from; chunk < end; chunk += 64) {
+    // One bit a byte for 64 bytes; words past `end` have none.
+    std::uint64_t mask = 0;
+    for (int w = 0; w < 8; ++w) {
+      const char* const word_at = chunk + 8 * w;
+      if (word_at >= end) break;
+      mask |= GatherHighBits(scanner_.StopBytes(LoadWord(word_at, end))) << (8 * w);
+    }
+    // Written eight at a time whether or not there are that many (the
+    // surplus lies past `count` and is written over): how many a chunk has
+    // varies, and a branch on it would be mispredicted.
+    const auto offset = static_cast<std::uint32_t>(chunk - from);
+    const std::size_t found = CountBits(mask);
+    std::uint32_t* out = stops + count;
+    for (int i = 0; i < 8; ++i) {
+      out[i] = offset + static_cast<std::uint32_t>(std::countr_zero(mask));
+      mask &= mask - 1;
+    }
+    if (found > 8) {
+      for (int i = 8; i < 16; ++i) {
+        out[i] = offset + static_cast<std::uint32_t>(std::countr_zero(mask));
+        mask &= mask - 1;
+      }
+      for (std::size_t i = 16; mask != 0; ++i) {
+        out[i] = offset + static_cast<std::uint32_t>(std::countr_zero(mask));
+        mask &= mask - 1;
+      }
+    }
+    count += found;
+  }
+  return count;
 }
 
 std::size_t CsvScanner::LastRecordEnd(std::string_view text) const {

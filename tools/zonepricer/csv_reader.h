@@ -21,6 +21,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -94,13 +95,57 @@ class CsvScanner {
 
   const CsvDialect& dialect() const { return dialect_; }
 
- private:
   // The high bit of each byte of `word` that is a quote, the delimiter or
   // the terminator.
   std::uint64_t StopBytes(std::uint64_t word) const;
 
+ private:
   CsvDialect dialect_;
   std::uint64_t quotes_, delimiters_, terminators_;  // the byte in every byte
+};
+
+// The records of a text that begins at a record's start, one after another,
+// each as CsvScanner::Next gives it (wanted fields into spans the same way).
+//
+// Text without a quote, as most call files are, is indexed a window at a
+// time: the positions of its delimiters and terminators are found at once,
+// with no branch per byte or per stop, and a record is then read from them,
+// in a loop that turns once a field. A file keeps its field count from row to
+// row, so that loop is predicted, where scanning byte by byte stops at places
+// no predictor can learn. A record longer than a window, and any text with a
+// quote, goes through CsvScanner::Next.
+class CsvRecords {
+ public:
+  static constexpr std::size_t kWindowBytes = 8192;
+
+  // `scanner`, `wanted` and `spans` must outlive this; `window_bytes` (at
+  // least 1) is for tests that need records across windows.
+  CsvRecords(const CsvScanner& scanner, std::string_view text, const bool* wanted,
+             std::size_t wanted_count, std::string_view* spans,
+             std::size_t window_bytes = kWindowBytes);
+
+  // The next record; false when the text has no more.
+  bool Next(CsvRecord& record);
+
+ private:
+  // Indexes the window at the start of `rest_`; false when it holds no
+  // terminator (a record longer than the window, or the last, unterminated).
+  bool IndexWindow();
+  std::size_t FindStops(const char* from, const char* end);
+
+  const CsvScanner& scanner_;
+  std::string_view rest_;
+  const bool* wanted_;
+  std::size_t wanted_count_;
+  std::string_view* spans_;
+  std::size_t window_bytes_;
+  bool plain_;  // no quote anywhere in the text
+  char terminator_;
+  // Offsets of the stops from base_; next_ is the next unread, count_ the
+  // number up to the window's last terminator.
+  std::unique_ptr<std::uint32_t[]> stops_;
+  const char* base_ = nullptr;
+  std::size_t next_ = 0, count_ = 0;
 };
 
 // The value of one raw field: blanks (space, tab) around it trimmed, and, when

@@ -7,6 +7,7 @@
 #include "tools/zonepricer/price_pipeline.h"
 
 #include <algorithm>
+#include <bit>
 #include <atomic>
 #include <condition_variable>
 #include <cstring>
@@ -39,6 +40,26 @@ constexpr std::size_t kRecordBytes = 256;
 // run may be read (a block's input has a margin for it) and written over (the
 // output reserves room for it).
 constexpr std::size_t kShortCopy = 64;
+
+// The record's fields, as the host stores them: little-endian, at odd
+// offsets. One move each where the machine is little-endian.
+void StoreInt32(unsigned char* at, std::int32_t value) {
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(at, &value, sizeof value);
+  } else {
+    WriteInt32LE(at, value);
+  }
+}
+
+double LoadDouble(const unsigned char* at) {
+  if constexpr (std::endian::native == std::endian::little) {
+    double value;
+    std::memcpy(&value, at, sizeof value);
+    return value;
+  } else {
+    return ReadDoubleLE(at);
+  }
+}
 
 char* CopyBytes(char* out, const char* from, std::size_t count) {
   if (count <= kShortCopy) {
@@ -119,13 +140,14 @@ struct Block {
   }
 };
 
-// Which column the plug-in priced a call by, for the totals only; the
-// plug-in itself gives just the cost.
+// Which column the plug-in priced a call by (0: none), for the totals only;
+// the plug-in itself gives just the cost. Without branches: a file's zone
+// prices come in no order a predictor could learn.
 int ColumnOf(const TTariffParams& params, double zone) {
-  if (zone == 0) return 0;
-  if (zone == params.Area[1].MarkPrice) return 2;
-  if (zone == params.Area[0].MarkPrice) return 1;
-  return 0;
+  const int second = zone == params.Area[1].MarkPrice;
+  const int first = zone == params.Area[0].MarkPrice;
+  const int marked = zone != 0;
+  return marked * (2 * second + (first & (1 - second)));
 }
 
 std::string TooLongText() {
@@ -167,12 +189,12 @@ class BlockPricer {
       }
       line += static_cast<long long>(block.skipped_line_breaks) + 1;
     }
-    std::string_view rest = block.text();
-    while (!rest.empty()) {
+    by_column_ = {};
+    CsvRecords records(scanner_, block.text(), wanted_.get(), spans_.size(), spans_.data());
+    CsvRecord record;
+    for (bool more = true; more;) {
       std::size_t rows = 0;
-      while (!rest.empty() && rows < kBatchRows) {
-        const CsvRecord record = scanner_.Next(rest, wanted_.get(), spans_.size(), spans_.data());
-        rest.remove_prefix(record.size);
+      while (rows < kBatchRows && (more = records.Next(record))) {
         const long long at = line;
         line += static_cast<long long>(record.line_breaks) + 1;
         if (record.content.empty()) continue;
@@ -182,6 +204,14 @@ class BlockPricer {
       for (std::size_t i = 0; i < rows; ++i) WriteRow(batch_[i], block);
     }
     block.lines = line - 1;
+    PriceTotals& t = block.totals;
+    t.unmatched += by_column_.calls[0];
+    for (int c = 0; c < kColumnCount; ++c) {
+      t.calls += by_column_.calls[c + 1];
+      t.per_column_calls[c] += by_column_.calls[c + 1];
+      t.per_column_hundredths[c] += by_column_.hundredths[c + 1];
+    }
+    t.calls += by_column_.calls[0];
   }
 
  private:
@@ -214,9 +244,9 @@ class BlockPricer {
       if (!record.quoted || !FieldValue(raw, scratch_[i], values[i])) values[i] = TrimBlanks(raw);
     }
     // Unquoted, every value lies in the block, inside its margins.
-    const auto call = ParseCallValues(values, job_.dialect.delimiter != ',', zone_memo_, error_,
-                                      record.quoted ? ValueBytes::kExact : ValueBytes::kMargins);
-    if (!call) {
+    CallFields call;
+    if (!ReadCallValues(values, job_.dialect.delimiter != ',', zone_memo_, error_,
+                        record.quoted ? ValueBytes::kExact : ValueBytes::kMargins, call)) {
       Reject(block, line, error_);
       return false;
     }
@@ -226,15 +256,15 @@ class BlockPricer {
       row.cost_at = static_cast<std::size_t>(old.data() - record.content.data());
       row.cost_size = old.size();
     }
-    row.zone = call->zone;
-    WriteInt32LE(row.record + TCallRecord::kCallDay, call->day);
-    WriteInt32LE(row.record + TCallRecord::kCallDuration, call->duration);
-    WriteInt32LE(row.record + TCallRecord::kCallStartTime, call->start);
+    row.zone = call.zone;
+    StoreInt32(row.record + TCallRecord::kCallDay, call.day);
+    StoreInt32(row.record + TCallRecord::kCallDuration, call.duration);
+    StoreInt32(row.record + TCallRecord::kCallStartTime, call.start);
     return true;
   }
 
   void WriteRow(const Row& row, Block& block) {
-    const double cost = ReadDoubleLE(row.record + TCallRecord::kCallCost);
+    const double cost = LoadDouble(row.record + TCallRecord::kCallCost);
     std::int64_t hundredths = 0;
     const bool whole = CostHundredths(cost, hundredths);
     auto write_cost = [&](char* out) {
@@ -256,18 +286,13 @@ class BlockPricer {
       *out++ = job_.dialect.delimiter;
       out = write_cost(out);
     }
-    out = std::copy_n(line_end.data(), line_end.size(), out);
-    block.output.Commit(out);
+    // Both bytes of the text, or the one and its terminating NUL; the size says.
+    std::memcpy(out, line_end.data(), 2);
+    block.output.Commit(out + line_end.size());
 
-    PriceTotals& t = block.totals;
-    ++t.calls;
     const int column = ColumnOf(job_.params, row.zone);
-    if (column == 0) {
-      ++t.unmatched;
-    } else {
-      ++t.per_column_calls[column - 1];
-      if (whole) t.per_column_hundredths[column - 1] += static_cast<std::uint64_t>(hundredths);
-    }
+    ++by_column_.calls[column];
+    by_column_.hundredths[column] += whole ? static_cast<std::uint64_t>(hundredths) : 0;
   }
 
   void Reject(Block& block, long long line, std::string text) {
@@ -283,6 +308,11 @@ class BlockPricer {
   std::string error_;
   ZoneMemo zone_memo_;
   std::unique_ptr<Row[]> batch_;
+  // The block's rows and costs by column, 0 for none.
+  struct {
+    long long calls[kColumnCount + 1];
+    std::uint64_t hundredths[kColumnCount + 1];
+  } by_column_ = {};
 };
 
 // Cuts the input into blocks of whole records. `acquire` hands out an empty
