@@ -69,7 +69,7 @@ std::uint64_t WordEndingAt(const char* end) {
 // there is loaded (the kValueMargin bytes before `end` must be readable), the
 // bytes before the digits are made '0's, and all eight are checked and
 // combined at once, with no branch per digit. False when one is no digit.
-bool ReadEightDigits(const char* end, std::size_t count, std::int32_t& value) {
+inline bool ReadEightDigits(const char* end, std::size_t count, std::int32_t& value) {
   constexpr std::uint64_t kZeros = 0x3030303030303030ULL;
   const std::uint64_t word = WordEndingAt(end);
   const std::uint64_t mine = ~std::uint64_t{0} << (8 * (8 - count));
@@ -259,9 +259,18 @@ bool ReadCallValues(const std::string_view (&values)[4], bool decimal_comma, Zon
     error = Fill(Tr("bad {1} \"{2}\""), {what, text});
     return false;
   };
-  if (!ReadDate(values[0], bytes, call.day)) return fail("date", values[0]);
-  if (!ReadStartTime(values[1], bytes, call.start)) return fail("start", values[1]);
-  if (!ReadInteger(values[2], bytes, call.duration)) return fail("duration", values[2]);
+  // Day number, seconds and duration all plain digits, as most files have
+  // them, each means the same to its reader as to ReadEightDigits; any other
+  // form goes to the reader of its field.
+  auto digits = [](std::string_view text, std::int32_t& value) {
+    return text.size() - 1 < 8 && ReadEightDigits(text.data() + text.size(), text.size(), value);
+  };
+  if (bytes != ValueBytes::kMargins || !digits(values[0], call.day) ||
+      !digits(values[1], call.start) || !digits(values[2], call.duration)) {
+    if (!ReadDate(values[0], bytes, call.day)) return fail("date", values[0]);
+    if (!ReadStartTime(values[1], bytes, call.start)) return fail("start", values[1]);
+    if (!ReadInteger(values[2], bytes, call.duration)) return fail("duration", values[2]);
+  }
   const std::string_view zone = values[3];
   if (bytes == ValueBytes::kMargins && zone.size() - 1 < 8) {
     // Compared as words, every entry, with no branch on which one matches:
