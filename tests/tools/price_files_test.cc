@@ -10,6 +10,7 @@
 // 60-second steps. 2023-03-15 (day 45000) is a Wednesday, day 45003 a
 // Saturday.
 #include <gtest/gtest.h>
+#include <malloc.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/mount.h>
@@ -226,6 +227,56 @@ TEST_F(PriceFiles, OneThreadAndEightGiveTheSameBytes) {
 // What the peak memory of a run may be, far below the sizes fed in here
 // (40 MiB; more under sanitizers).
 constexpr long kMemoryBoundKiB = ZP_PRICE_MEMORY_BOUND_KIB;
+
+// A file on disk is read where it lies, in place; a pipe is read by copying.
+// Both must give the same bytes, for a file of every kind of row and for one
+// of plain rows larger than the memory bound, which the file must keep to as
+// well: what has been priced is let go. (The texts are built and freed, and
+// freed memory given back, before the runs: a child starts with its parent's
+// pages, and they would count.)
+TEST_F(PriceFiles, AFileAndAPipeGiveTheSameBytes) {
+  folder_.Write("mixed.csv", MixedFile());
+  {
+    std::string plain = "date,start,duration,zone\r\n";
+    for (int i = 0; plain.size() < (std::size_t{64} << 20); ++i) {
+      plain += std::to_string(45000 + i % 60) + "," + std::to_string(i * 7 % 86400) + "," +
+               std::to_string(i % 1800) +
+               (i % 3 == 0   ? ",1.5\r\n"
+                : i % 3 == 1 ? ",2.5\r\n"
+                             : ",3.7\r\n");
+    }
+    folder_.Write("plain.csv", plain);
+  }
+  ::malloc_trim(0);
+  for (const char* name : {"mixed.csv", "plain.csv"}) {
+    const std::string input = folder_.File(name);
+    const ProgramRun from_file = PriceFile(input, Stream{folder_.File("file.csv")}, {"-j", "2"});
+    const std::string file_errors = from_file.errors;
+    // Close-on-exec, so that the tool holds no write end and sees the end.
+    int fds[2];
+    ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
+    std::thread feeder([&] {
+      std::ifstream in(input, std::ios::binary);
+      std::vector<char> chunk(1 << 16);
+      while (in.read(chunk.data(), static_cast<std::streamsize>(chunk.size())) || in.gcount() > 0) {
+        if (::write(fds[1], chunk.data(), static_cast<std::size_t>(in.gcount())) <= 0) break;
+      }
+      ::close(fds[1]);
+    });
+    const ProgramRun from_pipe =
+        RunProgram({ZP_TOOL_PATH, "price", "--settings", ZP_EXAMPLES_DIR, "-j", "8"},
+                   Stream{"", fds[0]}, Stream{folder_.File("pipe.csv")},
+                   folder_.File("errors.txt"));
+    ::close(fds[0]);
+    feeder.join();
+    EXPECT_EQ(from_file.exit_code(), from_pipe.exit_code()) << name;
+    EXPECT_EQ(file_errors, from_pipe.errors) << name;
+    const std::string file_out = ReadAll(folder_.File("file.csv"));
+    EXPECT_GT(file_out.size(), std::size_t{10} << 20) << name;
+    EXPECT_TRUE(file_out == ReadAll(folder_.File("pipe.csv"))) << name;
+    EXPECT_LT(from_file.peak_rss_kib, kMemoryBoundKiB) << name;
+  }
+}
 
 TEST_F(PriceFiles, AnOverlongLineIsSkippedInBoundedMemory) {
   {

@@ -279,7 +279,10 @@ bool ReadCallValues(const std::string_view (&values)[4], bool decimal_comma, Zon
     int hit = -1;
     for (int i = 0; i < ZoneMemo::kEntries; ++i) {
       const ZoneMemo::Entry& e = memo.entries[i];
-      hit = (e.size == zone.size()) & (e.word == key) ? i : hit;
+      // All ones when the entry is the zone's text, as arithmetic: compilers
+      // turn a condition here back into a branch.
+      const int same = -static_cast<int>(((e.word ^ key) | (e.size ^ zone.size())) == 0);
+      hit = (hit & ~same) | (i & same);
     }
     if (hit >= 0) {
       call.zone = memo.entries[hit].value;

@@ -119,6 +119,10 @@ struct Block {
 
   std::unique_ptr<char[]> storage =
       std::make_unique_for_overwrite<char[]>(kMargin + kBlockBytes + kMargin);
+  // Set when the block is bytes of a mapped input instead of its own, which
+  // end at this offset of the input.
+  const char* view = nullptr;
+  std::uint64_t view_end = 0;
   std::size_t size = 0;
   // A record too long to be read came just before this block's bytes.
   bool after_skipped = false;
@@ -131,7 +135,14 @@ struct Block {
   long long lines = 0;
   PriceTotals totals;
 
-  std::string_view text() const { return std::string_view(storage.get() + kMargin, size); }
+  std::string_view text() const {
+    return std::string_view(view != nullptr ? view : storage.get() + kMargin, size);
+  }
+  // Back to an empty block of its own.
+  void Recycle() {
+    after_skipped = skipped_not_text = false;
+    view = nullptr;
+  }
   void ClearResults() {
     output.Clear();
     problems.clear();
@@ -319,10 +330,37 @@ class BlockPricer {
 // block (null: stop); `dispatch` takes a filled one (false: stop).
 class BlockReader {
  public:
-  BlockReader(const CsvScanner& scanner, std::FILE* in) : scanner_(scanner), in_(in) {}
+  // With `mapped` set, `in` is that file and `mapped_at` the offset of the
+  // pending bytes in it.
+  BlockReader(const CsvScanner& scanner, std::FILE* in, const MappedFile* mapped,
+              std::uint64_t mapped_at)
+      : scanner_(scanner), in_(in), mapped_(mapped), mapped_at_(mapped_at) {}
 
   PriceEnd Run(std::string_view pending, const std::function<Block*()>& acquire,
                const std::function<bool(Block*)>& dispatch) {
+    if (mapped_ != nullptr) {
+      // Blocks that are views of the file, as long as a whole block and the
+      // kShortCopy bytes its last rows are copied with lie ahead; the rest,
+      // and a record longer than a block, are read.
+      std::uint64_t at = mapped_at_;
+      const std::uint64_t size = mapped_->size();
+      while (size - at >= kReadBytes + kShortCopy) {
+        const std::string_view chunk(mapped_->data() + at, kReadBytes);
+        const std::size_t end = scanner_.LastRecordEnd(chunk);
+        if (end == std::string_view::npos) break;
+        Block* block = acquire();
+        if (block == nullptr) return PriceEnd::kWriteFailed;
+        block->view = chunk.data();
+        block->size = end;
+        at += end;
+        block->view_end = at;
+        if (!dispatch(block)) return PriceEnd::kWriteFailed;
+      }
+      if (at != mapped_at_) {
+        pending = {};
+        if (!SeekTo(in_, at)) return PriceEnd::kReadFailed;
+      }
+    }
     Block* block = acquire();
     if (block == nullptr) return PriceEnd::kWriteFailed;
     std::memcpy(block->input(), pending.data(), pending.size());
@@ -403,6 +441,8 @@ class BlockReader {
 
   const CsvScanner& scanner_;
   std::FILE* in_;
+  const MappedFile* mapped_;
+  std::uint64_t mapped_at_;
   bool eof_ = false;
   bool failed_ = false;
 };
@@ -410,8 +450,8 @@ class BlockReader {
 // Writes priced blocks in order and keeps the totals and the progress line.
 class BlockWriter {
  public:
-  BlockWriter(const PriceJob& job, OutputSink& out, PriceTotals& totals)
-      : job_(job), out_(out), totals_(totals), line_(job.first_line) {}
+  BlockWriter(const PriceJob& job, OutputSink& out, PriceTotals& totals, MappedFile* mapped)
+      : job_(job), out_(out), totals_(totals), mapped_(mapped), line_(job.first_line) {}
 
   // False once the output has failed or the input was refused.
   bool Write(const Block& block) {
@@ -423,6 +463,8 @@ class BlockWriter {
     }
     line_ += block.lines;
     if (!out_.Write(block.output.view())) stopped_ = true;
+    // Blocks are written in order: all of the input before this one's end is done.
+    if (block.view != nullptr) mapped_->LetGo(block.view_end);
     const PriceTotals& t = block.totals;
     totals_.calls += t.calls;
     totals_.unmatched += t.unmatched;
@@ -451,18 +493,18 @@ class BlockWriter {
   const PriceJob& job_;
   OutputSink& out_;
   PriceTotals& totals_;
+  MappedFile* mapped_;
   long long line_;
   long long shown_ = 0;
   bool stopped_ = false;
 };
 
-PriceEnd RunOnOneThread(const PriceJob& job, const CsvScanner& scanner, std::string_view pending,
-                        std::FILE* in, BlockWriter& writer) {
+PriceEnd RunOnOneThread(const PriceJob& job, BlockReader& reader, std::string_view pending,
+                        BlockWriter& writer) {
   // One block being filled, one carrying its unfinished record.
   Block blocks[2];
   std::vector<Block*> free = {&blocks[0], &blocks[1]};
   BlockPricer pricer(job);
-  BlockReader reader(scanner, in);
   return reader.Run(
       pending,
       [&]() -> Block* {
@@ -473,7 +515,7 @@ PriceEnd RunOnOneThread(const PriceJob& job, const CsvScanner& scanner, std::str
       [&](Block* b) {
         pricer.Price(*b);
         const bool ok = writer.Write(*b);
-        b->after_skipped = b->skipped_not_text = false;
+        b->Recycle();
         free.push_back(b);
         return ok;
       });
@@ -483,8 +525,8 @@ PriceEnd RunOnOneThread(const PriceJob& job, const CsvScanner& scanner, std::str
 // writer on their own. Blocks circulate: free, filled, priced, written, free;
 // their number bounds the memory. Two per pricer, so that one that is slow
 // to be scheduled does not starve the others while the writer waits for it.
-PriceEnd RunOnThreads(const PriceJob& job, const CsvScanner& scanner, std::string_view pending,
-                      std::FILE* in, BlockWriter& writer) {
+PriceEnd RunOnThreads(const PriceJob& job, BlockReader& reader, std::string_view pending,
+                      BlockWriter& writer) {
   const std::size_t count = static_cast<std::size_t>(job.threads) * 2 + 4;
   std::vector<std::unique_ptr<Block>> blocks;
   std::mutex mutex;
@@ -539,14 +581,13 @@ PriceEnd RunOnThreads(const PriceJob& job, const CsvScanner& scanner, std::strin
         std::lock_guard lock(mutex);
         if (!ok) stopped = true;
         ++written;
-        b->after_skipped = b->skipped_not_text = false;
+        b->Recycle();
         free.push_back(b);
       }
       freed.notify_all();
     }
   });
 
-  BlockReader reader(scanner, in);
   const PriceEnd end = reader.Run(
       pending,
       [&]() -> Block* {
@@ -586,9 +627,21 @@ PriceEnd RunOnThreads(const PriceJob& job, const CsvScanner& scanner, std::strin
 PriceEnd PriceRows(const PriceJob& job, std::string_view pending, std::FILE* in, OutputSink& out,
                    PriceTotals& totals) {
   const CsvScanner scanner(job.dialect);
-  BlockWriter writer(job, out, totals);
-  PriceEnd end = job.threads <= 1 ? RunOnOneThread(job, scanner, pending, in, writer)
-                                  : RunOnThreads(job, scanner, pending, in, writer);
+  // A regular file is mapped where its pending bytes can be found in it, past
+  // the kValueMargin bytes its first field may be read back into.
+  MappedFile mapped(in);
+  const std::int64_t offset = ReadOffset(in);
+  const std::uint64_t mapped_at =
+      offset < 0 ? 0 : static_cast<std::uint64_t>(offset) - pending.size();
+  const bool use_mapping = mapped.data() != nullptr && offset >= 0 &&
+                           static_cast<std::uint64_t>(offset) >= pending.size() &&
+                           mapped_at >= kValueMargin &&
+                           static_cast<std::uint64_t>(offset) <= mapped.size() &&
+                           std::string_view(mapped.data() + mapped_at, pending.size()) == pending;
+  BlockReader reader(scanner, in, use_mapping ? &mapped : nullptr, mapped_at);
+  BlockWriter writer(job, out, totals, &mapped);
+  PriceEnd end = job.threads <= 1 ? RunOnOneThread(job, reader, pending, writer)
+                                  : RunOnThreads(job, reader, pending, writer);
   writer.Finish();
   if (out.failed()) end = PriceEnd::kWriteFailed;
   return end;

@@ -9,6 +9,7 @@
 // settings reader take.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -67,5 +68,37 @@ bool FlushStream(Stream stream);
 
 // True when `stream` goes to a terminal or console rather than a file or pipe.
 bool IsInteractive(Stream stream);
+
+// A regular file's bytes mapped into memory, read-only, so that a large input
+// is read where it lies instead of being copied; or nothing (data() null) for
+// a pipe, a device, an empty file, one too large for the address space, and
+// on Windows, where inputs are read. Pages can be let go once they have been
+// read, so that what stays resident is what is being read. If another
+// program shortens the file while it is mapped, touching a page it lost ends
+// the process (SIGBUS), as with any program that maps its input.
+class MappedFile {
+ public:
+  explicit MappedFile(std::FILE* file);
+  ~MappedFile();
+  MappedFile(const MappedFile&) = delete;
+  MappedFile& operator=(const MappedFile&) = delete;
+
+  const char* data() const { return data_; }
+  std::uint64_t size() const { return size_; }
+
+  // Lets go of the whole pages before offset `up_to`; they are not read again.
+  void LetGo(std::uint64_t up_to);
+
+ private:
+  const char* data_ = nullptr;
+  std::uint64_t size_ = 0;
+  std::uint64_t let_go_ = 0;  // pages before this have been let go
+};
+
+// The offset in `file` of the byte read next, or -1 when it has none (a pipe).
+std::int64_t ReadOffset(std::FILE* file);
+
+// Makes the byte at `offset` the next one read from `file`; false when it cannot.
+bool SeekTo(std::FILE* file, std::uint64_t offset);
 
 }  // namespace zp::tool

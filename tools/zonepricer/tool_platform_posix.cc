@@ -1,7 +1,10 @@
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
+#include <limits>
 
 #include "tools/zonepricer/tool_platform.h"
 
@@ -51,6 +54,39 @@ bool FlushStream(Stream stream) { return std::fflush(FileOf(stream)) == 0; }
 
 bool IsInteractive(Stream stream) {
   return isatty(stream == Stream::kOut ? STDOUT_FILENO : STDERR_FILENO) != 0;
+}
+
+MappedFile::MappedFile(std::FILE* file) {
+  struct stat info;
+  if (fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size <= 0) return;
+  const auto size = static_cast<std::uint64_t>(info.st_size);
+  if (size > std::numeric_limits<std::size_t>::max()) return;
+  void* const data = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fileno(file), 0);
+  if (data == MAP_FAILED) return;
+  // Read from start to end, once: the kernel may read ahead and drop behind.
+  madvise(data, size, MADV_SEQUENTIAL);
+  data_ = static_cast<const char*>(data);
+  size_ = size;
+}
+
+MappedFile::~MappedFile() {
+  if (data_ != nullptr) munmap(const_cast<char*>(data_), size_);
+}
+
+void MappedFile::LetGo(std::uint64_t up_to) {
+  if (data_ == nullptr) return;
+  const auto page = static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
+  const std::uint64_t end = std::min(up_to, size_) / page * page;
+  if (end <= let_go_) return;
+  // The pages stay in the page cache; only this mapping's hold on them ends.
+  madvise(const_cast<char*>(data_) + let_go_, end - let_go_, MADV_DONTNEED);
+  let_go_ = end;
+}
+
+std::int64_t ReadOffset(std::FILE* file) { return ftello(file); }
+
+bool SeekTo(std::FILE* file, std::uint64_t offset) {
+  return fseeko(file, static_cast<off_t>(offset), SEEK_SET) == 0;
 }
 
 }  // namespace zp::tool

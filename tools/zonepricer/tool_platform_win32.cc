@@ -161,4 +161,18 @@ bool FlushStream(Stream stream) { return std::fflush(FileOf(stream)) == 0; }
 
 bool IsInteractive(Stream stream) { return IsConsole(stream); }
 
+// Inputs are read on Windows: the tool runs there as a 32-bit program, whose
+// address space a month of calls can outgrow.
+MappedFile::MappedFile(std::FILE*) {}
+
+MappedFile::~MappedFile() = default;
+
+void MappedFile::LetGo(std::uint64_t) {}
+
+std::int64_t ReadOffset(std::FILE* file) { return _ftelli64(file); }
+
+bool SeekTo(std::FILE* file, std::uint64_t offset) {
+  return _fseeki64(file, static_cast<__int64>(offset), SEEK_SET) == 0;
+}
+
 }  // namespace zp::tool
