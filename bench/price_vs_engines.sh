@@ -8,10 +8,13 @@
 #     on first use) reading the same CSV and pricing it with a SQL CASE
 #     query, on LARGE calls, with the default thread count;
 #   - the I/O floor, `cat FILE > OUT`, on LARGE calls.
+# Each comparison runs ROUNDS times (default 5), the two sides one after the
+# other in each round, so that both meet the same load on a shared machine;
+# the times shown are the medians. Every output file is new, as a user's is.
 # Prints the times, the ratios (how many times faster zonepricer is; below 1
 # it is slower) and, for each engine, the rows whose output differs from
 # zonepricer's (zonepricer prices through the plug-in, which is exact).
-# Usage: bench/price_vs_engines.sh [SMALL] [LARGE] [BUILD_DIR]
+# Usage: [ROUNDS=N] bench/price_vs_engines.sh [SMALL] [LARGE] [BUILD_DIR]
 #        (defaults 1000000, 10000000, build/)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -111,13 +114,22 @@ ratio() { mawk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 differing() { paste -d'|' "$1" "$2" | mawk -F'|' '$1 != $2' | wc -l; }
 zp() { LC_ALL=C "$build/bin/zonepricer" price --settings "$work" "$@" 2>/dev/null; }
 
-t0=$(now); zp -j 1 "$work/small.csv" > "$work/zp-small.csv"; t1=$(now)
-LC_ALL=C mawk -f "$work/price.awk" "$work/small.csv" > "$work/awk-small.csv"; t2=$(now)
-zp_small=$(seconds "$t0" "$t1"); awk_small=$(seconds "$t1" "$t2")
+rounds="${ROUNDS:-5}"
+# The median of the numbers on standard input, one a line.
+median() { sort -n | mawk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+# Runs "$@" with standard output to the new file $out and prints its seconds.
+timed() { rm -f "$out"; local t0; t0=$(now); "$@" > "$out"; seconds "$t0" "$(now)"; }
 
-t0=$(now); zp "$work/large.csv" > "$work/zp-large.csv"; t1=$(now)
-cat "$work/large.csv" > "$work/cat-large.csv"; t2=$(now)
-zp_large=$(seconds "$t0" "$t1"); cat_large=$(seconds "$t1" "$t2")
+: > "$work/times"
+for _ in $(seq "$rounds"); do
+  out="$work/zp-small.csv" timed zp -j 1 "$work/small.csv" | sed 's/^/zp_small /'
+  out="$work/awk-small.csv" timed env LC_ALL=C mawk -f "$work/price.awk" "$work/small.csv" |
+    sed 's/^/awk_small /'
+  out="$work/zp-large.csv" timed zp "$work/large.csv" | sed 's/^/zp_large /'
+  out="$work/cat-large.csv" timed cat "$work/large.csv" | sed 's/^/cat_large /'
+done >> "$work/times"
+of() { mawk -v k="$1" '$1 == k { print $2 }' "$work/times" | median; }
+zp_small=$(of zp_small); awk_small=$(of awk_small); zp_large=$(of zp_large); cat_large=$(of cat_large)
 
 printf 'zonepricer price -j 1, %s calls: %s s\n' "$small" "$zp_small"
 printf 'mawk, same pricing:     %s s   zonepricer %sx faster; rows that differ: %s\n' \
@@ -132,11 +144,15 @@ if [ ! -d "$duck/node_modules/@duckdb/node-api" ] && command -v npm >/dev/null; 
   npm install --prefix "$duck" --no-audit --no-fund --silent @duckdb/node-api >/dev/null 2>&1 || true
 fi
 if [ -d "$duck/node_modules/@duckdb/node-api" ]; then
-  t0=$(now)
-  NODE_PATH="$duck/node_modules" node "$work/duckdb.js" "$work/price.sql" "$work/large.csv" \
-    "$work/duck-large.csv"
-  t1=$(now)
-  duck_large=$(seconds "$t0" "$t1")
+  for _ in $(seq "$rounds"); do
+    out="$work/zp-large.csv" timed zp "$work/large.csv" | sed 's/^/zp_large2 /'
+    rm -f "$work/duck-large.csv"
+    t0=$(now)
+    NODE_PATH="$duck/node_modules" node "$work/duckdb.js" "$work/price.sql" "$work/large.csv" \
+      "$work/duck-large.csv"
+    echo "duck_large $(seconds "$t0" "$(now)")"
+  done >> "$work/times"
+  zp_large=$(of zp_large2); duck_large=$(of duck_large)
   printf 'DuckDB, SQL CASE, %s calls: %s s   zonepricer %sx faster; rows that differ: %s\n' \
     "$large" "$duck_large" "$(ratio "$duck_large" "$zp_large")" \
     "$(differing "$work/zp-large.csv" "$work/duck-large.csv")"

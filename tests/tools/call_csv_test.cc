@@ -63,12 +63,15 @@ TEST(CallCsv, NumbersReadByTheWordAgreeWithTheByteReader) {
                                 "99999999", "123456789", "2147483647", "+5",       "-5",
                                 "5-",       "1x",        "x",          ":",        "/",
                                 "8:00",     "8:00:00",   "15.03.2023", "1 2",      "\xB9"};
-  const std::string_view kValid[4] = {"45000", "0", "60", "1.5"};
+  const char* const kValid[4] = {"45000", "0", "60", "1.5"};
   for (const char* text : kTexts) {
     for (int field = 0; field < 3; ++field) {
-      const std::string buffer = std::string(kValueMargin, '9') + text;
-      std::string_view values[4] = {kValid[0], kValid[1], kValid[2], kValid[3]};
-      values[field] = std::string_view(buffer).substr(kValueMargin);
+      std::string buffers[4];
+      std::string_view values[4];
+      for (int i = 0; i < 4; ++i) {
+        buffers[i] = std::string(kValueMargin, '9') + (i == field ? text : kValid[i]);
+        values[i] = std::string_view(buffers[i]).substr(kValueMargin);
+      }
       std::string error;
       ZoneMemo exact_memo, word_memo;
       const auto exact = ParseCallValues(values, false, exact_memo, error, ValueBytes::kExact);

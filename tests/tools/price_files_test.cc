@@ -10,7 +10,6 @@
 // 60-second steps. 2023-03-15 (day 45000) is a Wednesday, day 45003 a
 // Saturday.
 #include <gtest/gtest.h>
-#include <malloc.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/mount.h>
@@ -186,30 +185,31 @@ TEST_F(PriceFiles, ARowWithAnExtraFieldIsRejected) {
 
 constexpr std::size_t kLongLineBytes = (std::size_t{1} << 20) + 5;
 
-// Rows of every kind, over many blocks: quoted line breaks, bad rows,
-// Cyrillic text, an overlong line.
-std::string MixedFile() {
-  std::string text = "id;date;start;duration;zone;note\r\n";
+// Writes rows of every kind, over many blocks: quoted line breaks, bad rows,
+// Cyrillic text, an overlong line. Row by row, so that the test process stays
+// small: a child starts with its parent's pages, and the memory tests count
+// them.
+void WriteMixedFile(const std::string& path) {
+  std::ofstream file(path, std::ios::binary);
+  file << "id;date;start;duration;zone;note\r\n";
   for (int i = 0; i < 300000; ++i) {
     const std::string id = std::to_string(i);
-    text += id + ";" + std::to_string(45000 + i % 60) + ";" + std::to_string(i * 7 % 86400) + ";" +
-            std::to_string(i % 1800) + ";" +
-            (i % 3 == 0   ? "1,5"
+    file << id << ";" << 45000 + i % 60 << ";" << i * 7 % 86400 << ";" << i % 1800 << ";"
+         << (i % 3 == 0   ? "1,5"
              : i % 3 == 1 ? "2,5"
                           : "3,7");
     if (i % 17 == 0)
-      text += ";\"примечание;\r\nв две строки\"\r\n";
+      file << ";\"примечание;\r\nв две строки\"\r\n";
     else if (i % 1001 == 0)
-      text += ";bad;extra\r\n";
+      file << ";bad;extra\r\n";
     else
-      text += ";звонок " + id + "\r\n";
-    if (i == 150000) text += "x;\"" + std::string(kLongLineBytes, 'y') + "\"\r\n";
+      file << ";звонок " << id << "\r\n";
+    if (i == 150000) file << "x;\"" << std::string(kLongLineBytes, 'y') << "\"\r\n";
   }
-  return text;
 }
 
 TEST_F(PriceFiles, OneThreadAndEightGiveTheSameBytes) {
-  folder_.Write("mixed.csv", MixedFile());
+  WriteMixedFile(folder_.File("mixed.csv"));
   const ProgramRun one =
       PriceFile(folder_.File("mixed.csv"), Stream{folder_.File("one.csv")}, {"-j", "1"});
   const std::string one_errors = one.errors;
@@ -231,23 +231,19 @@ constexpr long kMemoryBoundKiB = ZP_PRICE_MEMORY_BOUND_KIB;
 // A file on disk is read where it lies, in place; a pipe is read by copying.
 // Both must give the same bytes, for a file of every kind of row and for one
 // of plain rows larger than the memory bound, which the file must keep to as
-// well: what has been priced is let go. (The texts are built and freed, and
-// freed memory given back, before the runs: a child starts with its parent's
-// pages, and they would count.)
+// well: what has been priced is let go.
 TEST_F(PriceFiles, AFileAndAPipeGiveTheSameBytes) {
-  folder_.Write("mixed.csv", MixedFile());
+  WriteMixedFile(folder_.File("mixed.csv"));
   {
-    std::string plain = "date,start,duration,zone\r\n";
-    for (int i = 0; plain.size() < (std::size_t{64} << 20); ++i) {
-      plain += std::to_string(45000 + i % 60) + "," + std::to_string(i * 7 % 86400) + "," +
-               std::to_string(i % 1800) +
-               (i % 3 == 0   ? ",1.5\r\n"
+    std::ofstream plain(folder_.File("plain.csv"), std::ios::binary);
+    plain << "date,start,duration,zone\r\n";
+    for (int i = 0; plain.tellp() < (std::streamoff{64} << 20); ++i) {
+      plain << 45000 + i % 60 << "," << i * 7 % 86400 << "," << i % 1800
+            << (i % 3 == 0   ? ",1.5\r\n"
                 : i % 3 == 1 ? ",2.5\r\n"
                              : ",3.7\r\n");
     }
-    folder_.Write("plain.csv", plain);
   }
-  ::malloc_trim(0);
   for (const char* name : {"mixed.csv", "plain.csv"}) {
     const std::string input = folder_.File(name);
     const ProgramRun from_file = PriceFile(input, Stream{folder_.File("file.csv")}, {"-j", "2"});
@@ -354,7 +350,7 @@ TEST_F(PriceFiles, AFullDiskEndsEveryCommandWithAnError) {
 }
 
 TEST_F(PriceFiles, AFullFileSystemEndsPriceWithAnError) {
-  folder_.Write("mixed.csv", MixedFile());
+  WriteMixedFile(folder_.File("mixed.csv"));
   const std::string mount_point = folder_.File("small");
   std::filesystem::create_directory(mount_point);
   const std::string input = folder_.File("mixed.csv");
@@ -381,7 +377,7 @@ TEST_F(PriceFiles, AFullFileSystemEndsPriceWithAnError) {
 }
 
 TEST_F(PriceFiles, AClosedPipeEndsPriceQuietly) {
-  folder_.Write("mixed.csv", MixedFile());
+  WriteMixedFile(folder_.File("mixed.csv"));
   for (const bool ignore_sigpipe : {false, true}) {
     SCOPED_TRACE(ignore_sigpipe ? "SIGPIPE ignored" : "SIGPIPE as it comes");
     int fds[2];

@@ -363,7 +363,7 @@ class BlockReader {
     }
     Block* block = acquire();
     if (block == nullptr) return PriceEnd::kWriteFailed;
-    std::memcpy(block->input(), pending.data(), pending.size());
+    if (!pending.empty()) std::memcpy(block->input(), pending.data(), pending.size());
     block->size = pending.size();
     for (;;) {
       if (!eof_) Fill(*block);
