@@ -118,7 +118,7 @@ rounds="${ROUNDS:-5}"
 # The median of the numbers on standard input, one a line.
 median() { sort -n | mawk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 # Runs "$@" with standard output to the new file $out and prints its seconds.
-timed() { rm -f "$out"; local t0; t0=$(now); "$@" > "$out"; seconds "$t0" "$(now)"; }
+timed() { rm -f "$out"; local t0; t0=$(now); "$@" > "$out"; echo "$(seconds "$t0" "$(now)")"; }
 
 : > "$work/times"
 for _ in $(seq "$rounds"); do

@@ -14,6 +14,7 @@
 #include <signal.h>
 #include <sys/mount.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -36,6 +37,20 @@ using Records = std::vector<std::vector<std::string>>;
 std::string ReadAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Compared a piece at a time: the outputs here are tens of megabytes, and
+// what the test process holds counts in its children's peak memory.
+bool SameBytes(const std::string& a, const std::string& b) {
+  std::ifstream first(a, std::ios::binary), second(b, std::ios::binary);
+  std::vector<char> x(1 << 16), y(1 << 16);
+  for (;;) {
+    first.read(x.data(), static_cast<std::streamsize>(x.size()));
+    second.read(y.data(), static_cast<std::streamsize>(y.size()));
+    if (first.gcount() != second.gcount()) return false;
+    if (first.gcount() == 0) return true;
+    if (!std::equal(x.begin(), x.begin() + first.gcount(), y.begin())) return false;
+  }
 }
 
 class PriceFiles : public ::testing::Test {
@@ -267,9 +282,8 @@ TEST_F(PriceFiles, AFileAndAPipeGiveTheSameBytes) {
     feeder.join();
     EXPECT_EQ(from_file.exit_code(), from_pipe.exit_code()) << name;
     EXPECT_EQ(file_errors, from_pipe.errors) << name;
-    const std::string file_out = ReadAll(folder_.File("file.csv"));
-    EXPECT_GT(file_out.size(), std::size_t{10} << 20) << name;
-    EXPECT_TRUE(file_out == ReadAll(folder_.File("pipe.csv"))) << name;
+    EXPECT_GT(std::filesystem::file_size(folder_.File("file.csv")), std::uintmax_t{10} << 20);
+    EXPECT_TRUE(SameBytes(folder_.File("file.csv"), folder_.File("pipe.csv"))) << name;
     EXPECT_LT(from_file.peak_rss_kib, kMemoryBoundKiB) << name;
   }
 }

@@ -4,6 +4,10 @@
 #include <bit>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace zp::tool {
 
 CsvDialect DetectDialect(std::string_view head) {
@@ -210,6 +214,37 @@ bool CsvRecords::Next(CsvRecord& record) {
   }
 }
 
+#if defined(__SSE2__)
+// Sixteen bytes compared at once against each stop byte (SSE2 is part of
+// every x86-64), their results gathered into one bit a byte.
+std::uint64_t CsvRecords::StopsOf64(const char* chunk) const {
+  const __m128i quote = _mm_set1_epi8('"');
+  const __m128i delimiter = _mm_set1_epi8(scanner_.dialect().delimiter);
+  const __m128i terminator = _mm_set1_epi8(terminator_);
+  std::uint64_t mask = 0;
+  for (int i = 0; i < 4; ++i) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(chunk + 16 * i));
+    const __m128i stops = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, delimiter)),
+        _mm_cmpeq_epi8(bytes, terminator));
+    mask |= static_cast<std::uint64_t>(static_cast<std::uint16_t>(_mm_movemask_epi8(stops)))
+            << (16 * i);
+  }
+  return mask;
+}
+#else
+std::uint64_t CsvRecords::StopsOf64(const char* chunk) const {
+  std::uint64_t mask = 0;
+  for (int w = 0; w < 8; ++w) {
+    std::uint64_t word;
+    std::memcpy(&word, chunk + 8 * w, 8);
+    if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+    mask |= GatherHighBits(scanner_.StopBytes(word)) << (8 * w);
+  }
+  return mask;
+}
+#endif
+
 bool CsvRecords::IndexWindow() {
   const char* const from = rest_.data();
   const char* const end = from + std::min(rest_.size(), window_bytes_);
@@ -229,10 +264,12 @@ std::size_t CsvRecords::FindStops(const char* from, const char* end) {
   for (const char* chunk = from; chunk < end; chunk += 64) {
     // One bit a byte for 64 bytes; words past `end` have none.
     std::uint64_t mask = 0;
-    for (int w = 0; w < 8; ++w) {
-      const char* const word_at = chunk + 8 * w;
-      if (word_at >= end) break;
-      mask |= GatherHighBits(scanner_.StopBytes(LoadWord(word_at, end))) << (8 * w);
+    if (end - chunk >= 64) {
+      mask = StopsOf64(chunk);
+    } else {
+      for (int w = 0; w < 8 && chunk + 8 * w < end; ++w) {
+        mask |= GatherHighBits(scanner_.StopBytes(LoadWord(chunk + 8 * w, end))) << (8 * w);
+      }
     }
     // Written eight at a time whether or not there are that many (the
     // surplus lies past `count` and is written over): how many a chunk has

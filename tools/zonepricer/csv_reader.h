@@ -132,6 +132,8 @@ class CsvRecords {
   // terminator (a record longer than the window, or the last, unterminated).
   bool IndexWindow();
   std::size_t FindStops(const char* from, const char* end);
+  // One bit a byte of 64 bytes at `chunk`: set where the byte is a stop.
+  std::uint64_t StopsOf64(const char* chunk) const;
 
   const CsvScanner& scanner_;
   std::string_view rest_;

@@ -250,9 +250,22 @@ class BlockPricer {
     }
     const std::size_t at[4] = {c.date, c.start, c.duration, c.zone};
     std::string_view values[4];
+    // Most rows have neither quotes nor blanks around their values: one test
+    // for all four, and the values are the raw fields.
+    bool plain = !record.quoted;
     for (int i = 0; i < 4; ++i) {
-      const std::string_view raw = spans_[at[i]];
-      if (!record.quoted || !FieldValue(raw, scratch_[i], values[i])) values[i] = TrimBlanks(raw);
+      values[i] = spans_[at[i]];
+      plain &= values[i].empty() ||
+               (static_cast<unsigned char>(values[i].front()) > ' ' &&
+                static_cast<unsigned char>(values[i].back()) > ' ');
+    }
+    if (!plain) {
+      for (int i = 0; i < 4; ++i) {
+        const std::string_view raw = spans_[at[i]];
+        if (!record.quoted || !FieldValue(raw, scratch_[i], values[i])) {
+          values[i] = TrimBlanks(raw);
+        }
+      }
     }
     // Unquoted, every value lies in the block, inside its margins.
     CallFields call;
