@@ -245,8 +245,8 @@ constexpr long kMemoryBoundKiB = ZP_PRICE_MEMORY_BOUND_KIB;
 
 // A file on disk is read where it lies, in place; a pipe is read by copying.
 // Both must give the same bytes, for a file of every kind of row and for one
-// of plain rows larger than the memory bound, which the file must keep to as
-// well: what has been priced is let go.
+// of plain rows larger than the memory bound, which the mapped file must keep
+// to as well: what has been priced is let go.
 TEST_F(PriceFiles, AFileAndAPipeGiveTheSameBytes) {
   WriteMixedFile(folder_.File("mixed.csv"));
   {
@@ -284,7 +284,11 @@ TEST_F(PriceFiles, AFileAndAPipeGiveTheSameBytes) {
     EXPECT_EQ(file_errors, from_pipe.errors) << name;
     EXPECT_GT(std::filesystem::file_size(folder_.File("file.csv")), std::uintmax_t{10} << 20);
     EXPECT_TRUE(SameBytes(folder_.File("file.csv"), folder_.File("pipe.csv"))) << name;
-    EXPECT_LT(from_file.peak_rss_kib, kMemoryBoundKiB) << name;
+    // Only a file larger than the bound shows that memory does not follow
+    // its size (under sanitizers the bound is larger than the file).
+    if (std::filesystem::file_size(input) / 1024 > static_cast<std::uintmax_t>(kMemoryBoundKiB)) {
+      EXPECT_LT(from_file.peak_rss_kib, kMemoryBoundKiB) << name;
+    }
   }
 }
 
