@@ -44,6 +44,7 @@ struct CsvDialect {
   // The byte that ends a record: '\r' in a CR file, '\n' otherwise (a CR
   // before it is dropped from the record).
   char terminator() const { return line_end == LineEnd::kCr ? '\r' : '\n'; }
+  // A string literal: the byte after the text (its NUL) may be read too.
   std::string_view line_end_text() const {
     return line_end == LineEnd::kLf ? "\n" : line_end == LineEnd::kCrLf ? "\r\n" : "\r";
   }

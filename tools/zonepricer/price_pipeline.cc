@@ -37,7 +37,8 @@ constexpr std::size_t kRecordBytes = 256;
 
 // A run of bytes this short is copied as one block of this size: a copy of a
 // size known when compiling is a few moves, not a call. The bytes after the
-// run may be read (a block's input has a margin for it) and written over (the
+// run may be read (a block's own input has a margin for it, and a mapped
+// block ends at least this far before the file does) and written over (the
 // output reserves room for it).
 constexpr std::size_t kShortCopy = 64;
 
