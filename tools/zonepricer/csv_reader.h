@@ -15,8 +15,9 @@
 // on several threads), and a bound on a record's length; the libraries at
 // hand hand out parsed values only, line by line or field by field.
 //
-// Nothing here allocates, except FieldValue when a quoted field holds a
-// doubled quote (into the caller's scratch string, reused).
+// Nothing here allocates per record: FieldValue only when a quoted field
+// holds a doubled quote (into the caller's scratch string, reused), and
+// CsvRecords once, for the index of its windows.
 #pragma once
 
 #include <cstddef>
