@@ -3,21 +3,17 @@
 // and leaves the host's state as it found it.
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <string>
 
-#include "tests/cases/fpu_cases.h"
-#include "tests/cases/pricing_cases.h"
+#include "tests/cases/fpu_host_checks.h"
 #include "tests/plugin/host.h"
 #include "tests/support/host_fpu_state.h"
 
 namespace zp::test {
 namespace {
 
-std::uint64_t Bits(double value) { return std::bit_cast<std::uint64_t>(value); }
-
 class FpuHostTest : public ::testing::TestWithParam<THostFpuState> {
- protected:
+ public:
   // Init under the host's state, checked for what it leaves behind.
   void InitUnderHostState(const std::string& settings) {
     folder_.Write("ZonePricer.ini", settings);
@@ -37,38 +33,16 @@ class FpuHostTest : public ::testing::TestWithParam<THostFpuState> {
     return Host::Cost(record);
   }
 
+ private:
   Host host_;
   TempFolder folder_{"fpu-host"};
 };
 
-TEST_P(FpuHostTest, DecimalsReadExactlyAndMarksMatch) {
-  for (const TDecimalMarkCase& c : kDecimalMarkCases) {
-    SCOPED_TRACE(c.Name);
-    InitUnderHostState(DecimalMarkSettings(c));
-    const double cost = PriceUnderHostState(kDecimalMarkCallDay, kDecimalMarkCallStart,
-                                            kDecimalMarkCallDuration, c.Mark);
-    EXPECT_EQ(Bits(cost), Bits(kDecimalMarkCallCost)) << cost;
-  }
-}
+TEST_P(FpuHostTest, DecimalsReadExactlyAndMarksMatch) { ExpectDecimalMarkCosts(*this); }
 
-TEST_P(FpuHostTest, SharedCasesCostTheSameBitForBit) {
-  const char* loaded = nullptr;
-  for (const PricingCase& c : kPricingCases) {
-    SCOPED_TRACE(c.name);
-    if (c.settings != loaded) InitUnderHostState(c.settings);
-    loaded = c.settings;
-    const double cost = PriceUnderHostState(c.day, c.start, c.duration, c.zone);
-    EXPECT_EQ(Bits(cost), Bits(c.cost)) << cost << " instead of " << c.cost;
-  }
-}
+TEST_P(FpuHostTest, SharedCasesCostTheSameBitForBit) { ExpectSharedCaseCosts(*this); }
 
-// Overflow on the way (of the 64-bit hundredths, then of the double) is
-// masked inside and never reaches a host that unmasks it.
-TEST_P(FpuHostTest, AnOverflowingCostRaisesNothingInTheHost) {
-  InitUnderHostState(kOverflowingIni);
-  const double cost = PriceUnderHostState(kWednesday, 8 * 3600, kOverflowingDuration, 1.5);
-  EXPECT_EQ(Bits(cost), Bits(kOverflowingCost)) << cost;
-}
+TEST_P(FpuHostTest, AnOverflowingCostRaisesNothingInTheHost) { ExpectOverflowingCost(*this); }
 
 INSTANTIATE_TEST_SUITE_P(HostStates, FpuHostTest, ::testing::ValuesIn(kHostFpuStates),
                          [](const auto& info) { return TestNameOf(info.param); });

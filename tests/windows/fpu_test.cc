@@ -4,12 +4,10 @@
 // gives the same costs, and the host finds its own state again afterwards.
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cstring>
 #include <string>
 
-#include "tests/cases/fpu_cases.h"
-#include "tests/cases/pricing_cases.h"
+#include "tests/cases/fpu_host_checks.h"
 #include "tests/support/host_fpu_state.h"
 #include "tests/support/host_record.h"
 #include "tests/windows/win32_test_support.h"
@@ -17,14 +15,12 @@
 namespace zp::test {
 namespace {
 
-std::uint64_t Bits(double value) { return std::bit_cast<std::uint64_t>(value); }
-
 std::uint32_t Arg(const void* pointer) {
   return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(pointer));
 }
 
 class FpuTest : public ::testing::TestWithParam<THostFpuState> {
- protected:
+ public:
   void SetUp() override { ASSERT_TRUE(plugin_.loaded()); }
 
   void InitUnderHostState(const std::string& settings) {
@@ -49,36 +45,16 @@ class FpuTest : public ::testing::TestWithParam<THostFpuState> {
     return GetDouble(record, kCallCostAt);
   }
 
+ private:
   Plugin plugin_;
   TempFolder folder_{"fpu"};
 };
 
-TEST_P(FpuTest, DecimalsReadExactlyAndMarksMatch) {
-  for (const TDecimalMarkCase& c : kDecimalMarkCases) {
-    SCOPED_TRACE(c.Name);
-    InitUnderHostState(DecimalMarkSettings(c));
-    const double cost = PriceUnderHostState(kDecimalMarkCallDay, kDecimalMarkCallStart,
-                                            kDecimalMarkCallDuration, c.Mark);
-    EXPECT_EQ(Bits(cost), Bits(kDecimalMarkCallCost)) << cost;
-  }
-}
+TEST_P(FpuTest, DecimalsReadExactlyAndMarksMatch) { ExpectDecimalMarkCosts(*this); }
 
-TEST_P(FpuTest, SharedCasesCostTheSameBitForBit) {
-  const char* loaded = nullptr;
-  for (const PricingCase& c : kPricingCases) {
-    SCOPED_TRACE(c.name);
-    if (c.settings != loaded) InitUnderHostState(c.settings);
-    loaded = c.settings;
-    const double cost = PriceUnderHostState(c.day, c.start, c.duration, c.zone);
-    EXPECT_EQ(Bits(cost), Bits(c.cost)) << cost << " instead of " << c.cost;
-  }
-}
+TEST_P(FpuTest, SharedCasesCostTheSameBitForBit) { ExpectSharedCaseCosts(*this); }
 
-TEST_P(FpuTest, AnOverflowingCostRaisesNothingInTheHost) {
-  InitUnderHostState(kOverflowingIni);
-  const double cost = PriceUnderHostState(kWednesday, 8 * 3600, kOverflowingDuration, 1.5);
-  EXPECT_EQ(Bits(cost), Bits(kOverflowingCost)) << cost;
-}
+TEST_P(FpuTest, AnOverflowingCostRaisesNothingInTheHost) { ExpectOverflowingCost(*this); }
 
 INSTANTIATE_TEST_SUITE_P(HostStates, FpuTest, ::testing::ValuesIn(kHostFpuStates),
                          [](const auto& info) { return TestNameOf(info.param); });

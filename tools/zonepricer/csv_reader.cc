@@ -234,16 +234,18 @@ std::uint64_t CsvRecords::StopsOf64(const char* chunk) const {
 }
 #else
 std::uint64_t CsvRecords::StopsOf64(const char* chunk) const {
+  return StopsBefore(chunk, chunk + 64);
+}
+#endif
+
+// Eight bytes a word, by the scanner's test.
+std::uint64_t CsvRecords::StopsBefore(const char* chunk, const char* end) const {
   std::uint64_t mask = 0;
-  for (int w = 0; w < 8; ++w) {
-    std::uint64_t word;
-    std::memcpy(&word, chunk + 8 * w, 8);
-    if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
-    mask |= GatherHighBits(scanner_.StopBytes(word)) << (8 * w);
+  for (int w = 0; w < 8 && chunk + 8 * w < end; ++w) {
+    mask |= GatherHighBits(scanner_.StopBytes(LoadWord(chunk + 8 * w, end))) << (8 * w);
   }
   return mask;
 }
-#endif
 
 bool CsvRecords::IndexWindow() {
   const char* const from = rest_.data();
@@ -263,14 +265,7 @@ std::size_t CsvRecords::FindStops(const char* from, const char* end) {
   std::size_t count = 0;
   for (const char* chunk = from; chunk < end; chunk += 64) {
     // One bit a byte for 64 bytes; words past `end` have none.
-    std::uint64_t mask = 0;
-    if (end - chunk >= 64) {
-      mask = StopsOf64(chunk);
-    } else {
-      for (int w = 0; w < 8 && chunk + 8 * w < end; ++w) {
-        mask |= GatherHighBits(scanner_.StopBytes(LoadWord(chunk + 8 * w, end))) << (8 * w);
-      }
-    }
+    std::uint64_t mask = end - chunk >= 64 ? StopsOf64(chunk) : StopsBefore(chunk, end);
     // Written eight at a time whether or not there are that many (the
     // surplus lies past `count` and is written over): how many a chunk has
     // varies, and a branch on it would be mispredicted.

@@ -136,6 +136,8 @@ class CsvRecords {
   std::size_t FindStops(const char* from, const char* end);
   // One bit a byte of 64 bytes at `chunk`: set where the byte is a stop.
   std::uint64_t StopsOf64(const char* chunk) const;
+  // The same for the bytes from `chunk` to `end`, at most 64 of them.
+  std::uint64_t StopsBefore(const char* chunk, const char* end) const;
 
   const CsvScanner& scanner_;
   std::string_view rest_;
