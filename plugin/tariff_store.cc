@@ -10,8 +10,8 @@ namespace zp {
 // copying is free of data races by construction. The words are stored into
 // the copy whole, so that pricing loads each double of it from a single
 // store (on 64-bit targets), which the processor forwards at once.
-template <std::size_t kCount>
-void TariffStore::ReadWords(unsigned char* out, std::size_t first) const {
+template <std::size_t kCount, typename TAlso>
+bool TariffStore::ReadWords(unsigned char* out, std::size_t first, TAlso also) const {
   for (int spins = 0;; ++spins) {
     const std::uint32_t before = sequence_.load(std::memory_order_acquire);
     if ((before & 1) == 0) {
@@ -22,9 +22,10 @@ void TariffStore::ReadWords(unsigned char* out, std::size_t first) const {
         const TWord word = words_[first + i].load(std::memory_order_acquire);
         std::memcpy(out + i * sizeof(TWord), &word, sizeof word);
       }
+      const bool extra = also();
       // Acquire loads above keep this load after them: if any word came from
       // a writer that started after `before`, the count has moved on.
-      if (sequence_.load(std::memory_order_relaxed) == before) return;
+      if (sequence_.load(std::memory_order_relaxed) == before) return extra;
     }
     if (spins > 64) std::this_thread::yield();
   }
@@ -32,28 +33,38 @@ void TariffStore::ReadWords(unsigned char* out, std::size_t first) const {
 
 TTariffParams TariffStore::Read() const {
   TTariffParams params;
-  ReadWords<kWords>(reinterpret_cast<unsigned char*>(&params), 0);
+  ReadWords<kWords>(reinterpret_cast<unsigned char*>(&params), 0, [] { return false; });
   return params;
 }
 
 TTariffParams TariffStore::ReadForPricing() const {
+  return ReadForPricing(0).Params;
+}
+
+TPricingRead TariffStore::ReadForPricing(std::int32_t day) const {
   // Pricing runs for every call: copy only the numbers, and make the titles
   // empty strings instead of clearing their 512 bytes.
-  TTariffParams params;
-  params.Col1label[0] = '\0';
-  params.Col2label[0] = '\0';
-  ReadWords<kWords - kNumbersFirstWord>(
-      reinterpret_cast<unsigned char*>(&params) + kNumbersFirstWord * sizeof(TWord),
-      kNumbersFirstWord);
-  return params;
+  TPricingRead read;
+  read.Params.Col1label[0] = '\0';
+  read.Params.Col2label[0] = '\0';
+  // Without a calendar, one more load; with one, one word of it as well.
+  read.Weekend = ReadWords<kWords - kNumbersFirstWord>(
+      reinterpret_cast<unsigned char*>(&read.Params) + kNumbersFirstWord * sizeof(TWord),
+      kNumbersFirstWord, [&] {
+        if (has_calendar_.load(std::memory_order_acquire) == 0) return IsSaturdayOrSunday(day);
+        return IsWeekendInBits(
+            day, [&](std::size_t i) { return calendar_[i].load(std::memory_order_acquire); });
+      });
+  return read;
 }
 
-void TariffStore::Publish(const TTariffParams& params) {
+void TariffStore::Publish(const TTariffParams& params, const TCalendarBits* calendar) {
   std::lock_guard<std::mutex> lock(writer_);
-  PublishLocked(params);
+  PublishLocked(params, true, calendar);
 }
 
-void TariffStore::PublishLocked(const TTariffParams& params) {
+void TariffStore::PublishLocked(const TTariffParams& params, bool with_calendar,
+                                const TCalendarBits* calendar) {
   TWord words[kWords];
   std::memcpy(words, &params, sizeof params);
   const std::uint32_t sequence = sequence_.load(std::memory_order_relaxed);
@@ -61,6 +72,15 @@ void TariffStore::PublishLocked(const TTariffParams& params) {
   // Release stores: a reader that sees any new word also sees the odd count.
   for (std::size_t i = 0; i < kWords; ++i) {
     words_[i].store(words[i], std::memory_order_release);
+  }
+  if (with_calendar) {
+    // Without a calendar its words are never read, so they are left as they are.
+    has_calendar_.store(calendar != nullptr ? 1 : 0, std::memory_order_release);
+    if (calendar != nullptr) {
+      for (std::size_t i = 0; i < kCalendarWords; ++i) {
+        calendar_[i].store(calendar->Words[i], std::memory_order_release);
+      }
+    }
   }
   sequence_.store(sequence + 2, std::memory_order_release);
 }

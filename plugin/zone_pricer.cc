@@ -5,6 +5,7 @@
 #include "plugin/export.h"
 
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <system_error>
@@ -81,8 +82,10 @@ void ForgetUnread(const ColumnValueSet& confirmed) {
 void InitFrom(const char* folder) {
   const std::string path = SettingsFilePath(folder ? folder : "", platform::PathDelimiter());
   TTariffParams loaded{};
+  std::unique_ptr<TCalendarBits> calendar;
   if (path.size() <= kMaxSettingsPathBytes) {
     const LoadReport report = LoadParamsWithReport(path, loaded);
+    calendar = CompileCalendar(report.holidays.calendar);
     RememberSavePath(path, {UnreadColumnValues(report.keys), report.utf8_bom});
   } else {
     // No file of that name is read; a later save fails instead of writing
@@ -90,7 +93,7 @@ void InitFrom(const char* folder) {
     LoadParamsFromText({}, platform::DecimalSeparator(), loaded);
     RememberSavePath(path, {});
   }
-  Params.Publish(loaded);
+  Params.Publish(loaded, calendar.get());
 }
 
 constexpr std::int32_t kSetParamsDone = 0;
@@ -152,11 +155,12 @@ ZP_EXPORT std::int32_t ZP_STDCALL CalcPrice(void* Call, const double* ZoneMark) 
   auto* record = static_cast<unsigned char*>(Call);
   double zone_mark = 0.0;
   if (ZoneMark != nullptr) std::memcpy(&zone_mark, ZoneMark, sizeof zone_mark);
-  const zp::TTariffParams params = zp::Params.ReadForPricing();
+  const zp::TPricingRead read =
+      zp::Params.ReadForPricing(zp::ReadInt32LE(record + zp::TCallRecord::kCallDay));
   const double cost = zp::CalcCallPriceInFixedFpuState(
       zp::ReadInt32LE(record + zp::TCallRecord::kCallStartTime),
-      zp::ReadInt32LE(record + zp::TCallRecord::kCallDuration), params,
-      zp::ReadInt32LE(record + zp::TCallRecord::kCallDay), zone_mark);
+      zp::ReadInt32LE(record + zp::TCallRecord::kCallDuration), read.Params,
+      read.Weekend ? zp::TDayKind::kWeekend : zp::TDayKind::kWeekday, zone_mark);
   zp::WriteDoubleLE(record + zp::TCallRecord::kCallCost, cost);
   return 0;
 }

@@ -15,6 +15,7 @@
 
 #include "platform/file_system.h"
 #include "platform/platform.h"
+#include "settings/holidays_section.h"
 #include "tariff/column_values.h"
 #include "tariff/tariff_params.h"
 
@@ -109,6 +110,7 @@ struct LoadReport {
   bool utf8_bom = false;  // the text read starts with a UTF-8 byte-order mark
   std::string text;       // the text loaded: the file's bytes when kOk, else empty
   KeyReadings keys;
+  HolidayReading holidays;  // the [Holidays] section, and the calendar it gives
 };
 
 // The column values whose key is present but did not read (kUnreadable), so
@@ -124,8 +126,8 @@ ColumnValueSet UnreadColumnValues(const KeyReadings& readings);
 KeyReadings LoadParamsFromText(std::string_view text, char separator, TTariffParams& params);
 
 // Reads the file through `files` and loads it as LoadParamsFromText
-// does with the platform's decimal separator; a missing or unreadable file
-// loads as empty text. Never throws: should memory run out, `Params` gets
+// does with the platform's decimal separator, and its calendar into the
+// report's `holidays`; a missing or unreadable file loads as empty text. Never throws: should memory run out, `Params` gets
 // every default and the report says the file was unreadable. Call it from one
 // thread at a time per `Params`.
 LoadReport LoadParamsWithReport(const std::string& FileName, TTariffParams& Params,

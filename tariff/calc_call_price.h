@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "tariff/holiday_calendar.h"
 #include "tariff/tariff_params.h"
 
 namespace zp {
@@ -40,6 +41,16 @@ inline constexpr std::int32_t kDefaultRoundPeriod = 60;
 double CalcCallPrice(std::int32_t StartTime, std::int32_t Duration, const TTariffParams& Params,
                      double Day, double ZoneMark);
 
+// CalcCallPrice under an office calendar: the weekend price goes to the days
+// IsWeekendUnder(Calendar, day) names, for the whole part of `Day`; a NaN or
+// infinite day is a weekday, and a day beyond the 64-bit range counts only
+// by its weekday. Under an empty calendar, the same bits as CalcCallPrice.
+double CalcCallPrice(std::int32_t StartTime, std::int32_t Duration, const TTariffParams& Params,
+                     double Day, double ZoneMark, const THolidayCalendar& Calendar);
+
+// Which price of its column a call's day takes.
+enum class TDayKind { kWeekday, kWeekend };
+
 // CalcCallPrice for a whole day number, with the same result bit for bit, at
 // the speed of the hardware: on x86 the extended steps run on the x87. Valid
 // only while the calling thread's floating-point unit is in the plug-in's
@@ -49,5 +60,10 @@ double CalcCallPrice(std::int32_t StartTime, std::int32_t Duration, const TTarif
 double CalcCallPriceInFixedFpuState(std::int32_t StartTime, std::int32_t Duration,
                                     const TTariffParams& Params, std::int32_t Day,
                                     double ZoneMark);
+
+// The same, for a day whose kind the caller has found (a Saturday or Sunday
+// by the day number, or a calendar's holiday, is kWeekend).
+double CalcCallPriceInFixedFpuState(std::int32_t StartTime, std::int32_t Duration,
+                                    const TTariffParams& Params, TDayKind Kind, double ZoneMark);
 
 }  // namespace zp
