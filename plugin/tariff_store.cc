@@ -11,7 +11,7 @@ namespace zp {
 // the copy whole, so that pricing loads each double of it from a single
 // store (on 64-bit targets), which the processor forwards at once.
 template <std::size_t kCount, typename TAlso>
-bool TariffStore::ReadWords(unsigned char* out, std::size_t first, TAlso also) const {
+auto TariffStore::ReadWords(unsigned char* out, std::size_t first, TAlso also) const {
   for (int spins = 0;; ++spins) {
     const std::uint32_t before = sequence_.load(std::memory_order_acquire);
     if ((before & 1) == 0) {
@@ -22,7 +22,7 @@ bool TariffStore::ReadWords(unsigned char* out, std::size_t first, TAlso also) c
         const TWord word = words_[first + i].load(std::memory_order_acquire);
         std::memcpy(out + i * sizeof(TWord), &word, sizeof word);
       }
-      const bool extra = also();
+      const auto extra = also();
       // Acquire loads above keep this load after them: if any word came from
       // a writer that started after `before`, the count has moved on.
       if (sequence_.load(std::memory_order_relaxed) == before) return extra;
@@ -33,13 +33,11 @@ bool TariffStore::ReadWords(unsigned char* out, std::size_t first, TAlso also) c
 
 TTariffParams TariffStore::Read() const {
   TTariffParams params;
-  ReadWords<kWords>(reinterpret_cast<unsigned char*>(&params), 0, [] { return false; });
+  ReadWords<kWords>(reinterpret_cast<unsigned char*>(&params), 0, [] { return 0; });
   return params;
 }
 
-TTariffParams TariffStore::ReadForPricing() const {
-  return ReadForPricing(0).Params;
-}
+TTariffParams TariffStore::ReadForPricing() const { return ReadForPricing(0).Params; }
 
 TPricingRead TariffStore::ReadForPricing(std::int32_t day) const {
   // Pricing runs for every call: copy only the numbers, and make the titles
@@ -47,14 +45,19 @@ TPricingRead TariffStore::ReadForPricing(std::int32_t day) const {
   TPricingRead read;
   read.Params.Col1label[0] = '\0';
   read.Params.Col2label[0] = '\0';
-  // Without a calendar, one more load; with one, one word of it as well.
-  read.Weekend = ReadWords<kWords - kNumbersFirstWord>(
+  // Without a calendar, one more load and the weekday after the copy; with
+  // one, one word of it as well.
+  enum { kNoCalendar, kWeekday, kWeekend };
+  const int found = ReadWords<kWords - kNumbersFirstWord>(
       reinterpret_cast<unsigned char*>(&read.Params) + kNumbersFirstWord * sizeof(TWord),
       kNumbersFirstWord, [&] {
-        if (has_calendar_.load(std::memory_order_acquire) == 0) return IsSaturdayOrSunday(day);
+        if (has_calendar_.load(std::memory_order_acquire) == 0) return int{kNoCalendar};
         return IsWeekendInBits(
-            day, [&](std::size_t i) { return calendar_[i].load(std::memory_order_acquire); });
+                   day, [&](std::size_t i) { return calendar_[i].load(std::memory_order_acquire); })
+                   ? int{kWeekend}
+                   : int{kWeekday};
       });
+  read.Weekend = found == kNoCalendar ? IsSaturdayOrSunday(day) : found == kWeekend;
   return read;
 }
 

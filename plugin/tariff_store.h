@@ -71,7 +71,7 @@ class TariffStore {
   // Copies words [first, first + kCount) into `out` as one consistent
   // snapshot, and returns what `also()` reads of the calendar within it.
   template <std::size_t kCount, typename TAlso>
-  bool ReadWords(unsigned char* out, std::size_t first, TAlso also) const;
+  auto ReadWords(unsigned char* out, std::size_t first, TAlso also) const;
   // Replaces the calendar too when `with_calendar`.
   void PublishLocked(const TTariffParams& params, bool with_calendar = false,
                      const TCalendarBits* calendar = nullptr);

@@ -2,8 +2,6 @@
 // returns values, and writes the result back; nothing thrown inside ever
 // reaches the host. Each one runs in the plug-in's own floating-point state
 // and gives the host back its own.
-#include "plugin/export.h"
-
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -14,6 +12,7 @@
 #include "paramdlg/edit_params.h"
 #include "platform/platform.h"
 #include "plugin/call_record.h"
+#include "plugin/export.h"
 #include "plugin/fpu_guard.h"
 #include "plugin/settings_path.h"
 #include "plugin/tariff_store.h"
@@ -93,7 +92,9 @@ void InitFrom(const char* folder) {
     LoadParamsFromText({}, platform::DecimalSeparator(), loaded);
     RememberSavePath(path, {});
   }
-  Params.Publish(loaded, calendar.get());
+  // Without a calendar of its own, the tariff gets that of Saturdays and
+  // Sundays: the same weekend, and pricing always takes the same path.
+  Params.Publish(loaded, calendar ? calendar.get() : &SaturdaysAndSundays());
 }
 
 constexpr std::int32_t kSetParamsDone = 0;

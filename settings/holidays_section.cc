@@ -46,8 +46,7 @@ void ReadItem(HolidayItem& item) {
     return;
   }
   // Without a year, 29 February is a holiday of the leap years.
-  if (*month < 1 || *month > 12 || *day < 1 ||
-      *day > DaysInMonth(dated ? *year : 2000, *month)) {
+  if (*month < 1 || *month > 12 || *day < 1 || *day > DaysInMonth(dated ? *year : 2000, *month)) {
     item.problem = HolidayItemProblem::kNoSuchDate;
     return;
   }

@@ -32,10 +32,10 @@ enum class HolidayKind { kHoliday, kWorkday };
 // Why an item does not read; it is then left out of the calendar.
 enum class HolidayItemProblem {
   kNone,
-  kNotADate,       // not DD.MM or DD.MM.YYYY with two, two and four digits ("1.1.26")
-  kNoSuchDate,     // no such day in the month ("31.02", "29.02.2025", "00.13")
-  kYearOutOfRange, // a year before 1900 or after 2299
-  kNeedsYear,      // a workday without its year
+  kNotADate,        // not DD.MM or DD.MM.YYYY with two, two and four digits ("1.1.26")
+  kNoSuchDate,      // no such day in the month ("31.02", "29.02.2025", "00.13")
+  kYearOutOfRange,  // a year before 1900 or after 2299
+  kNeedsYear,       // a workday without its year
 };
 
 struct HolidayItem {
@@ -43,14 +43,14 @@ struct HolidayItem {
   std::string key;   // the key it stands in, as asked for: "Days", "Days2", "Workdays"
   std::string text;  // the item, blanks around it removed
   HolidayItemProblem problem = HolidayItemProblem::kNone;
-  TCivilDate date;   // when it reads; Year 0 for a holiday of every year
+  TCivilDate date;  // when it reads; Year 0 for a holiday of every year
 };
 
 struct HolidayReading {
-  bool present = false;           // some key of the section was found
-  std::vector<std::string> keys;  // the keys read, in order ("Days", "Days1", ..., "Workdays")
-  std::vector<HolidayItem> items; // every item, in the order of `keys`
-  THolidayCalendar calendar;      // what the items that read make of it
+  bool present = false;            // some key of the section was found
+  std::vector<std::string> keys;   // the keys read, in order ("Days", "Days1", ..., "Workdays")
+  std::vector<HolidayItem> items;  // every item, in the order of `keys`
+  THolidayCalendar calendar;       // what the items that read make of it
 };
 
 // Reads [Holidays] from settings text as the private-profile functions read

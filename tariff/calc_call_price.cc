@@ -28,8 +28,8 @@ bool IsWeekend(double day, const THolidayCalendar* calendar) {
   return remainder == 0 || remainder == 1;
 }
 
-double Price(std::int32_t StartTime, std::int32_t Duration, const TTariffParams& Params,
-             double Day, double ZoneMark, const THolidayCalendar* calendar) {
+double Price(std::int32_t StartTime, std::int32_t Duration, const TTariffParams& Params, double Day,
+             double ZoneMark, const THolidayCalendar* calendar) {
   const int column = call_charge::Column(Params, ZoneMark);
   if (column == 0) return 0;
   const double rate = call_charge::Rate(Params, column, IsWeekend(Day, calendar), StartTime);

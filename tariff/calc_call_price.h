@@ -58,8 +58,7 @@ enum class TDayKind { kWeekday, kWeekend };
 // masked); under any other state the cost may differ. Where there is no x87
 // it is CalcCallPrice itself and any state will do. Pure; any thread.
 double CalcCallPriceInFixedFpuState(std::int32_t StartTime, std::int32_t Duration,
-                                    const TTariffParams& Params, std::int32_t Day,
-                                    double ZoneMark);
+                                    const TTariffParams& Params, std::int32_t Day, double ZoneMark);
 
 // The same, for a day whose kind the caller has found (a Saturday or Sunday
 // by the day number, or a calendar's holiday, is kWeekend).

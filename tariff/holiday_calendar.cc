@@ -48,8 +48,8 @@ TCivilDate CivilDateOf(std::int64_t day_number) {
       day_of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
   const std::int64_t month_from_march = (5 * day_of_year + 2) / 153;
   const auto day = static_cast<std::int32_t>(day_of_year - (153 * month_from_march + 2) / 5 + 1);
-  const auto month =
-      static_cast<std::int32_t>(month_from_march < 10 ? month_from_march + 3 : month_from_march - 9);
+  const auto month = static_cast<std::int32_t>(month_from_march < 10 ? month_from_march + 3
+                                                                     : month_from_march - 9);
   return {year_of_era + era * 400 + (month <= 2 ? 1 : 0), month, day};
 }
 
@@ -71,8 +71,9 @@ bool IsWeekendUnder(const THolidayCalendar& calendar, std::int64_t day_number) {
                             std::pair{date.Month, date.Day});
 }
 
-std::unique_ptr<TCalendarBits> CompileCalendar(const THolidayCalendar& calendar) {
-  if (calendar.Empty()) return nullptr;
+namespace {
+
+std::unique_ptr<TCalendarBits> Compile(const THolidayCalendar& calendar) {
   auto bits = std::make_unique<TCalendarBits>();
   bits->Words.fill(0);
   TCalendarWord* every_year = bits->Words.data();
@@ -80,8 +81,20 @@ std::unique_ptr<TCalendarBits> CompileCalendar(const THolidayCalendar& calendar)
   for (const auto& [month, day] : calendar.EveryYear) {
     SetBit(every_year, static_cast<std::size_t>((month - 1) * 32 + day), true);
   }
-  for (std::int32_t offset = 0; offset < kCalendarDays; ++offset) {
-    if (WeekdayOf(kCalendarFirstDay + offset) >= 5) SetBit(window, offset, true);
+  // Saturdays and Sundays a word at a time: a word's pattern depends only on
+  // the weekday of its first day.
+  TCalendarWord weekend_from[7] = {};
+  for (int first = 0; first < 7; ++first) {
+    for (std::size_t bit = 0; bit < kCalendarWordBits; ++bit) {
+      if ((first + bit) % 7 >= 5) weekend_from[first] |= TCalendarWord{1} << bit;
+    }
+  }
+  for (std::size_t w = 0; w < kCalendarWindowWords; ++w) {
+    window[w] = weekend_from[WeekdayOf(kCalendarFirstDay + std::int64_t(w * kCalendarWordBits))];
+  }
+  // The last word's bits past the calendar's end stay clear.
+  for (std::size_t bit = kCalendarDays; bit < kCalendarWindowWords * kCalendarWordBits; ++bit) {
+    SetBit(window, bit, false);
   }
   for (std::int64_t year = kCalendarFirstYear; year <= kCalendarLastYear; ++year) {
     for (const auto& [month, day] : calendar.EveryYear) {
@@ -99,6 +112,18 @@ std::unique_ptr<TCalendarBits> CompileCalendar(const THolidayCalendar& calendar)
     if (in_window(day)) SetBit(window, day - kCalendarFirstDay, false);
   }
   return bits;
+}
+
+}  // namespace
+
+std::unique_ptr<TCalendarBits> CompileCalendar(const THolidayCalendar& calendar) {
+  if (calendar.Empty()) return nullptr;
+  return Compile(calendar);
+}
+
+const TCalendarBits& SaturdaysAndSundays() {
+  static const std::unique_ptr<TCalendarBits> bits = Compile({});
+  return *bits;
 }
 
 }  // namespace zp

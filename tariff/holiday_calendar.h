@@ -47,8 +47,8 @@ template <typename TWholeDay>
 // up in one word each; every year's holidays count in every year.
 inline constexpr std::int32_t kCalendarFirstYear = 1900;
 inline constexpr std::int32_t kCalendarLastYear = 2299;
-inline constexpr std::int32_t kCalendarFirstDay = 2;       // 1 January 1900
-inline constexpr std::int32_t kCalendarDays = 146097;      // to 31 December 2299
+inline constexpr std::int32_t kCalendarFirstDay = 2;   // 1 January 1900
+inline constexpr std::int32_t kCalendarDays = 146097;  // to 31 December 2299
 
 // The calendar as the settings file states it. Empty, it changes nothing:
 // Saturdays and Sundays are the weekend.
@@ -86,16 +86,21 @@ struct TCalendarBits {
   std::array<TCalendarWord, kCalendarWords> Words;  // every year's holidays, then the days
 };
 
-// The bits of `calendar`; nullptr for an empty calendar, which pricing then
-// skips. Allocates about 18 KiB; may throw std::bad_alloc.
+// The bits of `calendar`; nullptr for an empty calendar. Allocates about
+// 18 KiB; may throw std::bad_alloc.
 std::unique_ptr<TCalendarBits> CompileCalendar(const THolidayCalendar& calendar);
+
+// The bits of the empty calendar: Saturdays and Sundays. Built once, on the
+// first call (may throw std::bad_alloc then); any thread.
+const TCalendarBits& SaturdaysAndSundays();
 
 // Whether `day` is a weekend day under compiled calendar words, each fetched
 // by its index through `word(index)`: the same answer as IsWeekendUnder for
 // the calendar compiled. One word for a day within the calendar's years.
 template <typename TWordAt>
 [[gnu::always_inline]] inline bool IsWeekendInBits(std::int32_t day, TWordAt word) {
-  const auto offset = static_cast<std::uint32_t>(day) - static_cast<std::uint32_t>(kCalendarFirstDay);
+  const auto offset =
+      static_cast<std::uint32_t>(day) - static_cast<std::uint32_t>(kCalendarFirstDay);
   if (offset < static_cast<std::uint32_t>(kCalendarDays)) [[likely]] {
     const TCalendarWord bits = word(kEveryYearWords + offset / kCalendarWordBits);
     return ((bits >> (offset % kCalendarWordBits)) & 1) != 0;

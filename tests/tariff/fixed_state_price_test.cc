@@ -24,15 +24,15 @@ TEST(CalcCallPriceInFixedFpuState, MillionsOfRandomCallsCostWhatTheEmulationGive
   for (int i = 0; i < kCalls; ++i) {
     const TRandomValues::TCall call = random.Call();
     const bool own_day = call.Day >= INT32_MIN && call.Day <= INT32_MAX && random.OneIn(2);
-    const std::int32_t day =
-        own_day            ? static_cast<std::int32_t>(call.Day)
-        : random.OneIn(4) ? random.AnyInt32()
-                          : static_cast<std::int32_t>(random.Between(-30, 60000));
+    const std::int32_t day = own_day ? static_cast<std::int32_t>(call.Day)
+                             : random.OneIn(4)
+                                 ? random.AnyInt32()
+                                 : static_cast<std::int32_t>(random.Between(-30, 60000));
     const double expected = CalcCallPrice(call.StartTime, call.Duration, call.Params,
                                           static_cast<double>(day), call.ZoneMark);
-    const double expected_by_calendar = CalcCallPrice(
-        call.StartTime, call.Duration, call.Params, static_cast<double>(day), call.ZoneMark,
-        call.Calendar);
+    const double expected_by_calendar =
+        CalcCallPrice(call.StartTime, call.Duration, call.Params, static_cast<double>(day),
+                      call.ZoneMark, call.Calendar);
     // The compiled calendar's lookup is checked against this rule on its own.
     const bool weekend = IsWeekendUnder(call.Calendar, day);
     double cost;
@@ -41,10 +41,9 @@ TEST(CalcCallPriceInFixedFpuState, MillionsOfRandomCallsCostWhatTheEmulationGive
       const TFpuGuard fpu;
       cost = CalcCallPriceInFixedFpuState(call.StartTime, call.Duration, call.Params, day,
                                           call.ZoneMark);
-      cost_by_calendar =
-          CalcCallPriceInFixedFpuState(call.StartTime, call.Duration, call.Params,
-                                       weekend ? TDayKind::kWeekend : TDayKind::kWeekday,
-                                       call.ZoneMark);
+      cost_by_calendar = CalcCallPriceInFixedFpuState(
+          call.StartTime, call.Duration, call.Params,
+          weekend ? TDayKind::kWeekend : TDayKind::kWeekday, call.ZoneMark);
     }
     ASSERT_EQ(Bits(cost_by_calendar), Bits(expected_by_calendar))
         << "call " << i << " by its calendar: start " << call.StartTime << ", duration "

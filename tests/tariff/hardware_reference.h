@@ -225,7 +225,8 @@ class TRandomValues {
 
   // A day of the calendar's years.
   std::int32_t CalendarDay() {
-    return static_cast<std::int32_t>(Between(kCalendarFirstDay, kCalendarFirstDay + kCalendarDays - 1));
+    return static_cast<std::int32_t>(
+        Between(kCalendarFirstDay, kCalendarFirstDay + kCalendarDays - 1));
   }
 
   // A calendar with dates on and around `day` (any day, when it has no

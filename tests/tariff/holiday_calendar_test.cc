@@ -25,8 +25,8 @@ TEST(CivilDate, DatesOfDayNumbersAreTheStandardLibrarys) {
     ASSERT_EQ(date.Day, static_cast<int>(static_cast<unsigned>(expected.day()))) << day;
     ASSERT_EQ(DayNumberOf(date), day);
     ASSERT_EQ(WeekdayOf(day),
-              static_cast<int>(std::chrono::weekday{std::chrono::sys_days{std::chrono::days{
-                                                       day - tariff_test::kUnixEpochDay}}}
+              static_cast<int>(std::chrono::weekday{
+                  std::chrono::sys_days{std::chrono::days{day - tariff_test::kUnixEpochDay}}}
                                    .iso_encoding()) -
                   1)
         << day;
@@ -48,8 +48,10 @@ TEST(CivilDate, KnownDays) {
       {"1 January 1900, the calendar's first", {1900, 1, 1}, kCalendarFirstDay, 0},
       {"15 March 2023", {2023, 3, 15}, 45000, 2},
       {"29 February 2024", {2024, 2, 29}, 45351, 3},
-      {"31 December 2299, the calendar's last", {2299, 12, 31},
-       kCalendarFirstDay + kCalendarDays - 1, 6},
+      {"31 December 2299, the calendar's last",
+       {2299, 12, 31},
+       kCalendarFirstDay + kCalendarDays - 1,
+       6},
   };
   for (const TRow& row : kRows) {
     SCOPED_TRACE(row.Name);
@@ -84,12 +86,30 @@ TEST(CompileCalendar, BitsGiveTheRuleForEveryDay) {
           << "round " << round << ", day " << day;
     };
     for (std::int64_t day = center - 800; day <= center + 800; ++day) check(day);
-    for (std::int64_t edge : {std::int64_t{kCalendarFirstDay}, std::int64_t{kCalendarFirstDay} +
-                                                                   kCalendarDays}) {
+    for (std::int64_t edge :
+         {std::int64_t{kCalendarFirstDay}, std::int64_t{kCalendarFirstDay} + kCalendarDays}) {
       for (std::int64_t day = edge - 800; day <= edge + 800; ++day) check(day);
     }
     for (int n = 0; n < 2000; ++n) check(random.AnyInt32());
   }
+}
+
+// What a tariff without a calendar is priced by: every day of the
+// calendar's years, the words' unused bits past its end, and days far off.
+TEST(CompileCalendar, SaturdaysAndSundaysAreTheWeekendAlone) {
+  const TCalendarBits& bits = SaturdaysAndSundays();
+  const auto weekend = [&](std::int32_t day) {
+    return IsWeekendInBits(day, [&](std::size_t i) { return bits.Words[i]; });
+  };
+  for (std::int64_t day = kCalendarFirstDay - 1000; day <= kCalendarFirstDay + kCalendarDays + 1000;
+       ++day) {
+    ASSERT_EQ(weekend(static_cast<std::int32_t>(day)), IsSaturdayOrSunday(day)) << "day " << day;
+  }
+  for (std::int32_t day : {INT32_MIN, INT32_MIN + 1, -1, 0, 1, INT32_MAX - 1, INT32_MAX}) {
+    EXPECT_EQ(weekend(day), IsSaturdayOrSunday(day)) << "day " << day;
+  }
+  const std::size_t used_in_last = kCalendarDays % kCalendarWordBits;
+  EXPECT_EQ(bits.Words.back() >> used_in_last, 0u);
 }
 
 }  // namespace
