@@ -14,7 +14,7 @@
 #include "platform/platform.h"
 #include "plugin/call_record.h"
 #include "plugin/fpu_guard.h"
-#include "plugin/settings_path.h"
+#include "settings/settings_path.h"
 #include "plugin/tariff_store.h"
 #include "settings/tariff_file.h"
 #include "tariff/calc_call_price.h"
