@@ -11,6 +11,7 @@
 #include "tools/zonepricer/callfile/csv_reader.h"
 #include "tools/zonepricer/system/output_sink.h"
 #include "tools/zonepricer/host/plugin_library.h"
+#include "tools/zonepricer/price/summary.h"
 
 namespace zp::tool {
 
@@ -23,15 +24,6 @@ struct PriceJob {
   int threads = 1;                   // 1: everything on the calling thread
   bool show_progress = false;        // "priced N calls..." on standard error
   long long first_line = 1;          // the line number the rows begin on
-};
-
-struct PriceTotals {
-  long long calls = 0;
-  long long unmatched = 0;
-  long long bad_rows = 0;
-  long long per_column_calls[kColumnCount] = {};
-  // Sums of costs in hundredths, exact; they wrap only beyond 9 * 10^16.
-  std::uint64_t per_column_hundredths[kColumnCount] = {};
 };
 
 enum class PriceEnd {
