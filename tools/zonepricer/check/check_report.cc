@@ -55,7 +55,7 @@ CheckReport CheckSettingsFolder(const std::string& folder) {
   report.path = SettingsFilePath(folder, platform::PathDelimiter());
   report.separator = platform::DecimalSeparator();
   TTariffParams params{};
-  if (report.path.size() > kMaxSettingsPathBytes) {
+  if (!SettingsPathFits(report.path)) {
     // The plug-in keeps no such path and loads as from an empty file.
     const KeyReadings readings = LoadParamsFromText({}, report.separator, params);
     report.file = SettingsFileStatus::kPathTooLong;
