@@ -2,6 +2,8 @@
 // returns values, and writes the result back; nothing thrown inside ever
 // reaches the host. Each one runs in the plug-in's own floating-point state
 // and gives the host back its own.
+#include "plugin/export.h"
+
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -12,9 +14,8 @@
 #include "paramdlg/edit_params.h"
 #include "platform/platform.h"
 #include "plugin/call_record.h"
-#include "plugin/export.h"
 #include "plugin/fpu_guard.h"
-#include "plugin/settings_path.h"
+#include "settings/settings_path.h"
 #include "plugin/tariff_store.h"
 #include "settings/tariff_file.h"
 #include "tariff/calc_call_price.h"
@@ -54,12 +55,11 @@ LoadedFile CurrentLoadedFile() {
   return {UnreadValues, TitlesUtf8};
 }
 
-// Keeps `path` as the file a save writes. A path longer than
-// kMaxSettingsPathBytes is kept as none, with the reason for the save error:
-// cutting it to fit would name some other file.
+// Keeps `path` as the file a save writes; one that does not fit
+// (SettingsPathFits) is kept as none, with the reason for the save error.
 void RememberSavePath(const std::string& path, const LoadedFile& loaded) {
   std::string problem;
-  if (path.size() > kMaxSettingsPathBytes) {
+  if (!SettingsPathFits(path)) {
     problem =
         path + " (the path is longer than " + std::to_string(kMaxSettingsPathBytes) + " bytes)";
   }
@@ -82,7 +82,7 @@ void InitFrom(const char* folder) {
   const std::string path = SettingsFilePath(folder ? folder : "", platform::PathDelimiter());
   TTariffParams loaded{};
   std::unique_ptr<TCalendarBits> calendar;
-  if (path.size() <= kMaxSettingsPathBytes) {
+  if (SettingsPathFits(path)) {
     const LoadReport report = LoadParamsWithReport(path, loaded);
     calendar = CompileCalendar(report.holidays.calendar);
     RememberSavePath(path, {UnreadColumnValues(report.keys), report.utf8_bom});
