@@ -1,12 +1,14 @@
 #include "tools/zonepricer/check/check_report.h"
 
+#include <chrono>
 #include <vector>
 
 #include "platform/platform.h"
-#include "settings/settings_path.h"
 #include "settings/ini_text.h"
+#include "settings/settings_path.h"
 #include "settings/title_text.h"
 #include "tools/zonepricer/check/check_warnings.h"
+#include "tools/zonepricer/check/holiday_checks.h"
 #include "tools/zonepricer/check/line_checks.h"
 #include "tools/zonepricer/check/value_checks.h"
 
@@ -21,6 +23,7 @@ void Complete(CheckReport& report, std::string_view text, const TTariffParams& p
   report.day = CutDay(params);
   const std::vector<IniEntry> entries = ListIniEntries(text);
   FindKeyLines(entries, report.keys);
+  FindHolidayKeyLines(entries, report);
   if (!with_warnings) return;
   // What is wrong with the values comes first, in the keys' order; then the
   // lines, in the file's order.
@@ -28,6 +31,7 @@ void Complete(CheckReport& report, std::string_view text, const TTariffParams& p
   CheckValues(report, about_values);
   WarningCollector about_lines;
   CheckLines(entries, report, about_lines);
+  CheckHolidays(entries, report, about_lines);
   about_lines.SortByLine();
   report.warnings = about_values.Take();
   for (CheckWarning& w : about_lines.Take()) report.warnings.push_back(std::move(w));
@@ -35,23 +39,31 @@ void Complete(CheckReport& report, std::string_view text, const TTariffParams& p
 
 }  // namespace
 
+std::int64_t CurrentYear() {
+  const auto today = std::chrono::floor<std::chrono::days>(std::chrono::system_clock::now());
+  return static_cast<int>(std::chrono::year_month_day{today}.year());
+}
+
 int CheckExitStatus(const CheckReport& report) {
   if (report.file != SettingsFileStatus::kOk) return 2;
   return report.warnings.empty() ? 0 : 1;
 }
 
-CheckReport CheckSettingsText(std::string_view text, char separator) {
+CheckReport CheckSettingsText(std::string_view text, char separator, std::int64_t this_year) {
   CheckReport report;
+  report.this_year = this_year;
   report.separator = separator;
   report.utf8_bom = StartsWithUtf8Bom(text);
   TTariffParams params{};
   const KeyReadings readings = LoadParamsFromText(text, separator, params);
+  report.holidays = ReadHolidaysFromText(text);
   Complete(report, text, params, readings, true);
   return report;
 }
 
-CheckReport CheckSettingsFolder(const std::string& folder) {
+CheckReport CheckSettingsFolder(const std::string& folder, std::int64_t this_year) {
   CheckReport report;
+  report.this_year = this_year;
   report.path = SettingsFilePath(folder, platform::PathDelimiter());
   report.separator = platform::DecimalSeparator();
   TTariffParams params{};
@@ -77,6 +89,7 @@ CheckReport CheckSettingsFolder(const std::string& folder) {
       return report;
   }
   // The lines behind the load are those of the very text it loaded.
+  report.holidays = load.holidays;
   Complete(report, load.text, params, load.keys, true);
   return report;
 }

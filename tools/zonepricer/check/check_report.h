@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "settings/holidays_section.h"
 #include "settings/tariff_file.h"
 #include "tariff/tariff_params.h"
 #include "tools/zonepricer/check/day_cut.h"
@@ -46,6 +47,10 @@ enum class CheckWarningKind {
   kDuplicateSection,   // a later copy of a section the plug-in reads
   kMisspelledKey,      // a key never read whose name is close to one that is
   kMisplacedKey,       // a key the plug-in reads, written where it is never read
+  kHolidayUnreadable,  // an item of [Holidays] that is no date, so it is left out
+  kWorkdayOnWeekday,   // a moved workday that is a Monday to Friday: it changes nothing
+  kHolidayAndWorkday,  // a day listed as a holiday and as a workday: the workday wins
+  kHolidayKeyNotRead,  // a key in [Holidays] that is never read (Days3 after a gap, Day=...)
   kDuplicateKey,       // a key the plug-in reads, written more than once (the last kind)
 };
 
@@ -75,20 +80,32 @@ struct CheckReport {
   // out.
   std::vector<CheckWarning> warnings;
   DayCut day;
+  // The [Holidays] section exactly as the plug-in reads it, with the line of
+  // each of its keys (holiday_key_lines[i] for holidays.keys[i]).
+  HolidayReading holidays;
+  std::vector<std::size_t> holiday_key_lines;
+  // The year whose weekdays, and the next year's, the report gives for the
+  // holidays of every year: the current year unless a test says otherwise.
+  std::int64_t this_year = 0;
 };
+
+// The current year, by the system's clock (UTC).
+std::int64_t CurrentYear();
 
 // 2 when the file could not be read at all, else 1 with warnings, else 0.
 int CheckExitStatus(const CheckReport& report);
 
 // The report for settings text loaded with `separator`, as the plug-in
-// would load it from a file holding that text. Pure; any thread.
-CheckReport CheckSettingsText(std::string_view text, char separator);
+// would load it from a file holding that text, holidays shown for
+// `this_year` and the next. Pure; any thread.
+CheckReport CheckSettingsText(std::string_view text, char separator,
+                              std::int64_t this_year = CurrentYear());
 
 // The report for the settings file of `folder`: the path built as `Init`
 // builds it, the file loaded through `LoadParamsWithReport` with the user's
 // decimal separator. When the file cannot be read the report holds the
 // defaults the plug-in then uses and no warnings. Never throws but for
 // memory exhaustion. Any thread.
-CheckReport CheckSettingsFolder(const std::string& folder);
+CheckReport CheckSettingsFolder(const std::string& folder, std::int64_t this_year = CurrentYear());
 
 }  // namespace zp::tool
