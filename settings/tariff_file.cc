@@ -85,9 +85,11 @@ class KeyGetter {
   KeyGetter(std::string_view text, KeyReadings& readings) : readings_(readings) {
     readings_ = NamedReadings();
     const std::array<IniKey, kLoadedKeyCount> keys = IniKeys();
-    std::vector<std::optional<std::string>> found = ReadIniValues(text, keys);
+    std::vector<IniFound> found = FindIniValues(text, keys);
     for (LoadedKey name : kAllLoadedKeys) {
-      readings_[name].found = std::move(found[static_cast<std::size_t>(name)]);
+      IniFound& key = found[static_cast<std::size_t>(name)];
+      readings_[name].found = std::move(key.value);
+      readings_[name].line = key.line;
     }
   }
 

@@ -39,6 +39,9 @@ struct KeyReading {
   std::string_view section;          // e.g. "Area1"; refers to static storage
   std::string_view key;              // e.g. "MarkPrice"; refers to static storage
   std::optional<std::string> found;  // the value's text as the INI reader delivers it
+  // The 1-based line the key was read from, also a line without '=' (then
+  // `found` is empty); 0 when the text holds no such key.
+  std::size_t line = 0;
   KeyOutcome outcome = KeyOutcome::kMissing;
   KeyValue used;  // exactly what was stored into the field
 };
