@@ -497,5 +497,38 @@ TEST_F(DialogTest, EveryHostFpuStateShowsReadsAndSavesTheSameNumbers) {
   }
 }
 
+// Runs `work` on a thread of its own and waits for it.
+void RunOnNewThread(const std::function<void()>& work) {
+  auto* job = new std::function<void()>(work);
+  HANDLE thread = CreateThread(
+      nullptr, 0,
+      [](void* param) -> DWORD {
+        auto* job = static_cast<std::function<void()>*>(param);
+        (*job)();
+        delete job;
+        return 0;
+      },
+      job, 0, nullptr);
+  ASSERT_NE(thread, nullptr);
+  WaitForSingleObject(thread, INFINITE);
+  CloseHandle(thread);
+}
+
+// The host's threads are the host's: the dialog opens from a worker, then
+// from the host's window thread, then from another worker.
+TEST_F(DialogTest, OpensFromAnyThreadAnyNumberOfTimes) {
+  const auto confirm = [&](const char* where) {
+    Operator op;
+    op.Then(L"Параметры", [](HWND) { Operator::Key(VK_RETURN); });
+    op.Start();
+    EXPECT_EQ(plugin_.SetParams(0), 0) << where;
+    EXPECT_TRUE(op.finished()) << where;
+  };
+  RunOnNewThread([&] { confirm("a worker thread"); });
+  confirm("the main thread");
+  RunOnNewThread([&] { confirm("another worker thread"); });
+  EXPECT_TRUE(IsWindowEnabled(host_)) << "the host window was left disabled";
+}
+
 }  // namespace
 }  // namespace zp::test
