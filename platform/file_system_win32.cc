@@ -183,7 +183,14 @@ std::error_code RewriteInPlace(FileSystem& files, const std::string& path, std::
   if (const std::error_code error = WriteAll(files, handle, contents)) return fail(error);
   if (!SetEndOfFile(HandleOf(handle))) return fail(LastError());
   if (const std::error_code error = files.Sync(handle)) return fail(error);
-  return file.Close();
+  // A close that reports an error may have lost what was written.
+  const std::error_code closed = file.Close();
+  if (closed) {
+    Handle again(CreateFileA(path.c_str(), GENERIC_WRITE, kShareAll, nullptr, OPEN_EXISTING,
+                             FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (again.valid()) RestoreOldText(again.get(), old);
+  }
+  return closed;
 }
 
 std::error_code Result(BOOL succeeded) { return succeeded ? std::error_code() : LastError(); }

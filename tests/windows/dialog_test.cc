@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "paramdlg/win32/dlg_form_win32.h"
@@ -498,21 +499,7 @@ TEST_F(DialogTest, EveryHostFpuStateShowsReadsAndSavesTheSameNumbers) {
 }
 
 // Runs `work` on a thread of its own and waits for it.
-void RunOnNewThread(const std::function<void()>& work) {
-  auto* job = new std::function<void()>(work);
-  HANDLE thread = CreateThread(
-      nullptr, 0,
-      [](void* param) -> DWORD {
-        auto* job = static_cast<std::function<void()>*>(param);
-        (*job)();
-        delete job;
-        return 0;
-      },
-      job, 0, nullptr);
-  ASSERT_NE(thread, nullptr);
-  WaitForSingleObject(thread, INFINITE);
-  CloseHandle(thread);
-}
+void RunOnNewThread(const std::function<void()>& work) { std::thread(work).join(); }
 
 // The host's threads are the host's: the dialog opens from a worker, then
 // from the host's window thread, then from another worker.
