@@ -4,10 +4,12 @@
 // as an operator would, and prints a message box's text. It reaches the
 // dialog where the test cannot: in the dialog's own process. On standard
 // output, one line per window: "modal_pid=<pid>" (the process it was shown
-// in) and, for a message box, "message=<text>".
+// in) and, for a message box, "message=<text>". With ZP_TEST_MODAL_PICTURE
+// naming a file, the first window is also saved there as a PNG picture.
 #include <unistd.h>
 
 #include <QApplication>
+#include <QFile>
 #include <QGenericPlugin>
 #include <QMessageBox>
 #include <QPointer>
@@ -37,6 +39,8 @@ class ModalPresser : public QObject {
       }
       std::fflush(stdout);
       pressed_ = modal;
+      const QString picture = qEnvironmentVariable("ZP_TEST_MODAL_PICTURE");
+      if (!picture.isEmpty() && !QFile::exists(picture)) modal->grab().save(picture, "PNG");
     }
     if (QWidget* focus = QApplication::focusWidget()) QTest::keyClick(focus, Qt::Key_Return);
   }
