@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "settings/tariff_file.h"
+
 #include <string>
 #include <vector>
 
@@ -122,6 +124,26 @@ TEST(HolidaysSection, TheCalendarHoldsWhatReads) {
   expected.Workdays = {45000, 45962};
   EXPECT_EQ(reading.calendar, expected);
   EXPECT_EQ(reading.items.size(), 11u);
+}
+
+// A save writes the ten column values and nothing of the calendar: the
+// section stays byte for byte, odd spellings, blanks and bad items too.
+TEST(HolidaysSection, ASaveKeepsTheSectionByteForByte) {
+  const std::string holidays =
+      "[ holidays ]\r\n  Days = 01.01, 02.01 ,31.02\r\n; moved\r\nDays1=08.03\r\n"
+      "Workdays=01.11.2025\r\n\r\n";
+  const std::string text = "[Parameters]\r\nRoundPeriod=60\r\n" + holidays +
+                           "[Area1]\r\nMarkPrice=1.5\r\nPrice1=1\r\n";
+  TTariffParams params{};
+  LoadParamsFromText(text, '.', params);
+  params.Area[0].Price[0] = 2.75;
+  params.Area[1].MarkPrice = 2.5;
+  const std::string saved = SaveParamsToText(text, params, '.', "\r\n");
+  ASSERT_NE(saved.find("Price1=2.75"), std::string::npos) << saved;
+  EXPECT_NE(saved.find("[Parameters]\r\nRoundPeriod=60\r\n" + holidays + "[Area1]"),
+            std::string::npos)
+      << saved;
+  EXPECT_EQ(ReadHolidaysFromText(saved).calendar, ReadHolidaysFromText(text).calendar);
 }
 
 }  // namespace
