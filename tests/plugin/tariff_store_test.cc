@@ -122,10 +122,11 @@ TEST(TariffStore, CalendarRows) {
   }
 }
 
-// Readers must always see one whole version while a writer keeps replacing it.
-TEST(TariffStoreConcurrency, ReadersNeverSeeAMixOfTwoRecords) {
-  TariffStore store;
-  store.Publish(Filled(1));
+// Four readers call `whole()` (false for a read that mixes two versions)
+// while `publish(version)` replaces the store's contents again and again;
+// returns how many reads were torn.
+template <typename TWhole, typename TPublish>
+long TornReadsWhileWriting(TWhole whole, TPublish publish) {
   std::atomic<bool> stop{false};
   std::atomic<long> torn{0};
   std::atomic<long> reads{0};
@@ -133,20 +134,32 @@ TEST(TariffStoreConcurrency, ReadersNeverSeeAMixOfTwoRecords) {
   for (int t = 0; t < 4; ++t) {
     readers.emplace_back([&] {
       while (!stop.load(std::memory_order_relaxed)) {
-        unsigned char value;
-        if (!IsUniform(store.Read(), value)) torn.fetch_add(1);
+        if (!whole()) torn.fetch_add(1);
         reads.fetch_add(1, std::memory_order_relaxed);
       }
     });
   }
   // Under load the readers may start late: keep writing until they have
   // read for a while, so that reads and writes overlap.
-  for (int version = 0; version < 20000 || reads.load() < 1000; ++version) {
-    store.Publish(Filled(static_cast<unsigned char>(version % 2 ? 0x55 : 0xAA)));
-  }
+  for (int version = 0; version < 20000 || reads.load() < 1000; ++version) publish(version);
   stop = true;
   for (auto& t : readers) t.join();
-  EXPECT_EQ(torn.load(), 0);
+  return torn.load();
+}
+
+// Readers must always see one whole version while a writer keeps replacing it.
+TEST(TariffStoreConcurrency, ReadersNeverSeeAMixOfTwoRecords) {
+  TariffStore store;
+  store.Publish(Filled(1));
+  const long torn = TornReadsWhileWriting(
+      [&] {
+        unsigned char value;
+        return IsUniform(store.Read(), value);
+      },
+      [&](int version) {
+        store.Publish(Filled(static_cast<unsigned char>(version % 2 ? 0x55 : 0xAA)));
+      });
+  EXPECT_EQ(torn, 0);
 }
 
 // The numbers and the calendar are one version: 0x55 comes with the calendar
@@ -155,30 +168,20 @@ TEST(TariffStoreConcurrency, PricingNeverSeesOneVersionsNumbersWithTheOthersCale
   TariffStore store;
   const std::unique_ptr<TCalendarBits> off = WednesdayOff();
   store.Publish(Filled(0x55), off.get());
-  std::atomic<bool> stop{false};
-  std::atomic<long> torn{0};
-  std::atomic<long> reads{0};
-  std::vector<std::thread> readers;
-  for (int t = 0; t < 4; ++t) {
-    readers.emplace_back([&] {
-      while (!stop.load(std::memory_order_relaxed)) {
+  const long torn = TornReadsWhileWriting(
+      [&] {
         const TPricingRead read = store.ReadForPricing(kWednesday);
         const auto first = reinterpret_cast<const unsigned char*>(&read.Params.TimeBoundary1)[0];
-        if (read.Weekend != (first == 0x55)) torn.fetch_add(1);
-        reads.fetch_add(1, std::memory_order_relaxed);
-      }
-    });
-  }
-  for (int version = 0; version < 20000 || reads.load() < 1000; ++version) {
-    if (version % 2) {
-      store.Publish(Filled(0x55), off.get());
-    } else {
-      store.Publish(Filled(0xAA), &SaturdaysAndSundays());
-    }
-  }
-  stop = true;
-  for (auto& t : readers) t.join();
-  EXPECT_EQ(torn.load(), 0);
+        return read.Weekend == (first == 0x55);
+      },
+      [&](int version) {
+        if (version % 2) {
+          store.Publish(Filled(0x55), off.get());
+        } else {
+          store.Publish(Filled(0xAA), &SaturdaysAndSundays());
+        }
+      });
+  EXPECT_EQ(torn, 0);
 }
 
 }  // namespace
