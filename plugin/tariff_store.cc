@@ -45,19 +45,17 @@ TPricingRead TariffStore::ReadForPricing(std::int32_t day) const {
   TPricingRead read;
   read.Params.Col1label[0] = '\0';
   read.Params.Col2label[0] = '\0';
-  // Without a calendar, one more load and the weekday after the copy; with
-  // one, one word of it as well.
-  enum { kNoCalendar, kWeekday, kWeekend };
-  const int found = ReadWords<kWords - kNumbersFirstWord>(
+  // Two more loads, the flag and the one word of the calendar that decides
+  // the day, found before the copy; the rest after it.
+  const TCalendarBitPlace place = CalendarBitPlace(day);
+  TCalendarWord word = 0;
+  const TWord has_calendar = ReadWords<kWords - kNumbersFirstWord>(
       reinterpret_cast<unsigned char*>(&read.Params) + kNumbersFirstWord * sizeof(TWord),
       kNumbersFirstWord, [&] {
-        if (has_calendar_.load(std::memory_order_acquire) == 0) return int{kNoCalendar};
-        return IsWeekendInBits(
-                   day, [&](std::size_t i) { return calendar_[i].load(std::memory_order_acquire); })
-                   ? int{kWeekend}
-                   : int{kWeekday};
+        word = calendar_[place.Word].load(std::memory_order_acquire);
+        return has_calendar_.load(std::memory_order_acquire);
       });
-  read.Weekend = found == kNoCalendar ? IsSaturdayOrSunday(day) : found == kWeekend;
+  read.Weekend = has_calendar != 0 ? IsWeekendByWord(day, place, word) : IsSaturdayOrSunday(day);
   return read;
 }
 

@@ -63,6 +63,12 @@ int WeekdayOf(std::int64_t day_number) {
   return static_cast<int>(((day_number + 5) % 7 + 7) % 7);
 }
 
+TCalendarBitPlace EveryYearBitPlace(std::int32_t day) {
+  const TCivilDate date = CivilDateOf(day);
+  const auto bit = static_cast<std::size_t>((date.Month - 1) * 32 + date.Day);
+  return {bit / kCalendarWordBits, bit % kCalendarWordBits, true};
+}
+
 bool IsWeekendUnder(const THolidayCalendar& calendar, std::int64_t day_number) {
   if (ListHolds(calendar.Workdays, day_number)) return false;
   if (WeekdayOf(day_number) >= 5 || ListHolds(calendar.Holidays, day_number)) return true;

@@ -94,22 +94,40 @@ std::unique_ptr<TCalendarBits> CompileCalendar(const THolidayCalendar& calendar)
 // first call (may throw std::bad_alloc then); any thread.
 const TCalendarBits& SaturdaysAndSundays();
 
-// Whether `day` is a weekend day under compiled calendar words, each fetched
-// by its index through `word(index)`: the same answer as IsWeekendUnder for
-// the calendar compiled. One word for a day within the calendar's years.
-template <typename TWordAt>
-[[gnu::always_inline]] inline bool IsWeekendInBits(std::int32_t day, TWordAt word) {
+// Where the bit that decides `day` lies in the compiled words: for a day of
+// the calendar's years its own bit; for any other day the bit of its month
+// and day among every year's holidays (Saturdays and Sundays count besides).
+struct TCalendarBitPlace {
+  std::size_t Word;
+  std::size_t Bit;
+  bool EveryYearOnly;
+};
+
+TCalendarBitPlace EveryYearBitPlace(std::int32_t day);  // the day outside the calendar's years
+
+[[gnu::always_inline]] inline TCalendarBitPlace CalendarBitPlace(std::int32_t day) {
   const auto offset =
       static_cast<std::uint32_t>(day) - static_cast<std::uint32_t>(kCalendarFirstDay);
   if (offset < static_cast<std::uint32_t>(kCalendarDays)) [[likely]] {
-    const TCalendarWord bits = word(kEveryYearWords + offset / kCalendarWordBits);
-    return ((bits >> (offset % kCalendarWordBits)) & 1) != 0;
+    return {kEveryYearWords + offset / kCalendarWordBits, offset % kCalendarWordBits, false};
   }
-  // Outside, only Saturdays, Sundays and every year's holidays count.
-  if (IsSaturdayOrSunday(day)) return true;
-  const TCivilDate date = CivilDateOf(day);
-  const auto bit = static_cast<std::size_t>((date.Month - 1) * 32 + date.Day);
-  return ((word(bit / kCalendarWordBits) >> (bit % kCalendarWordBits)) & 1) != 0;
+  return EveryYearBitPlace(day);
+}
+
+// Whether `day` is a weekend day, given the word at its CalendarBitPlace.
+[[gnu::always_inline]] inline bool IsWeekendByWord(std::int32_t day, TCalendarBitPlace place,
+                                                   TCalendarWord word) {
+  const bool bit = ((word >> place.Bit) & 1) != 0;
+  return place.EveryYearOnly ? bit || IsSaturdayOrSunday(day) : bit;
+}
+
+// Whether `day` is a weekend day under compiled calendar words, each fetched
+// by its index through `word(index)`: the same answer as IsWeekendUnder for
+// the calendar compiled. One word per day.
+template <typename TWordAt>
+[[gnu::always_inline]] inline bool IsWeekendInBits(std::int32_t day, TWordAt word) {
+  const TCalendarBitPlace place = CalendarBitPlace(day);
+  return IsWeekendByWord(day, place, word(place.Word));
 }
 
 }  // namespace zp
