@@ -75,7 +75,7 @@ void TariffStore::PublishLocked(const TTariffParams& params, bool with_calendar,
     words_[i].store(words[i], std::memory_order_release);
   }
   if (with_calendar) {
-    // Without a calendar its words are never read, so they are left as they are.
+    // Without a calendar its words are not used, so they are left as they are.
     has_calendar_.store(calendar != nullptr ? 1 : 0, std::memory_order_release);
     if (calendar != nullptr) {
       for (std::size_t i = 0; i < kCalendarWords; ++i) {

@@ -32,7 +32,8 @@ class TariffStore {
   TariffStore& operator=(const TariffStore&) = delete;
 
   // A consistent copy of the whole record. Any thread. Retries only while a
-  // writer is in the middle of its copy, which takes a few hundred stores.
+  // writer is in the middle of its copy, which takes a few hundred stores
+  // (a few thousand when it brings a calendar).
   TTariffParams Read() const;
 
   // Like Read(), but with empty titles (only their first byte is set): all
@@ -78,7 +79,7 @@ class TariffStore {
 
   std::atomic<std::uint32_t> sequence_{0};  // odd while a writer is copying
   std::atomic<TWord> words_[kWords] = {};
-  std::atomic<TWord> has_calendar_{0};  // 0: Saturday and Sunday only; calendar_ is not read
+  std::atomic<TWord> has_calendar_{0};  // 0: Saturday and Sunday only; calendar_ is not used
   std::atomic<TWord> calendar_[kCalendarWords] = {};
   std::mutex writer_;
 };
