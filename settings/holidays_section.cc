@@ -1,7 +1,6 @@
 #include "settings/holidays_section.h"
 
 #include <algorithm>
-#include <array>
 #include <optional>
 
 #include "settings/ini_text.h"
@@ -103,29 +102,32 @@ THolidayCalendar CalendarOf(const std::vector<HolidayItem>& items) {
 
 HolidayReading ReadHolidaysFromText(std::string_view text) {
   HolidayReading reading;
-  const std::string holidays_key(kHolidaysKey);
-  const std::string workdays_key(kWorkdaysKey);
-  const std::array<IniKey, 2> plain = {IniKey{kHolidaysSection, holidays_key},
-                                       IniKey{kHolidaysSection, workdays_key}};
-  const std::vector<std::optional<std::string>> plain_values = ReadIniValues(text, plain);
-  if (plain_values[0]) AddItems(reading, HolidayKind::kHoliday, holidays_key, *plain_values[0]);
-
-  bool more = true;
-  for (int first = 1; more; first += kNumberedBatch) {
-    std::vector<std::string> names;
+  // One pass for Days, Workdays and the first batch of numbered keys; one
+  // more per further batch, which only a calendar of more lines needs.
+  std::vector<std::string> names = {std::string(kHolidaysKey), std::string(kWorkdaysKey)};
+  std::optional<std::string> workdays;
+  for (int first = 1;; first += kNumberedBatch) {
     for (int n = first; n < first + kNumberedBatch; ++n) {
-      names.push_back(holidays_key + std::to_string(n));
+      names.push_back(std::string(kHolidaysKey) + std::to_string(n));
     }
     std::vector<IniKey> keys;
     for (const std::string& name : names) keys.push_back({kHolidaysSection, name});
     const std::vector<std::optional<std::string>> values = ReadIniValues(text, keys);
-    for (std::size_t i = 0; i < values.size() && more; ++i) {
+    std::size_t numbered = 0;
+    if (first == 1) {
+      if (values[0]) AddItems(reading, HolidayKind::kHoliday, names[0], *values[0]);
+      workdays = values[1];
+      numbered = 2;
+    }
+    bool more = true;
+    for (std::size_t i = numbered; i < values.size() && more; ++i) {
       more = values[i].has_value();
       if (more) AddItems(reading, HolidayKind::kHoliday, names[i], *values[i]);
     }
+    if (!more) break;
+    names.clear();
   }
-
-  if (plain_values[1]) AddItems(reading, HolidayKind::kWorkday, workdays_key, *plain_values[1]);
+  if (workdays) AddItems(reading, HolidayKind::kWorkday, std::string(kWorkdaysKey), *workdays);
   reading.present = !reading.keys.empty();
   reading.calendar = CalendarOf(reading.items);
   return reading;
