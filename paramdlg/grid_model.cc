@@ -1,10 +1,12 @@
 #include "paramdlg/grid_model.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "settings/decimal_digits.h"
 #include "settings/title_text.h"
@@ -86,10 +88,40 @@ std::string_view WithoutTrailingBlanks(std::string_view text) {
   return text.substr(0, last == std::string_view::npos ? 0 : last + 1);
 }
 
-void ReadCell(const std::string& text, double& field) {
+// The number ReadGridValues takes from a cell's text, if any.
+std::optional<double> CellNumber(const std::string& text) {
   std::optional<double> value = CellToFloat(text);
   if (!value) value = CellToFloat(WithoutTrailingBlanks(text));
-  if (value) field = *value;
+  return value;
+}
+
+void ReadCell(const std::string& text, double& field) {
+  if (const std::optional<double> value = CellNumber(text)) field = *value;
+}
+
+// A text inside Russian quotation marks, cut where a tooltip line would get
+// too long to read.
+std::string Quoted(std::string_view text) {
+  constexpr std::size_t kMaxQuotedBytes = 60;
+  std::string quoted = "«";
+  if (text.size() <= kMaxQuotedBytes) {
+    quoted += text;
+  } else {
+    std::size_t cut = kMaxQuotedBytes;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;  // UTF-8
+    quoted += text.substr(0, cut);
+    quoted += "…";
+  }
+  return quoted + "»";
+}
+
+std::string SeparatorLine(char decimal_separator) {
+  std::string line = "Десятичный знак на этом компьютере: ";
+  line += Quoted(std::string(1, decimal_separator));
+  line += " (например, 1900";
+  line += decimal_separator;
+  line += "50).";
+  return line;
 }
 
 }  // namespace
@@ -111,6 +143,20 @@ bool TParamGrid::IsEdited(int column, int row) const {
   return !filled || *filled != cells_[column][row];
 }
 
+void TParamGrid::NoteUnreadValue(int column, int row, TUnreadValue unread) {
+  if (IsValueCell(column, row)) unread_[column][row] = std::move(unread);
+}
+
+const std::string* TParamGrid::FilledText(int column, int row) const {
+  if (!IsValueCell(column, row) || !filled_[column][row]) return nullptr;
+  return &*filled_[column][row];
+}
+
+const TUnreadValue* TParamGrid::UnreadValue(int column, int row) const {
+  if (!IsValueCell(column, row) || !unread_[column][row]) return nullptr;
+  return &*unread_[column][row];
+}
+
 void FillGridTitles(TParamGrid& grid, TTariffParams params, bool utf8_file) {
   grid.SetCell(0, 0, "");
   grid.SetCell(1, 0, TitleToUtf8(LabelBytes(params.Col1label), utf8_file));
@@ -123,6 +169,7 @@ void FillGridTitles(TParamGrid& grid, TTariffParams params, bool utf8_file) {
 }
 
 void FillGridValues(TParamGrid& grid, TTariffParams params, char decimal_separator) {
+  grid.decimal_separator_ = decimal_separator;
   for (int column = 1; column <= kColumnCount; ++column) {
     const TAreaTariff& area = params.Area[column - 1];
     const auto fill = [&](int row, double value) {
@@ -159,6 +206,130 @@ ColumnValueSet EditedValues(const TParamGrid& grid) {
     edited[ColumnValueIndex(column, TColumnField::kPriceWE)] = grid.IsEdited(column, kWeekendRow);
   }
   return edited;
+}
+
+TCellMark CellMark(const TParamGrid& grid, int column, int row) {
+  if (!IsValueCell(column, row)) return TCellMark::kNone;
+  if (!grid.IsEdited(column, row) && grid.UnreadValue(column, row) != nullptr) {
+    return TCellMark::kUnreadFromFile;
+  }
+  return CellNumber(grid.Cell(column, row)) ? TCellMark::kNone : TCellMark::kNotANumber;
+}
+
+std::string CellMarkText(const TParamGrid& grid, int column, int row) {
+  const char separator = grid.DecimalSeparator();
+  switch (CellMark(grid, column, row)) {
+    case TCellMark::kNone:
+      return {};
+    case TCellMark::kNotANumber: {
+      std::string text = Quoted(grid.Cell(column, row)) + " — не число.\n";
+      // The text FillGridValues wrote shows the value the field keeps.
+      const std::string* filled = grid.FilledText(column, row);
+      text += filled != nullptr ? "При OK останется прежнее значение: " + *filled + ".\n"
+                                : "При OK останется прежнее значение.\n";
+      return text + SeparatorLine(separator);
+    }
+    case TCellMark::kUnreadFromFile: {
+      const TUnreadValue& unread = *grid.UnreadValue(column, row);
+      std::string text = "Значение в файле не прочитано: строка " +
+                         std::to_string(unread.line) + ", " + Quoted(unread.text) + ".\n";
+      text += "Показано значение по умолчанию " + grid.Cell(column, row) +
+              "; OK оставит эту строку файла как есть.\n";
+      return text + SeparatorLine(separator);
+    }
+  }
+  return {};
+}
+
+std::string CopyBlockText(const TParamGrid& grid, const TCellBlock& block,
+                          std::string_view line_end) {
+  std::string text;
+  const int left = block.Left() < 0 ? 0 : block.Left();
+  const int right = block.Right() >= kGridColumns ? kGridColumns - 1 : block.Right();
+  const int top = block.Top() < 0 ? 0 : block.Top();
+  const int bottom = block.Bottom() >= kGridRows ? kGridRows - 1 : block.Bottom();
+  for (int row = top; row <= bottom; ++row) {
+    if (row != top) text += line_end;
+    for (int column = left; column <= right; ++column) {
+      if (column != left) text += '\t';
+      text += grid.Cell(column, row);
+    }
+  }
+  return text;
+}
+
+std::vector<std::vector<std::string>> ParseClipboardBlock(std::string_view text) {
+  if (text.ends_with("\r\n")) {
+    text.remove_suffix(2);
+  } else if (text.ends_with('\n')) {
+    text.remove_suffix(1);
+  }
+  std::vector<std::vector<std::string>> rows;
+  if (text.empty()) return rows;
+  std::vector<std::string> row;
+  std::string cell;
+  std::size_t i = 0;
+  bool cell_start = true;
+  while (i < text.size()) {
+    const char c = text[i];
+    if (cell_start && c == '"') {
+      // A quoted cell runs to the quote that is not doubled.
+      ++i;
+      while (i < text.size()) {
+        if (text[i] == '"') {
+          if (i + 1 < text.size() && text[i + 1] == '"') {
+            cell += '"';
+            i += 2;
+            continue;
+          }
+          ++i;
+          break;
+        }
+        cell += text[i++];
+      }
+      cell_start = false;
+      continue;
+    }
+    cell_start = false;
+    if (c == '\t') {
+      row.push_back(std::move(cell));
+      cell.clear();
+      cell_start = true;
+      ++i;
+    } else if (c == '\n' || (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) {
+      row.push_back(std::move(cell));
+      cell.clear();
+      rows.push_back(std::move(row));
+      row.clear();
+      cell_start = true;
+      i += c == '\r' ? 2 : 1;
+    } else {
+      cell += c;
+      ++i;
+    }
+  }
+  row.push_back(std::move(cell));
+  rows.push_back(std::move(row));
+  return rows;
+}
+
+TCellBlock PasteBlock(TParamGrid& grid, int column, int row,
+                      const std::vector<std::vector<std::string>>& block) {
+  TCellBlock written{column, row, column, row};
+  bool any = false;
+  for (std::size_t r = 0; r < block.size(); ++r) {
+    for (std::size_t c = 0; c < block[r].size(); ++c) {
+      const int to_column = column + static_cast<int>(c);
+      const int to_row = row + static_cast<int>(r);
+      if (!IsValueCell(to_column, to_row)) continue;
+      grid.SetCell(to_column, to_row, block[r][c]);
+      if (!any) written = {to_column, to_row, to_column, to_row};
+      any = true;
+      written = {std::min(written.Left(), to_column), std::min(written.Top(), to_row),
+                 std::max(written.Right(), to_column), std::max(written.Bottom(), to_row)};
+    }
+  }
+  return written;
 }
 
 std::string FormatCellValue(double value, char decimal_separator) {

@@ -9,9 +9,11 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "tariff/column_values.h"
 #include "tariff/tariff_params.h"
@@ -30,9 +32,17 @@ inline constexpr int kWeekendRow = 5;
 // True for the ten cells the operator may edit: columns 1..2, rows 1..5.
 bool IsValueCell(int column, int row);
 
+// A value of the settings file that did not read at the last load, so that
+// its cell shows the default: the value's text as the file has it (UTF-8)
+// and the number of its line.
+struct TUnreadValue {
+  std::string text;
+  std::size_t line = 0;
+};
+
 // A 3 x 6 table of cell texts, plus, for each value cell, the text
 // FillGridValues last put there, so that ReadGridValues can tell which cells
-// the operator changed.
+// the operator changed, and what the cell's mark has to tell.
 class TParamGrid {
  public:
   // The cell's text; an empty text for a cell outside the grid.
@@ -46,11 +56,27 @@ class TParamGrid {
   // cells and cells outside the grid never do.
   bool IsEdited(int column, int row) const;
 
+  // The text FillGridValues wrote into value cell (column, row); null
+  // before it did and for other cells.
+  const std::string* FilledText(int column, int row) const;
+
+  // Records that the value shown in value cell (column, row) did not read
+  // from the settings file. Other cells are ignored.
+  void NoteUnreadValue(int column, int row, TUnreadValue unread);
+
+  // What NoteUnreadValue recorded for the cell; null when nothing was.
+  const TUnreadValue* UnreadValue(int column, int row) const;
+
+  // The decimal separator FillGridValues wrote with ('.' before it ran).
+  char DecimalSeparator() const { return decimal_separator_; }
+
  private:
   friend void FillGridValues(TParamGrid& grid, TTariffParams params, char decimal_separator);
 
   std::array<std::array<std::string, kGridRows>, kGridColumns> cells_;
   std::array<std::array<std::optional<std::string>, kGridRows>, kGridColumns> filled_;
+  std::array<std::array<std::optional<TUnreadValue>, kGridRows>, kGridColumns> unread_;
+  char decimal_separator_ = '.';
 };
 
 // Writes row 0 (cell (0,0) empty, then the two column titles decoded by
@@ -78,6 +104,55 @@ void ReadGridValues(const TParamGrid& grid, TTariffParams& params);
 // The column values whose cells TParamGrid::IsEdited says the operator
 // changed: what OK has to write even where the value never read.
 ColumnValueSet EditedValues(const TParamGrid& grid);
+
+// The marks a value cell can wear, so that the operator sees before OK what
+// OK will do with it. A mark never changes what ReadGridValues stores.
+enum class TCellMark {
+  kNone,
+  kNotANumber,  // the text does not read as a number (ReadGridValues' rules): OK keeps the old value
+  kUnreadFromFile,  // unedited, showing a default because its text in the file did not read
+};
+
+TCellMark CellMark(const TParamGrid& grid, int column, int row);
+
+// The Russian tooltip of a marked cell (UTF-8): what is wrong, which value
+// OK keeps and which decimal separator this computer expects; for a value
+// from the file also its text there and its line. Empty for kNone.
+std::string CellMarkText(const TParamGrid& grid, int column, int row);
+
+// A block of cells, corners included in any order: a range selection.
+struct TCellBlock {
+  int column1 = 1, row1 = kMarkRow;
+  int column2 = 1, row2 = kMarkRow;
+
+  int Left() const { return column1 < column2 ? column1 : column2; }
+  int Right() const { return column1 < column2 ? column2 : column1; }
+  int Top() const { return row1 < row2 ? row1 : row2; }
+  int Bottom() const { return row1 < row2 ? row2 : row1; }
+  bool Contains(int column, int row) const {
+    return column >= Left() && column <= Right() && row >= Top() && row <= Bottom();
+  }
+  bool IsSingleCell() const { return column1 == column2 && row1 == row2; }
+};
+
+// The block's texts as the cells show them (titles included) for the
+// clipboard: cells separated by tabs, rows by `line_end`, with no line end
+// after the last row. Parts of the block outside the grid are left out.
+std::string CopyBlockText(const TParamGrid& grid, const TCellBlock& block,
+                          std::string_view line_end);
+
+// Splits clipboard text into rows of cells as a spreadsheet writes it: cells
+// at tabs, rows at CRLF or LF, one line end at the very end ignored; a cell
+// that starts with a double quote is quoted (its doubled quotes read as one,
+// and it may hold tabs and line ends). Empty text gives no rows.
+std::vector<std::vector<std::string>> ParseClipboardBlock(std::string_view text);
+
+// Writes `block` into the grid with its first cell at (column, row): only
+// value cells take a text; whatever falls on a title cell or outside the
+// grid is dropped. Returns the cells written, as a block (a single cell at
+// (column, row) when none was).
+TCellBlock PasteBlock(TParamGrid& grid, int column, int row,
+                      const std::vector<std::vector<std::string>>& block);
 
 // The text of one value cell: fixed notation with exactly two decimals after
 // `decimal_separator`, rounded first to 18 significant digits (ties to even)
