@@ -105,12 +105,19 @@ QApplication* UsableApplication() {
 }
 
 int RunDialog(TTariffParams& params, char decimal_separator, bool utf8_file,
-              unsigned* edited_values) {
+              const ZpUnreadValue* unread, unsigned* edited_values) {
   if (UsableApplication() == nullptr) return kDialogUnavailable;
   TTariffParams edited = params;
   TParamGrid grid;
   FillGridTitles(grid, edited, utf8_file);
   FillGridValues(grid, edited, decimal_separator);
+  if (unread != nullptr) {
+    TUnreadValues notes;
+    for (std::size_t i = 0; i < notes.size(); ++i) {
+      if (unread[i].text != nullptr) notes[i] = TFileUnreadValue{unread[i].text, unread[i].line};
+    }
+    NoteUnreadValues(grid, notes, utf8_file);
+  }
   TDlgForm form(grid);
   switch (form.Execute()) {
     case TDlgForm::TResult::kOk:
@@ -143,12 +150,12 @@ ZP_DIALOG_ENTRY int ZpDialogVersion() { return zp::kDialogModuleVersion; }
 
 ZP_DIALOG_ENTRY int ZpDialogEditParams(zp::TTariffParams* params, int params_size,
                                        char decimal_separator, int utf8_file,
-                                       unsigned* edited_values) {
+                                       const ZpUnreadValue* unread, unsigned* edited_values) {
   if (params == nullptr || params_size != static_cast<int>(sizeof(zp::TTariffParams))) {
     return zp::kDialogUnavailable;
   }
   try {
-    return zp::RunDialog(*params, decimal_separator, utf8_file != 0, edited_values);
+    return zp::RunDialog(*params, decimal_separator, utf8_file != 0, unread, edited_values);
   } catch (...) {
     // Out of memory: the record is written only after the dialog succeeded.
     return zp::kDialogUnavailable;

@@ -184,6 +184,34 @@ void FillGridValues(TParamGrid& grid, TTariffParams params, char decimal_separat
   }
 }
 
+namespace {
+
+// The grid row that shows `field`.
+int FieldRow(TColumnField field) {
+  switch (field) {
+    case TColumnField::kMarkPrice:
+      return kMarkRow;
+    case TColumnField::kPriceWE:
+      return kWeekendRow;
+    default:
+      return kFirstPriceRow + static_cast<int>(field) - static_cast<int>(TColumnField::kPrice1);
+  }
+}
+
+}  // namespace
+
+void NoteUnreadValues(TParamGrid& grid, const TUnreadValues& unread, bool utf8_file) {
+  for (int column = 1; column <= kColumnCount; ++column) {
+    for (int f = 0; f < kFieldsPerColumn; ++f) {
+      const auto field = static_cast<TColumnField>(f);
+      const std::optional<TFileUnreadValue>& value = unread[ColumnValueIndex(column, field)];
+      if (!value) continue;
+      grid.NoteUnreadValue(column, FieldRow(field),
+                           {TitleToUtf8(value->text, utf8_file), value->line});
+    }
+  }
+}
+
 void ReadGridValues(const TParamGrid& grid, TTariffParams& params) {
   for (int column = 1; column <= kColumnCount; ++column) {
     TAreaTariff& area = params.Area[column - 1];

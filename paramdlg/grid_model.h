@@ -40,6 +40,14 @@ struct TUnreadValue {
   std::size_t line = 0;
 };
 
+// The ten column values that did not read at the last load, by
+// ColumnValueIndex; each text as the file has it (bytes as in its titles).
+struct TFileUnreadValue {
+  std::string text;
+  std::size_t line = 0;
+};
+using TUnreadValues = std::array<std::optional<TFileUnreadValue>, kColumnValueCount>;
+
 // A 3 x 6 table of cell texts, plus, for each value cell, the text
 // FillGridValues last put there, so that ReadGridValues can tell which cells
 // the operator changed, and what the cell's mark has to tell.
@@ -90,6 +98,11 @@ void FillGridTitles(TParamGrid& grid, TTariffParams params, bool utf8_file);
 // the cell's unedited text. Title cells are left as they are.
 // `decimal_separator` is the user's decimal separator, an ASCII character.
 void FillGridValues(TParamGrid& grid, TTariffParams params, char decimal_separator);
+
+// Notes each value of `unread` in its cell (NoteUnreadValue), its text
+// decoded as TitleToUtf8 decodes titles, with `utf8_file` saying whether the
+// file started with a UTF-8 byte-order mark.
+void NoteUnreadValues(TParamGrid& grid, const TUnreadValues& unread, bool utf8_file);
 
 // Reads the ten value cells into `params`, column 1 then column 2; titles,
 // boundaries and RoundPeriod are not touched. Each cell is read with

@@ -6,6 +6,7 @@
 
 #include "settings/ini_text.h"
 #include "settings/number_text.h"
+#include "settings/text_bytes.h"
 #include "tariff/calc_call_price.h"
 
 namespace zp {
@@ -179,6 +180,17 @@ LoadReport LoadParamsWithReport(const std::string& FileName, TTariffParams& Para
 
 void LoadParams(const std::string& FileName, TTariffParams& Params) {
   LoadParamsWithReport(FileName, Params);
+}
+
+std::size_t LoadedKeyLine(std::string_view text, LoadedKey key) {
+  const IniKey& wanted = KeyOf(key);
+  for (const IniEntry& e : ListIniEntries(text)) {
+    if (!e.is_header && e.is_read && SameAsciiName(e.section, wanted.section) &&
+        SameAsciiName(e.key, wanted.key)) {
+      return e.value ? e.line : 0;
+    }
+  }
+  return 0;
 }
 
 ColumnValueSet UnreadColumnValues(const KeyReadings& readings) {

@@ -115,6 +115,10 @@ struct LoadReport {
 // that they hold their default rather than what the file says.
 ColumnValueSet UnreadColumnValues(const KeyReadings& readings);
 
+// The number (from 1) of the line of settings text `text` that a load reads
+// `key` from; 0 when it reads none (the key is missing). Pure; any thread.
+std::size_t LoadedKeyLine(std::string_view text, LoadedKey key);
+
 // Assigns every field of `params` from settings text, decimals read with
 // `separator`; never fails. Missing and unreadable keys give their defaults:
 // titles "?", boundaries 0, marks and prices 0, `RoundPeriod` 60 (and 60 for

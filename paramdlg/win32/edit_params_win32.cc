@@ -30,11 +30,13 @@ std::wstring MessageText(const std::string& message) {
 
 }  // namespace
 
-EditOutcome EditParams(TTariffParams& params, bool utf8_file, ColumnValueSet& edited) {
+EditOutcome EditParams(TTariffParams& params, bool utf8_file, const TUnreadValues& unread,
+                       ColumnValueSet& edited) {
   try {
     TParamGrid grid;
     FillGridTitles(grid, params, utf8_file);
     FillGridValues(grid, params, platform::DecimalSeparator());
+    NoteUnreadValues(grid, unread, utf8_file);
     TDlgForm form(grid);
     // The window the form will be modal to.
     LastOwner = GetActiveWindow();
