@@ -7,6 +7,7 @@
 #include "paramdlg/dlg_form.h"
 #include "paramdlg/edit_params.h"
 #include "paramdlg/grid_model.h"
+#include "paramdlg/system_error_words.h"
 #include "paramdlg/win32/wide_text_win32.h"
 #include "platform/platform.h"
 
@@ -60,10 +61,15 @@ EditOutcome EditParams(TTariffParams& params, bool utf8_file, const TUnreadValue
   return EditOutcome::kUnavailable;
 }
 
-void ShowSaveError(const std::string& message) {
+void ShowSaveError(const std::string& message, std::error_code cause) {
   try {
     HWND owner = IsWindow(LastOwner) ? LastOwner : nullptr;
-    MessageBoxW(owner, MessageText(message).c_str(), L"ZonePricer",
+    // The first line as it is, in whichever encoding its path came; the
+    // cause's line is UTF-8.
+    std::wstring text = MessageText(message);
+    const std::string words = cause ? CauseInUserLanguage(cause) : std::string();
+    if (!words.empty()) text += Utf8ToWide(SaveErrorText("", words));
+    MessageBoxW(owner, text.c_str(), L"ZonePricer",
                 MB_OK | MB_ICONERROR | (owner == nullptr ? MB_TASKMODAL : 0));
   } catch (...) {
     // Without memory for the text there is nothing left to show.
