@@ -297,6 +297,21 @@ LRESULT CALLBACK EditorProc(HWND editor, UINT message, WPARAM wparam, LPARAM lpa
   return Guarded(GetParent(g->window), g->failed, [&]() -> LRESULT {
     const bool shift = GetKeyState(VK_SHIFT) < 0;
     const bool control = GetKeyState(VK_CONTROL) < 0;
+    const bool alt = GetKeyState(VK_MENU) < 0;
+    // Enter presses OK only without modifier keys: the dialog manager would
+    // press it whatever is held, so the editor takes Enter with modifiers
+    // for itself and ignores it, and the characters it makes.
+    if (message == WM_GETDLGCODE && lparam != 0) {
+      const auto* msg = reinterpret_cast<const MSG*>(lparam);
+      if ((msg->message == WM_KEYDOWN || msg->message == WM_CHAR) &&
+          (msg->wParam == VK_RETURN || msg->wParam == L'\n') && (shift || control || alt)) {
+        return CallWindowProcW(g->editor_proc, editor, message, wparam, lparam) | DLGC_WANTMESSAGE;
+      }
+    }
+    if ((message == WM_KEYDOWN && wparam == VK_RETURN) ||
+        (message == WM_CHAR && (wparam == L'\r' || wparam == L'\n'))) {
+      return 0;
+    }
     if (message == WM_KEYDOWN) {
       const bool modifiers = shift || control;
       switch (wparam) {

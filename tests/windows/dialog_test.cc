@@ -836,10 +836,9 @@ TEST_F(DialogTest, CellsThatWillNotReadOrDidNotReadFromTheFileAreMarked) {
   EXPECT_EQ(changes[0].line, 10u);
   EXPECT_EQ(changes[0].after, "MarkPrice=2\r\n");
   EXPECT_EQ(changes[1].line, 13u);
-  EXPECT_EQ(changes[1].after.substr(0, 6) + changes[1].after.substr(changes[1].after.size() - 6),
-            "Price20,00\r\n");
+  EXPECT_EQ(changes[1].after, "Price2 = 0\r\n");
   EXPECT_EQ(changes[2].line, 17u);
-  EXPECT_EQ(changes[2].after, "MarkPrice=0,00\r\n");
+  EXPECT_EQ(changes[2].after, "MarkPrice=0\r\n");
 }
 
 // The system's words for the causes of a failed save, in the user's
