@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -536,6 +537,34 @@ TEST_F(DialogTest, AFailedSaveIsShownOwnedByTheHostWindowAndReported) {
   EXPECT_EQ(ReadBytes(settings_), kRussianTariff);
   EXPECT_EQ(Price(28800, 1.5), 6.00) << "the confirmed values are in force";
   SetFileAttributesA(settings_.c_str(), FILE_ATTRIBUTE_NORMAL);
+  std::printf("the save error box says: %s\n", WideToUtf8(box_text).c_str());
+}
+
+// A full disk: full_disk_test.sh gives the folder, on a file system it has
+// filled, with a settings file in it.
+TEST_F(DialogTest, AFullDiskIsTheCauseTheSaveErrorBoxGives) {
+  const char* folder = std::getenv("ZP_FULL_DISK_FOLDER");
+  if (folder == nullptr) GTEST_SKIP() << "run by full_disk_test.sh";
+  ASSERT_EQ(plugin_.Init(folder, 0), 0);
+  const std::string settings = std::string(folder) + "\\ZonePricer.ini";
+  const std::string before = ReadBytes(settings);
+  const std::wstring expected =
+      L"Unable to write to " + AnsiToWide(settings) + L"\nПричина: " +
+      Utf8ToWide(CauseInUserLanguage(std::make_error_code(std::errc::no_space_on_device)));
+  std::wstring box_text;
+  Operator op;
+  op.Then(L"Параметры", [](HWND) {
+    Operator::Key(VK_DOWN);
+    Operator::Type(L"3");
+    Operator::Key(VK_RETURN);
+  });
+  op.Then(L"ZonePricer", [&](HWND box) {
+    EXPECT_TRUE(HasChildWithText(box, expected)) << WideToUtf8(ChildTexts(box));
+    box_text = ChildTexts(box);
+    PostMessageW(box, WM_COMMAND, IDOK, 0);
+  });
+  EXPECT_EQ(RunSetParams(op), 2);
+  EXPECT_EQ(ReadBytes(settings), before) << "the file keeps its old text";
   std::printf("the save error box says: %s\n", WideToUtf8(box_text).c_str());
 }
 
