@@ -11,7 +11,9 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTableView>
+#include <QToolTip>
 #include <cstring>
 #include <string>
 
@@ -397,16 +399,37 @@ TEST_F(DlgFormTest, RendersToPng) {
 }
 
 // Not a check either: marked cells, one under the editor, one beside it,
-// and a selected block.
+// and a selected block. On an X server (on_xvfb.sh) it is a screenshot, with
+// the tooltip of the marked cell beside the editor.
 TEST_F(DlgFormTest, RendersMarkedCellsToPng) {
-  const QString path = QDir(ZP_TEST_OUTPUT_DIR).filePath("dlg_form_marked.png");
+  const bool on_x11 = QGuiApplication::platformName() == "xcb";
+  const QString path =
+      QDir(ZP_TEST_OUTPUT_DIR).filePath(on_x11 ? "dlg_form_marked_xvfb.png" : "dlg_form_marked.png");
   Run([&] {
     Type("1 900");
     Press(Qt::Key_Down);
     TypeUnicode("3,5 руб");
     Press(Qt::Key_Down, Qt::ShiftModifier);
     Press(Qt::Key_Right, Qt::ShiftModifier);
-    EXPECT_TRUE(FormDialog(form_).grab().save(path)) << path.toStdString();
+    QDialog& dialog = FormDialog(form_);
+    if (!on_x11) {
+      EXPECT_TRUE(dialog.grab().save(path)) << path.toStdString();
+    } else {
+      QTableView& grid = FormGrid(form_);
+      const QModelIndex marked = grid.model()->index(1, 1);
+      // Without a window manager the window's own idea of where it stands
+      // is the one to go by.
+      const QPoint at = dialog.geometry().topLeft() + grid.geometry().topLeft() +
+                        grid.visualRect(marked).center();
+      QToolTip::showText(at, marked.data(Qt::ToolTipRole).toString(), grid.viewport());
+      QTest::qWait(300);
+      const QRect frame = dialog.frameGeometry();
+      // Qt puts the tooltip where it fits, here to the left of the dialog.
+      const QPixmap shot = dialog.screen()->grabWindow(0, frame.x() - 320, frame.y(),
+                                                       frame.width() + 320, frame.height());
+      EXPECT_TRUE(shot.save(path)) << path.toStdString();
+      QToolTip::hideText();
+    }
     Press(Qt::Key_Escape);
   });
 }
