@@ -849,9 +849,21 @@ TEST_F(DialogTest, CellsThatWillNotReadOrDidNotReadFromTheFileAreMarked) {
     SendKeys("Right");
   });
   op.Then(L"Параметры", [](HWND) { Operator::Type(L"1 900"); });
-  op.Then(L"Параметры", [](HWND) { SendKeys("Down"); });
-  op.Wait(L"Параметры", 20);  // Wine shows a window's drawing a moment later
   op.Then(L"Параметры", [](HWND dialog) {
+    SendKeys("Down");
+    // The mouse over the marked zone mark of column 2, for its tooltip.
+    HWND grid = GetDlgItem(dialog, kStringGridId);
+    POINT at{Scaled(200), Scaled(100)};  // column 1's Price3
+    ClientToScreen(grid, &at);
+    SetCursorPos(at.x, at.y);
+    ScreenToClient(grid, &at);
+    PostMessageW(grid, WM_MOUSEMOVE, 0, MAKELPARAM(at.x, at.y));
+  });
+  op.Wait(L"Параметры", 30);  // the tooltip's delay; Wine shows drawing a moment later
+  op.Then(L"Параметры", [](HWND dialog) {
+    HWND tooltip = FindWindowW(L"tooltips_class32", nullptr);
+    std::printf("a tooltip is %s\n",
+                tooltip != nullptr && IsWindowVisible(tooltip) ? "shown" : "not shown");
     WriteScreenshot(dialog, "dialog_marked_cp1251.png");
     SendKeys("Return");  // OK is never refused
   });
