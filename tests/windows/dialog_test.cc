@@ -503,6 +503,12 @@ TEST_F(DialogTest, TheFormIsLaidOutAsDesignedAndModalToTheHostWindow) {
     }
     EXPECT_EQ(WindowText(GetDlgItem(dialog, kOkButtonId)), L"OK");
     EXPECT_EQ(WindowText(GetDlgItem(dialog, kCancelButtonId)), L"Cancel");
+    // Inside its border the grid holds every row and column with the line
+    // after it: the last ones are not cut off.
+    RECT grid;
+    GetClientRect(GetDlgItem(dialog, kStringGridId), &grid);
+    EXPECT_GE(grid.bottom, 6 * (Scaled(21) + 1));
+    EXPECT_GE(grid.right, Scaled(163) + Scaled(70) + Scaled(66) + 3);
   });
   // Wine shows a window's drawing on the screen a moment later.
   op.Wait(L"Параметры", 20);
