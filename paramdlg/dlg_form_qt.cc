@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "paramdlg/cell_block.h"
 #include "paramdlg/dlg_form.h"
 #include "paramdlg/form_layout.h"
 

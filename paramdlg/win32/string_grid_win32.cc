@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "paramdlg/cell_block.h"
 #include "paramdlg/form_layout.h"
+#include "paramdlg/win32/clipboard_win32.h"
 #include "paramdlg/win32/dlg_form_win32.h"
 #include "paramdlg/win32/wide_text_win32.h"
 
@@ -194,40 +196,15 @@ void StoreEditorText(TGridState& g) {
 bool CopyBlock(TGridState& g) {
   if (g.block.IsSingleCell()) return false;
   const std::wstring text = Utf8ToWide(CopyBlockText(*g.grid, g.block, kClipboardLineEnd));
-  if (!OpenClipboard(g.window)) return true;
-  EmptyClipboard();
-  HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, (text.size() + 1) * sizeof(wchar_t));
-  if (memory != nullptr) {
-    if (auto* units = static_cast<wchar_t*>(GlobalLock(memory))) {
-      text.copy(units, text.size());
-      units[text.size()] = L'\0';
-      GlobalUnlock(memory);
-      if (SetClipboardData(CF_UNICODETEXT, memory) != nullptr) memory = nullptr;  // the system's now
-    }
-    if (memory != nullptr) GlobalFree(memory);
-  }
-  CloseClipboard();
+  SetClipboardUnicodeText(g.window, text);
   return true;
-}
-
-std::wstring ClipboardText(HWND owner) {
-  std::wstring text;
-  if (!OpenClipboard(owner)) return text;
-  if (HANDLE memory = GetClipboardData(CF_UNICODETEXT)) {
-    if (const auto* units = static_cast<const wchar_t*>(GlobalLock(memory))) {
-      text = units;
-      GlobalUnlock(memory);
-    }
-  }
-  CloseClipboard();
-  return text;
 }
 
 // A single value goes into the editor as typing does; a block fills the
 // value cells from the current one.
 void Paste(TGridState& g) {
   const std::vector<std::vector<std::string>> rows =
-      ParseClipboardBlock(WideToUtf8(ClipboardText(g.window)));
+      ParseClipboardBlock(WideToUtf8(ClipboardUnicodeText(g.window)));
   if (rows.empty()) return;
   if (rows.size() == 1 && rows[0].size() == 1) {
     const std::wstring value = Utf8ToWide(rows[0][0]);

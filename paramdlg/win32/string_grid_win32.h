@@ -11,6 +11,7 @@
 
 #include <string>
 
+#include "paramdlg/cell_block.h"
 #include "paramdlg/grid_model.h"
 #include "paramdlg/win32/form_window_win32.h"
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "paramdlg/system_error_words.h"
+#include "paramdlg/win32/clipboard_win32.h"
 #include "paramdlg/win32/dlg_form_win32.h"
 #include "paramdlg/win32/wide_text_win32.h"
 #include "tests/cases/fpu_cases.h"
@@ -146,27 +147,10 @@ std::string Selection(HWND dialog) {
          std::to_string(LOBYTE(high)) + "," + std::to_string(HIBYTE(high));
 }
 
-std::wstring ClipboardText() {
-  std::wstring text;
-  if (!OpenClipboard(nullptr)) return L"(clipboard busy)";
-  if (HANDLE memory = GetClipboardData(CF_UNICODETEXT)) {
-    if (const auto* units = static_cast<const wchar_t*>(GlobalLock(memory))) text = units;
-    GlobalUnlock(memory);
-  }
-  CloseClipboard();
-  return text;
-}
+std::wstring ClipboardText() { return win32::ClipboardUnicodeText(nullptr); }
 
 void SetClipboardText(const std::wstring& text) {
-  ASSERT_TRUE(OpenClipboard(nullptr));
-  EmptyClipboard();
-  HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, (text.size() + 1) * sizeof(wchar_t));
-  auto* units = static_cast<wchar_t*>(GlobalLock(memory));
-  text.copy(units, text.size());
-  units[text.size()] = L'\0';
-  GlobalUnlock(memory);
-  EXPECT_NE(SetClipboardData(CF_UNICODETEXT, memory), nullptr);
-  CloseClipboard();
+  EXPECT_TRUE(win32::SetClipboardUnicodeText(nullptr, text));
 }
 
 // Keys as the keyboard gives them: SendInput puts them into the system's
