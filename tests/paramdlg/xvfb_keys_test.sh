@@ -1,22 +1,29 @@
 #!/bin/sh
-# The Qt dialog's keys and clipboard on a real X server (Xvfb), through the
-# host tool's "edit": the table of key sequences both toolkits run
+# The dialog's keys and clipboard on a real X server (Xvfb), through the host
+# tool's "edit": the table of key sequences both toolkits run
 # (dialog_keys.txt), each row checking whether the settings file changed;
-# then a block selected by Shift+arrows and by the mouse and copied, and a
-# spreadsheet's block pasted, read back with xclip.
+# then a block selected by Shift+arrows (and, in Qt, by the mouse) and
+# copied, and a spreadsheet's block pasted, read back with xclip. With
+# --wine the tool is zonepricer.exe and the dialog the Win32 one, under a
+# Russian Wine (decimal comma), whose clipboard is the X server's.
 #
-#   xvfb_keys_test.sh ZONEPRICER KEY_TABLE   (exits 77 when a program is missing)
+#   xvfb_keys_test.sh [--wine] ZONEPRICER KEY_TABLE   (exits 77 when a program is missing)
 set -eu
 
+wine=""
+if [ "$1" = "--wine" ]; then
+  wine=wine
+  shift
+fi
 tool="$1"
 table="$2"
-for program in Xvfb xdotool xclip; do
+for program in Xvfb xdotool xclip $wine; do
   if ! command -v "$program" >/dev/null 2>&1; then
     echo "SKIP: $program is not installed"
     exit 77
   fi
 done
-if [ ! -x "$tool" ]; then
+if [ ! -f "$tool" ]; then
   echo "SKIP: no host tool at $tool"
   exit 77
 fi
@@ -24,8 +31,12 @@ fi
 folder=$(mktemp -d)
 trap 'rm -rf "$folder"' EXIT
 settings="$folder/ZonePricer.ini"
+# The user's decimal separator: a comma under the Russian Wine.
+d=.
+[ -n "$wine" ] && d=,
 write_settings() {
-  printf '[Parameters]\nCol1label=Local\nCol2label=Long distance\nTimeBoundary1=8\nTimeBoundary2=20\nTimeBoundary3=23\nRoundPeriod=60\n[Area1]\nMarkPrice=1.5\nPriceWE=0.5\nPrice1=1\nPrice2=0.8\nPrice3=0.6\n[Area2]\nMarkPrice=2.5\nPriceWE=1.2\nPrice1=2.4\nPrice2=1.9\nPrice3=1.5\n' >"$settings"
+  printf '[Parameters]\nCol1label=Local\nCol2label=Long distance\nTimeBoundary1=8\nTimeBoundary2=20\nTimeBoundary3=23\nRoundPeriod=60\n[Area1]\nMarkPrice=1%s5\nPriceWE=0%s5\nPrice1=1\nPrice2=0%s8\nPrice3=0%s6\n[Area2]\nMarkPrice=2%s5\nPriceWE=1%s2\nPrice1=2%s4\nPrice2=1%s9\nPrice3=1%s5\n' \
+    "$d" "$d" "$d" "$d" "$d" "$d" "$d" "$d" "$d" >"$settings"
   cp "$settings" "$folder/before.ini"
 }
 
@@ -47,16 +58,26 @@ DISPLAY=":$(cat "$folder/display")"
 export DISPLAY
 unset QT_QPA_PLATFORM WAYLAND_DISPLAY WAYLAND_SOCKET || true
 export LC_ALL=C
+settings_folder="$folder"
+if [ -n "$wine" ]; then
+  export LC_ALL=ru_RU.UTF-8
+  settings_folder=$(winepath -w "$folder")
+fi
 
 pid=""
 window=""
 open_dialog() {
-  "$tool" edit --settings "$folder" >"$folder/output.txt" 2>&1 &
+  $wine "$tool" edit --settings "$settings_folder" >"$folder/output.txt" 2>&1 &
   pid=$!
   window=""
   tries=0
   while [ -z "$window" ] && [ "$tries" -lt 300 ]; do
-    window=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | head -n 1 || true)
+    if [ -n "$wine" ]; then
+      # Wine's X windows carry no process id of ours; the caption is the dialog's.
+      window=$(xdotool search --onlyvisible --name 'Параметры' 2>/dev/null | head -n 1 || true)
+    else
+      window=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | head -n 1 || true)
+    fi
     tries=$((tries + 1))
     [ -n "$window" ] || sleep 0.1
   done
@@ -88,6 +109,7 @@ dialog_closed() {
 
 value() {  # value SECTION KEY
   awk -v section="[$1]" -v key="$2" '
+    { sub(/\r$/, "") }
     /^\[/ { current = $0; next }
     current == section && index($0, key "=") == 1 { print substr($0, length(key) + 2); exit }
   ' "$settings"
@@ -108,6 +130,7 @@ while IFS='|' read -r name keys expected; do
     fail=1
     continue
   fi
+  [ -n "$wine" ] && sleep 0.3  # Wine lets the file go a moment after the window
   if [ "$expected" = saved ]; then
     if [ "$(value Area1 MarkPrice)" != 7 ]; then
       echo "FAIL: $name ($keys): expected OK, the file holds MarkPrice=$(value Area1 MarkPrice)" >&2
@@ -140,17 +163,21 @@ write_settings
 open_dialog
 xdotool key --delay 50 shift+Down shift+Down shift+Right ctrl+c
 sleep 0.3
+# Wine hands its CRLF rows to X with LF, the X clipboard's line end.
 check_clipboard "a 2 x 3 block by Shift+arrows" \
-  "1.50${tab}2.50
-1.00${tab}2.40
-0.80${tab}1.90"
+  "1${d}50${tab}2${d}50
+1${d}00${tab}2${d}40
+0${d}80${tab}1${d}90"
 printf 'x' | xclip -i -selection clipboard
 xdotool key --delay 50 ctrl+Insert
 sleep 0.3
 check_clipboard "the same by Ctrl+Insert" \
-  "1.50${tab}2.50
-1.00${tab}2.40
-0.80${tab}1.90"
+  "1${d}50${tab}2${d}50
+1${d}00${tab}2${d}40
+0${d}80${tab}1${d}90"
+# The Win32 dialog's drag is tested with its own mouse messages: here the
+# window's frame, drawn by Wine, would move the cells.
+if [ -z "$wine" ]; then
 # A drag from column 1's Price1 to column 2's Price3 (cell centres in the
 # window: columns from x = 2 + 1, 163 and 70 pixels wide; rows from y = 3,
 # 21 pixels high).
@@ -162,6 +189,7 @@ check_clipboard "a 2 x 3 block by a mouse drag" \
   "1.00${tab}2.40
 0.80${tab}1.90
 0.60${tab}1.50"
+fi
 xdotool key Escape
 dialog_closed || { echo "FAIL: Escape did not close the dialog" >&2; fail=1; }
 
@@ -172,8 +200,9 @@ printf '4\t5\r\n"6,5"\t7\r\n8\t9\r\n' | xclip -i -selection clipboard
 open_dialog
 xdotool key --delay 50 Down ctrl+v Return
 dialog_closed || { echo "FAIL: the dialog did not close after the paste" >&2; fail=1; }
-for check in Area1:Price1:4 Area2:Price1:5 Area1:Price2:6.5 Area2:Price2:7 Area1:Price3:8 \
-             Area2:Price3:9 Area1:MarkPrice:1.5 Area2:PriceWE:1.2 Parameters:Col1label:Local; do
+[ -n "$wine" ] && sleep 0.3
+for check in Area1:Price1:4 Area2:Price1:5 "Area1:Price2:6${d}5" Area2:Price2:7 Area1:Price3:8 \
+             Area2:Price3:9 "Area1:MarkPrice:1${d}5" "Area2:PriceWE:1${d}2" Parameters:Col1label:Local; do
   section=${check%%:*}
   rest=${check#*:}
   key=${rest%%:*}
