@@ -114,7 +114,7 @@ int RunDialog(TTariffParams& params, char decimal_separator, bool utf8_file,
   if (unread != nullptr) {
     TUnreadValues notes;
     for (std::size_t i = 0; i < notes.size(); ++i) {
-      if (unread[i].text != nullptr) notes[i] = TFileUnreadValue{unread[i].text, unread[i].line};
+      if (unread[i].text != nullptr) notes[i] = TUnreadValue{unread[i].text, unread[i].line};
     }
     NoteUnreadValues(grid, notes, utf8_file);
   }

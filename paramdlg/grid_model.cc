@@ -203,7 +203,7 @@ void NoteUnreadValues(TParamGrid& grid, const TUnreadValues& unread, bool utf8_f
   for (int column = 1; column <= kColumnCount; ++column) {
     for (int f = 0; f < kFieldsPerColumn; ++f) {
       const auto field = static_cast<TColumnField>(f);
-      const std::optional<TFileUnreadValue>& value = unread[ColumnValueIndex(column, field)];
+      const std::optional<TUnreadValue>& value = unread[ColumnValueIndex(column, field)];
       if (!value) continue;
       grid.NoteUnreadValue(column, FieldRow(field),
                            {TitleToUtf8(value->text, utf8_file), value->line});

@@ -32,20 +32,17 @@ inline constexpr int kWeekendRow = 5;
 bool IsValueCell(int column, int row);
 
 // A value of the settings file that did not read at the last load, so that
-// its cell shows the default: the value's text as the file has it (UTF-8)
-// and the number of its line.
+// its cell shows the default: the value's text and the number of its line.
+// The text is the file's bytes (encoded as its titles are) where a load
+// hands it on, UTF-8 once a grid holds it (NoteUnreadValues decodes it).
 struct TUnreadValue {
   std::string text;
   std::size_t line = 0;
 };
 
 // The ten column values that did not read at the last load, by
-// ColumnValueIndex; each text as the file has it (bytes as in its titles).
-struct TFileUnreadValue {
-  std::string text;
-  std::size_t line = 0;
-};
-using TUnreadValues = std::array<std::optional<TFileUnreadValue>, kColumnValueCount>;
+// ColumnValueIndex, each text as the file has it.
+using TUnreadValues = std::array<std::optional<TUnreadValue>, kColumnValueCount>;
 
 // A 3 x 6 table of cell texts, plus, for each value cell, the text
 // FillGridValues last put there, so that ReadGridValues can tell which cells
@@ -68,7 +65,7 @@ class TParamGrid {
   const std::string* FilledText(int column, int row) const;
 
   // Records that the value shown in value cell (column, row) did not read
-  // from the settings file. Other cells are ignored.
+  // from the settings file; `unread.text` is UTF-8. Other cells are ignored.
   void NoteUnreadValue(int column, int row, TUnreadValue unread);
 
   // What NoteUnreadValue recorded for the cell; null when nothing was.

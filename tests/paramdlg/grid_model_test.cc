@@ -429,5 +429,23 @@ TEST(CellMarkTest, MarksWhatOkCannotReadAndValuesTheFileDidNotGive) {
   EXPECT_EQ(CellMark(grid, 1, 0), TCellMark::kNone) << "titles are never marked";
 }
 
+TEST(NoteUnreadValuesTest, EachValueGoesToItsCellDecodedAsTheTitles) {
+  TUnreadValues unread;
+  unread[ColumnValueIndex(2, TColumnField::kPriceWE)] = TUnreadValue{"1,5 \xF0\xF3\xE1", 21};  // cp1251
+  unread[ColumnValueIndex(1, TColumnField::kPrice2)] = TUnreadValue{"0.8", 13};
+  TParamGrid grid = FilledGrid(test::SampleTariff(), ',');
+  NoteUnreadValues(grid, unread, false);
+  ASSERT_NE(grid.UnreadValue(2, kWeekendRow), nullptr);
+  EXPECT_EQ(grid.UnreadValue(2, kWeekendRow)->text, "1,5 руб");
+  EXPECT_EQ(grid.UnreadValue(2, kWeekendRow)->line, 21u);
+  ASSERT_NE(grid.UnreadValue(1, kFirstPriceRow + 1), nullptr);
+  EXPECT_EQ(grid.UnreadValue(1, kFirstPriceRow + 1)->text, "0.8");
+  int noted = 0;
+  for (int row = 0; row < kGridRows; ++row) {
+    for (int column = 0; column < kGridColumns; ++column) noted += grid.UnreadValue(column, row) != nullptr;
+  }
+  EXPECT_EQ(noted, 2);
+}
+
 }  // namespace
 }  // namespace zp
