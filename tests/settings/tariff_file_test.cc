@@ -560,5 +560,29 @@ TEST(UnableToWriteMessage, NamesTheFile) {
             "Unable to write to C:\\Data\\ZonePricer.ini");
 }
 
+TEST(LoadedKeyLine, TheLineALoadReads) {
+  struct Case {
+    const char* name;
+    const char* text;
+    LoadedKey key;
+    std::size_t line;
+  };
+  const Case cases[] = {
+      {"in its section", "[Parameters]\nRoundPeriod=60\n[Area1]\nPrice1=1.5\n",
+       LoadedKey::kArea1Price1, 4},
+      {"names in any case, CRLF", "[area1]\r\n\r\n price1 = x\r\n", LoadedKey::kArea1Price1, 3},
+      {"the first of two lines", "[Area2]\nPriceWE=1\nPriceWE=2\n", LoadedKey::kArea2PriceWE, 2},
+      {"not in a later copy of its section", "[Area1]\n[Area2]\n[Area1]\nPrice1=1\n",
+       LoadedKey::kArea1Price1, 0},
+      {"missing", "[Area1]\nPrice2=1\n", LoadedKey::kArea1Price1, 0},
+      {"a key line without '='", "[Area1]\nPrice1\n", LoadedKey::kArea1Price1, 0},
+      {"in another section", "[Area2]\nPrice1=1\n", LoadedKey::kArea1Price1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(LoadedKeyLine(c.text, c.key), c.line);
+  }
+}
+
 }  // namespace
 }  // namespace zp
