@@ -37,8 +37,10 @@ constexpr char kClipboardLineEnd[] = "\n";
 // any colour scheme, high contrast included, sets off from the background.
 const QColor kMarkColour(255, 204, 204);
 constexpr int kMarkRole = Qt::UserRole + 1;  // bool: the cell is marked
-constexpr char kMarkedEditorStyle[] =
-    "QLineEdit { background: #ffcccc; border: 1px solid palette(text); }";
+QString MarkedEditorStyle() {
+  return QStringLiteral("QLineEdit { background: %1; border: 1px solid palette(text); }")
+      .arg(kMarkColour.name());
+}
 
 // What the cell editor leaves to the dialog rather than handling itself.
 struct EditorKeys {
@@ -97,7 +99,7 @@ class CellDelegate final : public QStyledItemDelegate {
     if (edit != nullptr) {
       // The editor covers its cell, so it wears the cell's mark itself.
       const bool marked = index.data(kMarkRole).toBool();
-      const QString style = marked ? QString::fromLatin1(kMarkedEditorStyle) : QString();
+      const QString style = marked ? MarkedEditorStyle() : QString();
       if (edit->styleSheet() != style) edit->setStyleSheet(style);
       edit->setToolTip(index.data(Qt::ToolTipRole).toString());
       if (edit->text() == index.data(Qt::EditRole).toString()) return;
