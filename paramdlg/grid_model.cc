@@ -1,5 +1,6 @@
 #include "paramdlg/grid_model.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -209,6 +210,42 @@ void NoteUnreadValues(TParamGrid& grid, const TUnreadValues& unread, bool utf8_f
                            {TitleToUtf8(value->text, utf8_file), value->line});
     }
   }
+}
+
+std::string UnreadValuesToText(const TUnreadValues& values) {
+  // A value's text holds no line end, as it comes from one line of the
+  // file; it may hold tabs, which is why it goes last.
+  constexpr std::size_t kMaxTextBytes = 256;
+  std::string text;
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    if (!values[i]) continue;
+    text += std::to_string(i) + '\t' + std::to_string(values[i]->line) + '\t' +
+            values[i]->text.substr(0, kMaxTextBytes) + '\n';
+  }
+  return text;
+}
+
+TUnreadValues UnreadValuesFromText(std::string_view text) {
+  TUnreadValues values;
+  while (!text.empty()) {
+    const std::size_t end = std::min(text.find('\n'), text.size());
+    const std::string_view line = text.substr(0, end);
+    text.remove_prefix(end == text.size() ? end : end + 1);
+    const std::size_t tab1 = line.find('\t');
+    const std::size_t tab2 = tab1 == std::string_view::npos ? tab1 : line.find('\t', tab1 + 1);
+    if (tab2 == std::string_view::npos) continue;
+    std::size_t index = 0;
+    std::size_t number = 0;
+    const auto [index_end, index_error] = std::from_chars(line.data(), line.data() + tab1, index);
+    const auto [line_end, line_error] =
+        std::from_chars(line.data() + tab1 + 1, line.data() + tab2, number);
+    if (index_error != std::errc{} || line_error != std::errc{} || index_end != line.data() + tab1 ||
+        line_end != line.data() + tab2 || index >= values.size()) {
+      continue;
+    }
+    values[index] = TUnreadValue{std::string(line.substr(tab2 + 1)), number};
+  }
+  return values;
 }
 
 void ReadGridValues(const TParamGrid& grid, TTariffParams& params) {

@@ -100,6 +100,13 @@ void FillGridValues(TParamGrid& grid, TTariffParams params, char decimal_separat
 // file started with a UTF-8 byte-order mark.
 void NoteUnreadValues(TParamGrid& grid, const TUnreadValues& unread, bool utf8_file);
 
+// `values` as text for another process, and back: one line per value, its
+// index, line number and text separated by tabs. Each text keeps only its
+// first 256 bytes (more than a tooltip quotes), so that the text stays
+// small whatever the file holds. Lines that do not read are skipped.
+std::string UnreadValuesToText(const TUnreadValues& values);
+TUnreadValues UnreadValuesFromText(std::string_view text);
+
 // Reads the ten value cells into `params`, column 1 then column 2; titles,
 // boundaries and RoundPeriod are not touched. Each cell is read with
 // CellToFloat and, when that finds no number, once more with its trailing

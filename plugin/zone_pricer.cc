@@ -65,7 +65,7 @@ TUnreadValues UnreadTextsOf(const LoadReport& report) {
       const KeyReading& reading = report.keys[ColumnValueKey(column, field)];
       if (reading.outcome != KeyOutcome::kUnreadable || !reading.found) continue;
       texts[ColumnValueIndex(column, field)] =
-          TUnreadValue{*reading.found, LoadedKeyLine(report.text, ColumnValueKey(column, field))};
+          TUnreadValue{*reading.found, reading.line};
     }
   }
   return texts;

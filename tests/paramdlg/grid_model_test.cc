@@ -447,5 +447,26 @@ TEST(NoteUnreadValuesTest, EachValueGoesToItsCellDecodedAsTheTitles) {
   EXPECT_EQ(noted, 2);
 }
 
+TEST(UnreadValuesTextTest, RoundTripForAnotherProcess) {
+  TUnreadValues values;
+  values[0] = TUnreadValue{"1.5", 10};
+  values[6] = TUnreadValue{"1,5\truble\xF0", 21};  // a tab and a byte that is not UTF-8
+  values[9] = TUnreadValue{std::string(1000, 'x'), 4000000000u};
+  const TUnreadValues back = UnreadValuesFromText(UnreadValuesToText(values));
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_EQ(back[i].has_value(), values[i].has_value());
+    if (!values[i]) continue;
+    EXPECT_EQ(back[i]->line, values[i]->line);
+    EXPECT_EQ(back[i]->text, values[i]->text.substr(0, 256));
+  }
+  const TUnreadValues garbage = UnreadValuesFromText("x\t1\ta\n12\t1\tb\n3\t\tc\n2\t5\n1\t7\tok");
+  EXPECT_TRUE(garbage[1].has_value());
+  EXPECT_EQ(garbage[1]->text, "ok");
+  int kept = 0;
+  for (const auto& value : garbage) kept += value.has_value();
+  EXPECT_EQ(kept, 1) << "lines that do not read are skipped";
+}
+
 }  // namespace
 }  // namespace zp

@@ -76,7 +76,10 @@ open_dialog() {
       # Wine's X windows carry no process id of ours; the caption is the dialog's.
       window=$(xdotool search --onlyvisible --name 'Параметры' 2>/dev/null | head -n 1 || true)
     else
-      window=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | head -n 1 || true)
+      # The tool's window or that of the dialog's own process, its child.
+      window=$(for owner in "$pid" $(pgrep -P "$pid" || true); do
+                 xdotool search --onlyvisible --pid "$owner" 2>/dev/null || true
+               done | head -n 1)
     fi
     tries=$((tries + 1))
     [ -n "$window" ] || sleep 0.1

@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "paramdlg/system_error_words.h"
@@ -892,6 +893,25 @@ TEST(SaveErrorCauseTest, InTheUsersLanguage) {
     EXPECT_TRUE(cyrillic) << WideToUtf8(words);
     std::printf("%s: %s\n", c.name, WideToUtf8(words).c_str());
   }
+}
+
+// Runs `work` on a thread of its own and waits for it.
+void RunOnNewThread(const std::function<void()>& work) { std::thread(work).join(); }
+
+// The host's threads are the host's: the dialog opens from a worker, then
+// from the host's window thread, then from another worker.
+TEST_F(DialogTest, OpensFromAnyThreadAnyNumberOfTimes) {
+  const auto confirm = [&](const char* where) {
+    Operator op;
+    op.Then(L"Параметры", [](HWND) { Operator::Key(VK_RETURN); });
+    op.Start();
+    EXPECT_EQ(plugin_.SetParams(0), 0) << where;
+    EXPECT_TRUE(op.finished()) << where;
+  };
+  RunOnNewThread([&] { confirm("a worker thread"); });
+  confirm("the main thread");
+  RunOnNewThread([&] { confirm("another worker thread"); });
+  EXPECT_TRUE(IsWindowEnabled(host_)) << "the host window was left disabled";
 }
 
 }  // namespace
