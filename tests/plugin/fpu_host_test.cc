@@ -14,13 +14,15 @@ namespace {
 
 class FpuHostTest : public ::testing::TestWithParam<THostFpuState> {
  public:
-  // Init under the host's state, checked for what it leaves behind.
-  void InitUnderHostState(const std::string& settings) {
+  // Init under the host's state, checked for what it leaves behind, which
+  // it returns.
+  TFpuAfterCall InitUnderHostState(const std::string& settings) {
     folder_.Write("ZonePricer.ini", settings);
     const std::string path = folder_.path();
     const auto init = host_.Init;
     const TFpuAfterCall after = CallUnderHostState(GetParam(), [&] { init(path.c_str(), 0); });
     EXPECT_EQ(WhatChanged(GetParam(), after), "") << "after Init";
+    return after;
   }
 
   // The cost of one call priced under the host's state.
@@ -43,6 +45,12 @@ TEST_P(FpuHostTest, DecimalsReadExactlyAndMarksMatch) { ExpectDecimalMarkCosts(*
 TEST_P(FpuHostTest, SharedCasesCostTheSameBitForBit) { ExpectSharedCaseCosts(*this); }
 
 TEST_P(FpuHostTest, AnOverflowingCostRaisesNothingInTheHost) { ExpectOverflowingCost(*this); }
+
+// x86-64 does double arithmetic in SSE: reading 0.8, which no double holds,
+// raises inexact, and nothing the example settings hold raises anything else.
+TEST_P(FpuHostTest, FlagsTheHostMasksAreLeftSet) {
+  ExpectMaskedSseFlagsLeftSet(*this, GetParam(), kMxcsrInexact);
+}
 
 INSTANTIATE_TEST_SUITE_P(HostStates, FpuHostTest, ::testing::ValuesIn(kHostFpuStates),
                          [](const auto& info) { return TestNameOf(info.param); });
