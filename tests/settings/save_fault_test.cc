@@ -43,6 +43,10 @@ struct InjectedFaultCase {
   bool file_exists;  // the settings file is there before the save
   std::vector<test::Fault> faults;
   std::errc cause;  // kSaved: the save succeeds
+  // A failure once the file was being rewritten in place: what the file then
+  // holds is not asserted, only that the failure is reported.
+  bool written_in_place = false;
+  bool hard_linked = false;  // the file has a second name, a hard link beside it
 };
 
 constexpr std::errc kSaved{};
@@ -66,6 +70,18 @@ const InjectedFaultCase kInjectedFaultCases[] = {
     {"no new file allowed, none to rewrite", false, {kNoNewFile}, kDenied},
     {"rewrite in place cannot open", true, {kNoNewFile, Fail(FileStep::kOpen, kIo)}, kIo},
     {"rewrite in place, disk full", true, {kNoNewFile, Fail(FileStep::kWrite, kFull, 10)}, kFull},
+    // A rewrite whose text never reached the disk is no save.
+    {"rewrite in place, flush to disk fails",
+     true,
+     {kNoNewFile, Fail(FileStep::kSync, kIo)},
+     kIo,
+     true},
+    {"hard-linked file rewritten in place, flush to disk fails",
+     true,
+     {Fail(FileStep::kSync, kIo)},
+     kIo,
+     true,
+     true},
     {"write fails", true, {Fail(FileStep::kWrite, kFull)}, kFull},
     {"short write, then the disk is full", true, {Fail(FileStep::kWrite, kFull, 10)}, kFull},
     {"write takes nothing and names no error", true, {{FileStep::kWrite, {}}}, kFull},
@@ -125,6 +141,8 @@ TEST(SaveParams, InjectedFaults) {
     const ScratchFolder folder;
     const std::string path = folder.File("ZonePricer.ini");
     if (c.file_exists) std::ofstream(path, std::ios::binary) << kOldText;
+    const std::string link = folder.File("ZonePricer-link.ini");
+    if (c.hard_linked) std::filesystem::create_hard_link(path, link);
     const std::string old_text = c.file_exists ? kOldText : "";
     const auto files_before = FolderContents(folder.path());
 
@@ -148,9 +166,12 @@ TEST(SaveParams, InjectedFaults) {
       EXPECT_EQ(result.cause_text, Error(c.cause).message());
       EXPECT_FALSE(result.cause_text.empty());
       EXPECT_EQ(FolderContents(folder.path()), files_before);  // no temporary file left
-      if (c.file_exists) {
+      if (c.file_exists && !c.written_in_place) {
         EXPECT_EQ(ReadFile(path), kOldText);
       }
+    }
+    if (c.hard_linked) {
+      EXPECT_EQ(ReadFile(link), ReadFile(path)) << "the two names differ";
     }
   }
 }
