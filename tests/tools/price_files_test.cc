@@ -113,6 +113,26 @@ const SpreadsheetCase kSpreadsheetCases[] = {
      "\r",
      5,
      {"2.00", "1.60"}},
+    // A comma may stand for the point in any file not separated by commas,
+    // and the costs then have one too; a point does in every file.
+    {"tabs, decimal comma",
+     "date\tstart\tduration\tzone\n"
+     "2023-03-15\t08:00:00\t61\t1,5\n"
+     "2023-03-18\t08:00:00\t61\t2,5\n",
+     '\t',
+     ReferenceLineEnd::kLf,
+     "\n",
+     4,
+     {"2,00", "2,40"}},
+    {"semicolons, decimal point",
+     "date;start;duration;zone\r\n"
+     "15.03.2023;08:00:00;61;1.5\r\n"
+     "15.03.2023;20:00:00;61;2.5\r\n",
+     ';',
+     ReferenceLineEnd::kCrLf,
+     "\r\n",
+     4,
+     {"2.00", "3.80"}},
     {"quoted fields holding the delimiter, quotes and line breaks",
      "id,date,start,duration,zone,note\r\n"
      "1,\"2023-03-15\",\"08:00:00\",\"61\",\"1.5\",\"one, two\"\r\n"
