@@ -2,7 +2,8 @@
 // for the Linux and the Windows end-to-end tests alike. `Fixture` is a test
 // fixture with InitUnderHostState(settings) and PriceUnderHostState(day,
 // start, duration, zone), each calling the export under the host's state and
-// checking what it leaves behind; InitUnderHostState returns what it left.
+// checking what it leaves behind; InitUnderHostState returns what it left,
+// AfterLastPrice() gives what the last PriceUnderHostState left.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -72,6 +73,20 @@ void ExpectMaskedSseFlagsLeftSet(Fixture& host, const THostFpuState& state,
   const std::uint32_t expected = state.Mxcsr | (raised & masked);
   EXPECT_EQ(after.Mxcsr, expected) << std::hex << "MXCSR 0x" << after.Mxcsr << " instead of 0x"
                                    << expected;
+}
+
+// The x87 the same way: the overflowing call raises inexact on the way, with
+// overflow (whose flags the host's unmasking clears, as WhatChanged checks).
+// A host that masks inexact finds it set afterwards, also where it unmasks
+// overflow.
+template <typename Fixture>
+void ExpectMaskedX87FlagsLeftSet(Fixture& host, const THostFpuState& state) {
+  constexpr std::uint16_t kX87Inexact = 0x20;
+  host.InitUnderHostState(kOverflowingIni);
+  host.PriceUnderHostState(kWednesday, 8 * 3600, kOverflowingDuration, 1.5);
+  const bool masked = (state.X87Control & kX87Inexact) != 0;
+  EXPECT_EQ((host.AfterLastPrice().X87Status & kX87Inexact) != 0, masked)
+      << std::hex << "x87 status 0x" << host.AfterLastPrice().X87Status;
 }
 
 }  // namespace zp::test

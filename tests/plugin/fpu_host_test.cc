@@ -32,10 +32,14 @@ class FpuHostTest : public ::testing::TestWithParam<THostFpuState> {
     const auto calc = host_.CalcPrice;
     const TFpuAfterCall after = CallUnderHostState(GetParam(), [&] { calc(record.bytes, &zone); });
     EXPECT_EQ(WhatChanged(GetParam(), after), "") << "after CalcPrice";
+    after_price_ = after;
     return Host::Cost(record);
   }
+  // What the last PriceUnderHostState left in the unit.
+  const TFpuAfterCall& AfterLastPrice() const { return after_price_; }
 
  private:
+  TFpuAfterCall after_price_{};
   Host host_;
   TempFolder folder_{"fpu-host"};
 };
@@ -51,6 +55,8 @@ TEST_P(FpuHostTest, AnOverflowingCostRaisesNothingInTheHost) { ExpectOverflowing
 TEST_P(FpuHostTest, FlagsTheHostMasksAreLeftSet) {
   ExpectMaskedSseFlagsLeftSet(*this, GetParam(), kMxcsrInexact);
 }
+
+TEST_P(FpuHostTest, X87FlagsTheHostMasksAreLeftSet) { ExpectMaskedX87FlagsLeftSet(*this, GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(HostStates, FpuHostTest, ::testing::ValuesIn(kHostFpuStates),
                          [](const auto& info) { return TestNameOf(info.param); });

@@ -46,10 +46,13 @@ class FpuTest : public ::testing::TestWithParam<THostFpuState> {
         GetParam(), [&] { result = CallStdcall2(plugin_.calc_price, Arg(record), Arg(&zone)); });
     EXPECT_EQ(result.stack_change, 0);
     EXPECT_EQ(WhatChanged(GetParam(), after), "") << "after CalcPrice";
+    after_price_ = after;
     return GetDouble(record, kCallCostAt);
   }
+  const TFpuAfterCall& AfterLastPrice() const { return after_price_; }
 
  private:
+  TFpuAfterCall after_price_{};
   Plugin plugin_;
   TempFolder folder_{"fpu"};
 };
@@ -63,6 +66,8 @@ TEST_P(FpuTest, AnOverflowingCostRaisesNothingInTheHost) { ExpectOverflowingCost
 // The 32-bit DLL does its arithmetic on the x87 and none in SSE: Init raises
 // no SSE flag, and the host's MXCSR comes back exactly as it was.
 TEST_P(FpuTest, FlagsTheHostMasksAreLeftSet) { ExpectMaskedSseFlagsLeftSet(*this, GetParam(), 0); }
+
+TEST_P(FpuTest, X87FlagsTheHostMasksAreLeftSet) { ExpectMaskedX87FlagsLeftSet(*this, GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(HostStates, FpuTest, ::testing::ValuesIn(kHostFpuStates),
                          [](const auto& info) { return TestNameOf(info.param); });
