@@ -9,19 +9,19 @@
 
 #include "platform/platform.h"
 #include "plugin/call_record.h"
-#include "plugin/settings_path.h"
+#include "settings/settings_path.h"
 #include "settings/tariff_file.h"
 #include "settings/text_bytes.h"
 #include "settings/title_text.h"
-#include "tools/zonepricer/call_csv.h"
-#include "tools/zonepricer/check_command.h"
-#include "tools/zonepricer/check_report.h"
+#include "tools/zonepricer/callfile/call_csv.h"
+#include "tools/zonepricer/check/check_command.h"
+#include "tools/zonepricer/check/check_report.h"
 #include "tools/zonepricer/exit_status.h"
-#include "tools/zonepricer/messages.h"
-#include "tools/zonepricer/plugin_library.h"
-#include "tools/zonepricer/output_sink.h"
-#include "tools/zonepricer/price_file.h"
-#include "tools/zonepricer/tool_platform.h"
+#include "tools/zonepricer/system/messages.h"
+#include "tools/zonepricer/host/plugin_library.h"
+#include "tools/zonepricer/system/output_sink.h"
+#include "tools/zonepricer/price/price_file.h"
+#include "tools/zonepricer/system/tool_platform.h"
 
 namespace zp::tool {
 namespace {

@@ -1,0 +1,178 @@
+#include "tools/zonepricer/price/block_pricer.h"
+
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
+#include "plugin/call_record.h"
+#include "tools/zonepricer/callfile/cost_text.h"
+#include "tools/zonepricer/system/messages.h"
+
+namespace zp::tool {
+namespace {
+
+// The record's fields, as the host stores them: little-endian, at odd
+// offsets. One move each where the machine is little-endian.
+void StoreInt32(unsigned char* at, std::int32_t value) {
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(at, &value, sizeof value);
+  } else {
+    WriteInt32LE(at, value);
+  }
+}
+
+double LoadDouble(const unsigned char* at) {
+  if constexpr (std::endian::native == std::endian::little) {
+    double value;
+    std::memcpy(&value, at, sizeof value);
+    return value;
+  } else {
+    return ReadDoubleLE(at);
+  }
+}
+
+std::string TooLongText() {
+  return Fill(Tr("the line is longer than {1} bytes"), {std::to_string(kMaxRecordBytes)});
+}
+
+}  // namespace
+
+// Rows go through in batches, each stage over the whole batch: the plug-in's
+// arithmetic is a chain of slow x87 steps, and calls that follow one another
+// overlap where calls between parsing and formatting could not.
+BlockPricer::BlockPricer(const PriceJob& job)
+    : job_(job),
+      scanner_(job.dialect),
+      wanted_(std::make_unique<bool[]>(job.columns.count)),
+      spans_(job.columns.count),
+      batch_(std::make_unique<Row[]>(kBatchRows)) {
+  const CallColumns& c = job.columns;
+  for (std::size_t i : {c.date, c.start, c.duration, c.zone, c.cost}) {
+    if (i < c.count) wanted_[i] = true;
+  }
+}
+
+void BlockPricer::Price(Block& block) {
+  block.ClearResults();
+  long long line = 1;
+  if (block.after_skipped) {
+    if (block.skipped_not_text) {
+      block.problems.push_back(
+          {line,
+           Fill(Tr("the line is longer than {1} bytes and holds NUL bytes: this is not a text "
+                   "file"),
+                {std::to_string(kMaxRecordBytes)}),
+           true});
+    } else {
+      block.problems.push_back({line, TooLongText(), false});
+      ++block.totals.bad_rows;
+    }
+    line += static_cast<long long>(block.skipped_line_breaks) + 1;
+  }
+  by_column_ = {};
+  CsvRecords records(scanner_, block.text(), wanted_.get(), spans_.size(), spans_.data());
+  CsvRecord record;
+  for (bool more = true; more;) {
+    std::size_t rows = 0;
+    while (rows < kBatchRows && (more = records.Next(record))) {
+      const long long at = line;
+      line += static_cast<long long>(record.line_breaks) + 1;
+      if (record.content.empty()) continue;
+      if (ParseRecord(record, at, block, batch_[rows])) ++rows;
+    }
+    for (std::size_t i = 0; i < rows; ++i) job_.calc_price(batch_[i].record, &batch_[i].zone);
+    for (std::size_t i = 0; i < rows; ++i) WriteRow(batch_[i], block);
+  }
+  block.lines = line - 1;
+  by_column_.AddTo(block.totals);
+}
+
+bool BlockPricer::ParseRecord(const CsvRecord& record, long long line, Block& block, Row& row) {
+  const CallColumns& c = job_.columns;
+  if (record.content.size() > kMaxRecordBytes) {
+    Reject(block, line, TooLongText());
+    return false;
+  }
+  if (record.fields != c.count) {
+    Reject(block, line,
+           Fill(TrN("expected {1} field, found {2}", "expected {1} fields, found {2}", c.count),
+                {std::to_string(c.count), std::to_string(record.fields)}));
+    return false;
+  }
+  const std::size_t at[4] = {c.date, c.start, c.duration, c.zone};
+  std::string_view values[4];
+  // Most rows have neither quotes nor blanks around their values: one test
+  // for all four, and the values are the raw fields.
+  bool plain = !record.quoted;
+  for (int i = 0; i < 4; ++i) {
+    values[i] = spans_[at[i]];
+    plain &= values[i].empty() ||
+             (static_cast<unsigned char>(values[i].front()) > ' ' &&
+              static_cast<unsigned char>(values[i].back()) > ' ');
+  }
+  if (!plain) {
+    for (int i = 0; i < 4; ++i) {
+      const std::string_view raw = spans_[at[i]];
+      if (!record.quoted || !FieldValue(raw, scratch_[i], values[i])) {
+        values[i] = TrimBlanks(raw);
+      }
+    }
+  }
+  // Unquoted, every value lies in the block, inside its margins.
+  CallFields call;
+  if (!ReadCallValues(values, job_.dialect.delimiter != ',', zone_memo_, error_,
+                      record.quoted ? ValueBytes::kExact : ValueBytes::kMargins, call)) {
+    Reject(block, line, error_);
+    return false;
+  }
+  row.content = record.content;
+  if (c.cost < c.count) {
+    const std::string_view old = spans_[c.cost];
+    row.cost_at = static_cast<std::size_t>(old.data() - record.content.data());
+    row.cost_size = old.size();
+  }
+  row.zone = call.zone;
+  StoreInt32(row.record + TCallRecord::kCallDay, call.day);
+  StoreInt32(row.record + TCallRecord::kCallDuration, call.duration);
+  StoreInt32(row.record + TCallRecord::kCallStartTime, call.start);
+  return true;
+}
+
+void BlockPricer::WriteRow(const Row& row, Block& block) {
+  const double cost = LoadDouble(row.record + TCallRecord::kCallCost);
+  std::int64_t hundredths = 0;
+  const bool whole = CostHundredths(cost, hundredths);
+  auto write_cost = [&](char* out) {
+    return out + (whole ? WriteHundredths(hundredths, job_.decimal_mark, out)
+                        : WriteCost(cost, job_.decimal_mark, out));
+  };
+
+  const std::string_view content = row.content;
+  const std::string_view line_end = job_.dialect.line_end_text();
+  char* out = block.output.Reserve(content.size() + 1 + kCostTextBytes + line_end.size() +
+                                   kShortCopy);
+  if (job_.columns.cost < job_.columns.count) {
+    out = CopyBytes(out, content.data(), row.cost_at);
+    out = write_cost(out);
+    const std::string_view after = content.substr(row.cost_at + row.cost_size);
+    out = CopyBytes(out, after.data(), after.size());
+  } else {
+    out = CopyBytes(out, content.data(), content.size());
+    *out++ = job_.dialect.delimiter;
+    out = write_cost(out);
+  }
+  // Both bytes of the text, or the one and its terminating NUL; the size says.
+  std::memcpy(out, line_end.data(), 2);
+  block.output.Commit(out + line_end.size());
+
+  const int column = ColumnOf(job_.params, row.zone);
+  ++by_column_.calls[column];
+  by_column_.hundredths[column] += whole ? static_cast<std::uint64_t>(hundredths) : 0;
+}
+
+void BlockPricer::Reject(Block& block, long long line, std::string text) {
+  block.problems.push_back({line, std::move(text), false});
+  ++block.totals.bad_rows;
+}
+
+}  // namespace zp::tool

@@ -1,0 +1,46 @@
+// Reading a call file's rows as blocks of whole records: views of the file
+// where it is mapped, copies read into a block's own input otherwise.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <string_view>
+
+#include "tools/zonepricer/callfile/csv_reader.h"
+#include "tools/zonepricer/price/block.h"
+#include "tools/zonepricer/price/price_pipeline.h"
+#include "tools/zonepricer/system/tool_platform.h"
+
+namespace zp::tool {
+
+// Cuts the input into blocks of whole records. `acquire` hands out an empty
+// block (null: stop); `dispatch` takes a filled one (false: stop).
+class BlockReader {
+ public:
+  // With `mapped` set, `in` is that file and `mapped_at` the offset of the
+  // pending bytes in it. `scanner`, `in` and `mapped` must outlive the reader.
+  BlockReader(const CsvScanner& scanner, std::FILE* in, const MappedFile* mapped,
+              std::uint64_t mapped_at)
+      : scanner_(scanner), in_(in), mapped_(mapped), mapped_at_(mapped_at) {}
+
+  // Hands out the whole input, `pending` first, as blocks; a record longer
+  // than kMaxRecordBytes is passed over and marked on the block after it.
+  // kDone at the end of the input; kReadFailed, kNotText (an overlong record
+  // holding NUL bytes), or kWriteFailed when `acquire` or `dispatch` stops it.
+  PriceEnd Run(std::string_view pending, const std::function<Block*()>& acquire,
+               const std::function<bool(Block*)>& dispatch);
+
+ private:
+  void Fill(Block& block);
+  bool Skip(Block& block, CsvScanner::Continuation& state);
+
+  const CsvScanner& scanner_;
+  std::FILE* in_;
+  const MappedFile* mapped_;
+  std::uint64_t mapped_at_;
+  bool eof_ = false;
+  bool failed_ = false;
+};
+
+}  // namespace zp::tool
