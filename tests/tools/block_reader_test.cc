@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -113,25 +114,19 @@ std::string ReadFencedFile(const CallFile& file) {
   const CsvScanner scanner(job.dialect);
   BlockReader reader(scanner, in, mapped.view(), header);
   BlockPricer pricer(job);
-  Block blocks[2];
-  std::vector<Block*> free = {&blocks[0], &blocks[1]};
+  // A fresh block for every one asked for: an input this size takes a few.
+  std::vector<std::unique_ptr<Block>> blocks;
   std::string output;
   long long calls = 0, bad_rows = 0, views = 0;
   const PriceEnd end = reader.Run(
       {},
-      [&]() -> Block* {
-        Block* b = free.back();
-        free.pop_back();
-        return b;
-      },
+      [&] { return blocks.emplace_back(std::make_unique<Block>()).get(); },
       [&](Block* b) {
         pricer.Price(*b);
         output.append(b->output.view());
         calls += b->totals.calls;
         bad_rows += b->totals.bad_rows;
         views += b->view != nullptr;
-        b->Recycle();
-        free.push_back(b);
         return true;
       });
   std::fclose(in);
