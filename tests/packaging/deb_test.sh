@@ -38,6 +38,7 @@ dpkg-deb --contents "$deb" >"$work/contents" || fail "dpkg-deb --contents"
 for entry in "-rwxr-xr-x ./usr/bin/zonepricer" \
              "-rw-r--r-- ./usr/lib/zonepricer/ZonePricer.so" \
              "-rw-r--r-- ./usr/lib/zonepricer/ZonePricerDialog.so" \
+             "-rwxr-xr-x ./usr/lib/zonepricer/zonepricer-dialog" \
              "-rw-r--r-- ./usr/share/doc/zonepricer/examples/ZonePricer.ini" \
              "-rw-r--r-- ./usr/share/doc/zonepricer/examples/calls.csv" \
              "-rw-r--r-- ./usr/share/locale/ru/LC_MESSAGES/zonepricer.mo"; do
@@ -70,7 +71,7 @@ plugins="$root/usr/lib/zonepricer"
 examples="$root/usr/share/doc/zonepricer/examples"
 page="$(ls "$root"/usr/share/man/man1/zonepricer.1*)"
 for file in "$tool" "$plugins/ZonePricer.so" "$plugins/ZonePricerDialog.so" \
-            "$examples/ZonePricer.ini" "$examples/calls.csv" "$page" \
+            "$plugins/zonepricer-dialog" "$examples/ZonePricer.ini" "$examples/calls.csv" "$page" \
             "$root/usr/share/locale/ru/LC_MESSAGES/zonepricer.mo"; do
   [ -f "$file" ] || fail "not unpacked: ${file#"$root"}"
 done

@@ -43,9 +43,6 @@ struct InjectedFaultCase {
   bool file_exists;  // the settings file is there before the save
   std::vector<test::Fault> faults;
   std::errc cause;  // kSaved: the save succeeds
-  // A failure once the file was being rewritten in place: what the file then
-  // holds is not asserted, only that the failure is reported.
-  bool written_in_place = false;
   bool hard_linked = false;  // the file has a second name, a hard link beside it
 };
 
@@ -70,17 +67,19 @@ const InjectedFaultCase kInjectedFaultCases[] = {
     {"no new file allowed, none to rewrite", false, {kNoNewFile}, kDenied},
     {"rewrite in place cannot open", true, {kNoNewFile, Fail(FileStep::kOpen, kIo)}, kIo},
     {"rewrite in place, disk full", true, {kNoNewFile, Fail(FileStep::kWrite, kFull, 10)}, kFull},
-    // A rewrite whose text never reached the disk is no save.
-    {"rewrite in place, flush to disk fails",
-     true,
-     {kNoNewFile, Fail(FileStep::kSync, kIo)},
-     kIo,
-     true},
+    // Past the bytes the old and the new text share, so that what was
+    // written must be taken back.
+    {"rewrite in place, disk full past the common start", true,
+     {kNoNewFile, Fail(FileStep::kWrite, kFull, 40)}, kFull},
+    {"rewrite in place, short writes, then the disk is full", true,
+     {kNoNewFile, {FileStep::kWrite, Error(kFull), 60, 7}}, kFull},
+    {"rewrite in place, flush to disk fails", true, {kNoNewFile, Fail(FileStep::kSync, kIo)}, kIo},
+    {"rewrite in place, close fails", true, {kNoNewFile, Fail(FileStep::kClose, kIo)}, kIo},
+    // The other way to a rewrite in place: a file with a second name.
     {"hard-linked file rewritten in place, flush to disk fails",
      true,
      {Fail(FileStep::kSync, kIo)},
      kIo,
-     true,
      true},
     {"write fails", true, {Fail(FileStep::kWrite, kFull)}, kFull},
     {"short write, then the disk is full", true, {Fail(FileStep::kWrite, kFull, 10)}, kFull},
@@ -166,7 +165,7 @@ TEST(SaveParams, InjectedFaults) {
       EXPECT_EQ(result.cause_text, Error(c.cause).message());
       EXPECT_FALSE(result.cause_text.empty());
       EXPECT_EQ(FolderContents(folder.path()), files_before);  // no temporary file left
-      if (c.file_exists && !c.written_in_place) {
+      if (c.file_exists) {
         EXPECT_EQ(ReadFile(path), kOldText);
       }
     }
