@@ -4,6 +4,8 @@
 // and gives the host back its own.
 #include "plugin/export.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -99,6 +101,13 @@ void ForgetUnread(const ColumnValueSet& confirmed) {
   }
 }
 
+// The calendar's counts as the dialog shows them.
+void CountCalendar(const THolidayCalendar& calendar, TTariffParams& params) {
+  constexpr std::size_t kMost = INT16_MAX;
+  params.HolidayCount = static_cast<std::int16_t>(std::min(calendar.HolidayCount(), kMost));
+  params.WorkdayCount = static_cast<std::int16_t>(std::min(calendar.WorkdayCount(), kMost));
+}
+
 void InitFrom(const char* folder) {
   const std::string path = SettingsFilePath(folder ? folder : "", platform::PathDelimiter());
   TTariffParams loaded{};
@@ -106,6 +115,7 @@ void InitFrom(const char* folder) {
   if (SettingsPathFits(path)) {
     const LoadReport report = LoadParamsWithReport(path, loaded);
     calendar = CompileCalendar(report.holidays.calendar);
+    CountCalendar(report.holidays.calendar, loaded);
     RememberSavePath(path, {UnreadColumnValues(report.keys), report.utf8_bom, UnreadTextsOf(report)});
   } else {
     // No file of that name is read; a later save fails instead of writing

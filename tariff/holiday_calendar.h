@@ -63,6 +63,10 @@ struct THolidayCalendar {
   std::vector<std::int32_t> Workdays;
 
   bool Empty() const { return EveryYear.empty() && Holidays.empty() && Workdays.empty(); }
+  // How many holidays (of every year and of one year) and moved workdays it
+  // lists, each date once.
+  std::size_t HolidayCount() const { return EveryYear.size() + Holidays.size(); }
+  std::size_t WorkdayCount() const { return Workdays.size(); }
   friend bool operator==(const THolidayCalendar&, const THolidayCalendar&) = default;
 };
 

@@ -1,7 +1,9 @@
-// The office calendar through the dialog: OK writes the column values and
-// leaves [Holidays] byte for byte, and the calendar stays in force for
-// pricing, before and after the next Init.
+// The office calendar through the dialog: the dialog says how many dates it
+// sets, OK writes the column values and leaves [Holidays] byte for byte, and
+// the calendar stays in force for pricing, before and after the next Init.
 #include <gtest/gtest.h>
+
+#include <QLabel>
 
 #include <string>
 
@@ -64,7 +66,11 @@ TEST_F(PluginCalendarTest, OkKeepsTheSectionAndTheCalendarInForce) {
   // 15.03.2023 is a holiday: the weekend price 0.5; the Thursday after, 1.237.
   ASSERT_DOUBLE_EQ(TenMinutesAtEight(kWednesday), 5.0);
   ASSERT_DOUBLE_EQ(TenMinutesAtEight(kThursday), 12.37);
-  const int result = SetParams({[](QWidget&) {
+  const int result = SetParams({[](QWidget& dialog) {
+    const QLabel* note = dialog.findChild<QLabel*>("NoteLabel");
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(note->text(), QString::fromUtf8("Праздников: 2, перенесённых рабочих дней: 1"))
+        << "31.02 does not read";
     Press(Qt::Key_Down);
     Type("2.75");  // column 1's period 1 price
     Press(Qt::Key_Enter);

@@ -121,13 +121,13 @@ void AppendDayTable(const CheckReport& report, std::string& out) {
   rows.push_back({Tr("Weekend"),
                   Tr("Saturday, Sunday"),
                   {ExactDecimal(p.Area[0].PriceWE, sep), ExactDecimal(p.Area[1].PriceWE, sep)}});
-  if (const std::size_t n = HolidayCount(report.holidays.calendar); n > 0) {
+  if (const std::size_t n = report.holidays.calendar.HolidayCount(); n > 0) {
     rows.push_back(
         {Tr("Holidays"),
          Fill(TrN("{1} date of [Holidays]", "{1} dates of [Holidays]", n), {std::to_string(n)}),
          {ExactDecimal(p.Area[0].PriceWE, sep), ExactDecimal(p.Area[1].PriceWE, sep)}});
   }
-  if (const std::size_t n = WorkdayCount(report.holidays.calendar); n > 0) {
+  if (const std::size_t n = report.holidays.calendar.WorkdayCount(); n > 0) {
     rows.push_back(
         {Tr("Workdays"),
          Fill(TrN("{1} moved date: the periods' prices", "{1} moved dates: the periods' prices", n),
@@ -166,8 +166,8 @@ std::string WeekdayOfItem(const HolidayItem& item, std::int64_t year) {
 // year for this year and the next.
 void AppendCalendar(const CheckReport& report, std::string& out) {
   const THolidayCalendar& calendar = report.holidays.calendar;
-  const std::size_t holidays = HolidayCount(calendar);
-  const std::size_t workdays = WorkdayCount(calendar);
+  const std::size_t holidays = calendar.HolidayCount();
+  const std::size_t workdays = calendar.WorkdayCount();
   out += Fill(
       Tr("Calendar ([Holidays]): {1}, {2}"),
       {Fill(TrN("{1} holiday", "{1} holidays", holidays), {std::to_string(holidays)}),

@@ -68,12 +68,6 @@ std::string HolidayKeyName(const HolidayItem& item) {
   return std::string(kHolidaysSection) + "." + item.key;
 }
 
-std::size_t HolidayCount(const THolidayCalendar& calendar) {
-  return calendar.EveryYear.size() + calendar.Holidays.size();
-}
-
-std::size_t WorkdayCount(const THolidayCalendar& calendar) { return calendar.Workdays.size(); }
-
 std::string WeekdayText(int weekday) {
   switch (weekday) {
     case 0:

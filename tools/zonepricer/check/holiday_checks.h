@@ -29,11 +29,6 @@ std::size_t HolidayItemLine(const CheckReport& report, const HolidayItem& item);
 // "Holidays.Days2".
 std::string HolidayKeyName(const HolidayItem& item);
 
-// How many holidays (of every year and of one year) and moved workdays the
-// calendar holds, each date once.
-std::size_t HolidayCount(const THolidayCalendar& calendar);
-std::size_t WorkdayCount(const THolidayCalendar& calendar);
-
 // The weekday (0 Monday .. 6 Sunday) in the user's language, and in English
 // for JSON.
 std::string WeekdayText(int weekday);
