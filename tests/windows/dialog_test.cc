@@ -604,6 +604,8 @@ TEST_F(DialogTest, TheCalendarIsCountedUnderTheGridAndOkKeepsIt) {
     GetWindowRect(note, &r);
     GetWindowRect(GetDlgItem(dialog, kOkButtonId), &ok);
     EXPECT_LE(r.bottom, ok.top) << "the note stands above the buttons";
+    EXPECT_TRUE(IsWindowVisible(note));
+    RedrawWindow(dialog, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
     WriteScreenshot(dialog, "dialog_calendar.png");
     Operator::Key(VK_DOWN);  // column 1, Price1
   });
