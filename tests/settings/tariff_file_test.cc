@@ -483,7 +483,7 @@ const EncodedFile kEncodedFiles[] = {
 constexpr std::u16string_view kEncodedTariff =
     u"[Parameters]\r\nCol1label=Город\r\nCol2label=Межгород\r\nTimeBoundary1=8\r\n"
     u"TimeBoundary2=20\r\nTimeBoundary3=23\r\nRoundPeriod=30\r\n\r\n"
-    u"[Area1]\r\nMarkPrice = 1.5\r\nPriceWE=0.5\r\nPrice1=1\r\nPrice2=0.8\r\nPrice3=0.6\r\n"
+    u"[Area1]\r\nMarkPrice = 1.5 \r\nPriceWE=0.5\r\nPrice1=1\r\nPrice2=0.8\r\nPrice3=0.6\r\n"
     u"[Area2]\nMarkPrice=2.5\nPriceWE=0.75\nPrice1=3\nPrice2=2\nPrice3=1";
 
 TEST(LoadParamsWithReport, ReadsEveryEncodingAlike) {
@@ -520,7 +520,7 @@ TEST(SaveParams, WritesEveryEncodingBackInItself) {
       {"Price1 of column 1 edited", [](TTariffParams& p) { p.Area[0].Price[0] = 1.25; },
        u"[Parameters]\r\nCol1label=Город\r\nCol2label=Межгород\r\nTimeBoundary1=8\r\n"
        u"TimeBoundary2=20\r\nTimeBoundary3=23\r\nRoundPeriod=30\r\n\r\n"
-       u"[Area1]\r\nMarkPrice = 1.5\r\nPriceWE=0.5\r\nPrice1=1.25\r\nPrice2=0.8\r\nPrice3=0.6\r\n"
+       u"[Area1]\r\nMarkPrice = 1.5 \r\nPriceWE=0.5\r\nPrice1=1.25\r\nPrice2=0.8\r\nPrice3=0.6\r\n"
        u"[Area2]\nMarkPrice=2.5\nPriceWE=0.75\nPrice1=3\nPrice2=2\nPrice3=1"},
   };
   for (const EncodedFile& file : kEncodedFiles) {

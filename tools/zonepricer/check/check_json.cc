@@ -60,6 +60,10 @@ const char* KindName(CheckWarningKind kind) {
       return "misplaced_key";
     case CheckWarningKind::kDuplicateKey:
       return "duplicate_key";
+    case CheckWarningKind::kOddByteCount:
+      return "odd_byte_count";
+    case CheckWarningKind::kLoneSurrogate:
+      return "lone_surrogate";
   }
   return "?";
 }
@@ -102,8 +106,10 @@ std::string FormatCheckJson(const CheckReport& report) {
   json.String(StatusName(report.file));
   json.Key("decimal_separator");
   json.String(std::string(1, report.separator));
+  json.Key("encoding");
+  json.String(FileEncodingName(report.encoding));
   json.Key("utf8_bom");
-  json.Bool(report.utf8_bom);
+  json.Bool(report.encoding == FileEncoding::kUtf8Bom);
   json.Key("exit_status");
   json.Integer(CheckExitStatus(report));
 

@@ -7,15 +7,38 @@
 #include "settings/ini_text.h"
 #include "settings/title_text.h"
 #include "tools/zonepricer/check/check_warnings.h"
+#include "tools/zonepricer/system/messages.h"
 #include "tools/zonepricer/check/line_checks.h"
 #include "tools/zonepricer/check/value_checks.h"
 
 namespace zp::tool {
 namespace {
 
+// What a UTF-16 file holds that is no text: an odd last byte, lone
+// surrogates.
+void CheckEncoding(const CheckReport& report, std::string_view text, bool odd_byte,
+                   WarningCollector& warnings) {
+  if (!IsUtf16(report.encoding)) return;
+  if (odd_byte) {
+    warnings.Warn(CheckWarningKind::kOddByteCount, "UTF-16", 0,
+                  Tr("the file has an odd number of bytes: its last byte is no part of any "
+                     "character and is not read (the file was cut short or is not UTF-16)"));
+  }
+  std::size_t found = 0;
+  for (const std::size_t line : LinesWithLoneSurrogates(text, kMaxWarningsPerKind, found)) {
+    warnings.Warn(CheckWarningKind::kLoneSurrogate, "UTF-16", line,
+                  Tr("the line holds half of a character (a lone surrogate), which is no text: "
+                     "it shows as �"));
+  }
+  // Counted, not kept: the collector then says how many more there were.
+  for (std::size_t i = kMaxWarningsPerKind; i < found; ++i) {
+    warnings.Keeps(CheckWarningKind::kLoneSurrogate);
+  }
+}
+
 // Fills everything but the path and the status from what was loaded.
 void Complete(CheckReport& report, std::string_view text, const TTariffParams& params,
-              const KeyReadings& readings, bool with_warnings) {
+              const KeyReadings& readings, bool with_warnings, bool odd_byte = false) {
   report.params = params;
   for (LoadedKey k : kAllLoadedKeys) report.keys[k] = {readings[k], 0};
   report.day = CutDay(params);
@@ -27,6 +50,7 @@ void Complete(CheckReport& report, std::string_view text, const TTariffParams& p
   WarningCollector about_values;
   CheckValues(report, about_values);
   WarningCollector about_lines;
+  CheckEncoding(report, text, odd_byte, about_lines);
   CheckLines(entries, report, about_lines);
   about_lines.SortByLine();
   report.warnings = about_values.Take();
@@ -40,13 +64,15 @@ int CheckExitStatus(const CheckReport& report) {
   return report.warnings.empty() ? 0 : 1;
 }
 
-CheckReport CheckSettingsText(std::string_view text, char separator) {
+CheckReport CheckSettingsText(std::string_view bytes, char separator) {
   CheckReport report;
   report.separator = separator;
-  report.utf8_bom = StartsWithUtf8Bom(text);
+  const SettingsText decoded = DecodeSettingsFile(std::string(bytes));
+  report.encoding = decoded.encoding;
+  report.utf8_bom = StartsWithUtf8Bom(decoded.text);
   TTariffParams params{};
-  const KeyReadings readings = LoadParamsFromText(text, separator, params);
-  Complete(report, text, params, readings, true);
+  const KeyReadings readings = LoadParamsFromText(decoded.text, separator, params);
+  Complete(report, decoded.text, params, readings, true, decoded.odd_byte);
   return report;
 }
 
@@ -64,6 +90,7 @@ CheckReport CheckSettingsFolder(const std::string& folder) {
   }
   const LoadReport load = LoadParamsWithReport(report.path, params);
   report.utf8_bom = load.utf8_bom;
+  report.encoding = load.encoding;
   switch (load.file) {
     case platform::ReadStatus::kOk:
       break;
@@ -77,7 +104,7 @@ CheckReport CheckSettingsFolder(const std::string& folder) {
       return report;
   }
   // The lines behind the load are those of the very text it loaded.
-  Complete(report, load.text, params, load.keys, true);
+  Complete(report, load.text, params, load.keys, true, load.odd_byte);
   return report;
 }
 
