@@ -161,6 +161,19 @@ std::string FormatCheckJson(const CheckReport& report) {
   }
   json.EndArray();
 
+  if (report.fixed) {
+    json.Key("fixed");
+    json.BeginArray();
+    for (const FixedLine& f : *report.fixed) {
+      json.BeginObject();
+      JsonLine(json, f.line);
+      JsonText(json, "before", f.before);
+      JsonText(json, "after", f.after);
+      json.EndObject();
+    }
+    json.EndArray();
+  }
+
   json.Key("day");
   json.BeginObject();
   json.Key("zone_marks");

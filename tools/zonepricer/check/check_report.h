@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "settings/tariff_file.h"
 #include "tariff/tariff_params.h"
 #include "tools/zonepricer/check/day_cut.h"
+#include "tools/zonepricer/check/separator_fix.h"
 
 namespace zp::tool {
 
@@ -81,6 +83,8 @@ struct CheckReport {
   // out.
   std::vector<CheckWarning> warnings;
   DayCut day;
+  // check --fix: the lines it changed before this report was made, in order.
+  std::optional<std::vector<FixedLine>> fixed;
 };
 
 // 2 when the file could not be read at all, else 1 with warnings, else 0.
