@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "settings/text_bytes.h"
 #include "tests/support/child_process.h"
 #include "tests/support/file_modes.h"
 #include "tests/support/temp_folder.h"
@@ -455,18 +456,7 @@ struct EncodedFile {
 
 std::string Utf8Bytes(std::u16string_view text, bool mark) {
   std::string out = mark ? "\xEF\xBB\xBF" : "";
-  for (const char16_t unit : text) {  // the tests' texts hold no surrogates
-    if (unit < 0x80) {
-      out += static_cast<char>(unit);
-    } else if (unit < 0x800) {
-      out += static_cast<char>(0xC0 | (unit >> 6));
-      out += static_cast<char>(0x80 | (unit & 0x3F));
-    } else {
-      out += static_cast<char>(0xE0 | (unit >> 12));
-      out += static_cast<char>(0x80 | ((unit >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (unit & 0x3F));
-    }
-  }
+  for (const char16_t unit : text) AppendUtf8(out, unit);  // the texts hold no surrogates
   return out;
 }
 

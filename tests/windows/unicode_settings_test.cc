@@ -30,6 +30,15 @@ struct Utf16File {
 };
 const Utf16File kFiles[] = {{"UTF-16 LE", &Utf16Le}, {"UTF-16 BE", &Utf16Be}};
 
+// What GetPrivateProfileStringA gives for a key, in the ANSI code page;
+// "\x01" for a missing one.
+std::string SystemValue(const std::string& path, std::string_view section, std::string_view key) {
+  char buffer[512] = {};
+  const DWORD n = GetPrivateProfileStringA(std::string(section).c_str(), std::string(key).c_str(),
+                                           "\x01", buffer, sizeof buffer, path.c_str());
+  return std::string(buffer, n);
+}
+
 TEST(UnicodeSettingsTest, TheExampleCallCostsTwoFromEitherByteOrder) {
   ASSERT_EQ(platform::DecimalSeparator(), ',') << "expected a Russian user locale";
   Plugin plugin;
@@ -56,13 +65,9 @@ TEST(UnicodeSettingsTest, KeysReadAsTheSystemReadsThem) {
     TTariffParams params{};
     const LoadReport report = LoadParamsWithReport(path, params);
     for (const KeyReading& r : report.keys) {
-      char buffer[512] = {};
-      const DWORD n = GetPrivateProfileStringA(std::string(r.section).c_str(),
-                                               std::string(r.key).c_str(), "\x01", buffer,
-                                               sizeof buffer, path.c_str());
-      const std::string system(buffer, n);
-      const std::string ours = r.found.value_or("\x01");
-      EXPECT_EQ(ours, platform::SingleByteToUtf8(system)) << r.section << "." << r.key;
+      EXPECT_EQ(r.found.value_or("\x01"),
+                platform::SingleByteToUtf8(SystemValue(path, r.section, r.key)))
+          << r.section << "." << r.key;
     }
   }
 }
@@ -83,10 +88,8 @@ TEST(UnicodeSettingsTest, ASaveKeepsTheEncodingAndEveryOtherLine) {
     edited.replace(edited.find(u"Price1=1\r"), 9, u"Price1=1,25\r");
     EXPECT_EQ(ReadBytes(path), file.bytes(edited));
     // And the system still reads it as Unicode.
-    char buffer[64] = {};
-    GetPrivateProfileStringA("Parameters", "TimeBoundary2", "", buffer, sizeof buffer,
-                             path.c_str());
-    EXPECT_STREQ(buffer, "20");
+    EXPECT_EQ(SystemValue(path, "Parameters", "Col1label"), "\xC3\xEE\xF0\xEE\xE4");
+    EXPECT_EQ(SystemValue(path, "Area1", "Price1"), "1,25");
   }
 }
 
