@@ -15,8 +15,8 @@
 #include <variant>
 
 #include "platform/file_system.h"
-#include "settings/file_encoding.h"
 #include "platform/platform.h"
+#include "settings/file_encoding.h"
 #include "tariff/column_values.h"
 #include "tariff/tariff_params.h"
 
@@ -111,7 +111,7 @@ using KeyReadings = PerLoadedKey<KeyReading>;
 
 struct LoadReport {
   platform::ReadStatus file = platform::ReadStatus::kMissing;  // kUnreadable loads as an empty file
-  FileEncoding encoding = FileEncoding::kSingleByte;  // of the file's bytes
+  FileEncoding encoding = FileEncoding::kSingleByte;           // of the file's bytes
   bool odd_byte = false;  // UTF-16 with an odd number of bytes (the last one is not read)
   // The text loaded starts with a UTF-8 byte-order mark (the file's own, or
   // the one a UTF-16 file's mark becomes): its titles are UTF-8.
@@ -137,9 +137,10 @@ KeyReadings LoadParamsFromText(std::string_view text, char separator, TTariffPar
 // Reads the file through `files` and loads it as LoadParamsFromText
 // does with the platform's decimal separator; a missing or unreadable file
 // loads as empty text. A UTF-16 file with a byte-order mark is read as its
-// text (DecodeSettingsFile), as the private-profile functions read it. Never throws: should memory run out, `Params` gets
-// every default and the report says the file was unreadable. Call it from one
-// thread at a time per `Params`.
+// text (DecodeSettingsFile), as the private-profile functions read it.
+// Never throws: should memory run out, `Params` gets every default and the
+// report says the file was unreadable. Call it from one thread at a time per
+// `Params`.
 LoadReport LoadParamsWithReport(const std::string& FileName, TTariffParams& Params,
                                 platform::FileSystem& files = platform::SystemFileSystem());
 
@@ -173,10 +174,10 @@ struct SaveResult {
 // replaces the file in one step: the file holds either its old text or the
 // new one. The file keeps its encoding: a UTF-16 file is written back in
 // UTF-16 of its byte order with its byte-order mark, every line not written
-// byte for byte as it was (see RewriteSettingsFile). Fails, leaving the file as it was, when the file exists but
-// cannot be read (never overwrite what could not be read), cannot be written
-// or replaced, or memory runs out. The file is read and replaced through
-// `files`. Never throws.
+// byte for byte as it was (see RewriteSettingsFile). Fails, leaving the
+// file as it was, when the file exists but cannot be read (never overwrite
+// what could not be read), cannot be written or replaced, or memory runs
+// out. The file is read and replaced through `files`. Never throws.
 SaveResult SaveParams(const std::string& FileName, const TTariffParams& Params,
                       const ColumnValueSet& left_alone = {},
                       platform::FileSystem& files = platform::SystemFileSystem());

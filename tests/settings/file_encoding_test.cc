@@ -48,8 +48,7 @@ const DecodeRow kDecodeRows[] = {
     {"UTF-16 LE, an odd byte count", Le(u"\uFEFFk=1") + "\x33", FileEncoding::kUtf16Le,
      "\xEF\xBB\xBFk=1", true},
     // The private-profile functions take such a file for single bytes too.
-    {"UTF-16 LE without a mark", Le(u"[Area1]"), FileEncoding::kSingleByte, Le(u"[Area1]"),
-     false},
+    {"UTF-16 LE without a mark", Le(u"[Area1]"), FileEncoding::kSingleByte, Le(u"[Area1]"), false},
 };
 
 TEST(FileEncodingTest, FilesDecodeAsTheReaderTakesThem) {
@@ -92,8 +91,8 @@ TEST(FileEncodingTest, AnEditedTextGoesBackIntoTheFilesEncoding) {
 }
 
 TEST(FileEncodingTest, LinesWithLoneSurrogatesAreCountedOnce) {
-  const SettingsText decoded = DecodeSettingsFile(
-      Le(u"\uFEFFa=\xD800\r\nb=\U0001F4DE\r\nc=\xDC00\xDC01\rd=1\ne=\xDBFF"));
+  const SettingsText decoded =
+      DecodeSettingsFile(Le(u"\uFEFFa=\xD800\r\nb=\U0001F4DE\r\nc=\xDC00\xDC01\rd=1\ne=\xDBFF"));
   std::size_t found = 0;
   EXPECT_EQ(LinesWithLoneSurrogates(decoded.text, 10, found), (std::vector<std::size_t>{1, 3, 5}));
   EXPECT_EQ(found, 3u);

@@ -489,11 +489,11 @@ TEST(LoadParamsWithReport, ReadsEveryEncodingAlike) {
     EXPECT_EQ(std::string(p.Col1label), "Город") << "titles as a UTF-8 file's";
     EXPECT_EQ(std::string(p.Col2label), "Межгород");
     EXPECT_EQ(report.utf8_bom, file.encoding != FileEncoding::kUtf8);
-    EXPECT_EQ(FieldTexts(p), (std::vector<std::string>{"\"\\xd0\\x93\\xd0\\xbe\\xd1\\x80\\xd0\\xbe"
-                                                       "\\xd0\\xb4\"",
-                                                       Quoted("Межгород"), "8", "20", "23", "1.5",
-                                                       "0.5", "1", "0.8", "0.6", "2.5", "0.75",
-                                                       "3", "2", "1", "30"}));
+    EXPECT_EQ(FieldTexts(p),
+              (std::vector<std::string>{"\"\\xd0\\x93\\xd0\\xbe\\xd1\\x80\\xd0\\xbe"
+                                        "\\xd0\\xb4\"",
+                                        Quoted("Межгород"), "8", "20", "23", "1.5", "0.5", "1",
+                                        "0.8", "0.6", "2.5", "0.75", "3", "2", "1", "30"}));
   }
 }
 

@@ -58,7 +58,8 @@ TEST(AppendUtf8, EachLengthAtItsLimits) {
   for (const auto& row : rows) {
     std::string out = "x";
     AppendUtf8(out, row.code_point);
-    EXPECT_EQ(out, std::string("x") + row.utf8) << std::hex << static_cast<std::uint32_t>(row.code_point);
+    EXPECT_EQ(out, std::string("x") + row.utf8)
+        << std::hex << static_cast<std::uint32_t>(row.code_point);
   }
 }
 

@@ -14,9 +14,9 @@
 #include "settings/text_bytes.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/utf16_bytes.h"
-#include "tools/zonepricer/check/check_text.h"
 #include "tools/zonepricer/check/check_command.h"
 #include "tools/zonepricer/check/check_report.h"
+#include "tools/zonepricer/check/check_text.h"
 #include "tools/zonepricer/check/json_writer.h"
 
 namespace zp::tool {
@@ -407,20 +407,43 @@ TEST(FormatCheckJson, NamesTheFilesEncoding) {
     std::vector<std::string> warnings;  // "kind line"
   } rows[] = {
       {"ASCII", "[Parameters]\nCol1label=City\n", "single-byte", false, "City", {}},
-      {"Windows-1251", "[Parameters]\nCol1label=\xC3\xEE\xF0\xEE\xE4\n", "single-byte", false,
-       "Город", {}},
+      {"Windows-1251",
+       "[Parameters]\nCol1label=\xC3\xEE\xF0\xEE\xE4\n",
+       "single-byte",
+       false,
+       "Город",
+       {}},
       {"UTF-8", "[Parameters]\nCol1label=Город\n", "utf-8", false, "Город", {}},
-      {"UTF-8 with a mark", "\xEF\xBB\xBF[Parameters]\nCol1label=Город\n", "utf-8-bom", true,
-       "Город", {}},
-      {"UTF-16 LE", test::Utf16Le(u"\uFEFF" + std::u16string(kText)), "utf-16le", false, "Город",
+      {"UTF-8 with a mark",
+       "\xEF\xBB\xBF[Parameters]\nCol1label=Город\n",
+       "utf-8-bom",
+       true,
+       "Город",
        {}},
-      {"UTF-16 BE", test::Utf16Be(u"\uFEFF" + std::u16string(kText)), "utf-16be", false, "Город",
+      {"UTF-16 LE",
+       test::Utf16Le(u"\uFEFF" + std::u16string(kText)),
+       "utf-16le",
+       false,
+       "Город",
        {}},
-      {"UTF-16 LE, an odd byte count", test::Utf16Le(u"\uFEFF" + std::u16string(kText)) + "\n",
-       "utf-16le", false, "Город", {"odd_byte_count 0"}},
+      {"UTF-16 BE",
+       test::Utf16Be(u"\uFEFF" + std::u16string(kText)),
+       "utf-16be",
+       false,
+       "Город",
+       {}},
+      {"UTF-16 LE, an odd byte count",
+       test::Utf16Le(u"\uFEFF" + std::u16string(kText)) + "\n",
+       "utf-16le",
+       false,
+       "Город",
+       {"odd_byte_count 0"}},
       {"UTF-16 BE, lone surrogates",
        test::Utf16Be(u"\uFEFF[Parameters]\r\nCol1label=Го\xD800\r\nCol2label=\xDC00\xDC00\r\n"),
-       "utf-16be", false, "Го\uFFFD\uFFFD\uFFFD", {"lone_surrogate 2", "lone_surrogate 3"}},
+       "utf-16be",
+       false,
+       "Го\uFFFD\uFFFD\uFFFD",
+       {"lone_surrogate 2", "lone_surrogate 3"}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

@@ -37,7 +37,7 @@ std::string FixedLinesText(const std::vector<FixedLine>& fixed) {
   std::string out;
   for (const FixedLine& f : fixed) {
     out += Fill(Tr("line {1}: {2} -> {3}"), {std::to_string(f.line), EscapedSettingsText(f.before),
-                                            EscapedSettingsText(f.after)}) +
+                                             EscapedSettingsText(f.after)}) +
            "\n";
   }
   return out.empty() ? out : out + "\n";
@@ -55,9 +55,10 @@ int RunCheck(const std::string& system_folder, CheckFormat format, bool fix) {
     WriteText(Stream::kErr, "zonepricer: " + UnreadSettingsMessage(report) + "\n");
   }
   // JSON is UTF-8 wherever it goes; the report is the operator's text.
-  const bool written = format == CheckFormat::kJson
-                           ? WriteFileBytes(Stream::kOut, FormatCheckJson(report))
-                           : WriteText(Stream::kOut, FixedLinesText(fixed) + FormatCheckText(report));
+  const bool written =
+      format == CheckFormat::kJson
+          ? WriteFileBytes(Stream::kOut, FormatCheckJson(report))
+          : WriteText(Stream::kOut, FixedLinesText(fixed) + FormatCheckText(report));
   if (!written || !FlushStream(Stream::kOut)) {
     WriteText(Stream::kErr, std::string("zonepricer: ") + Tr("cannot write the output") + "\n");
     return kExitOutputFailed;

@@ -3,13 +3,13 @@
 #include <vector>
 
 #include "platform/platform.h"
-#include "settings/settings_path.h"
 #include "settings/ini_text.h"
+#include "settings/settings_path.h"
 #include "settings/title_text.h"
 #include "tools/zonepricer/check/check_warnings.h"
-#include "tools/zonepricer/system/messages.h"
 #include "tools/zonepricer/check/line_checks.h"
 #include "tools/zonepricer/check/value_checks.h"
+#include "tools/zonepricer/system/messages.h"
 
 namespace zp::tool {
 namespace {

@@ -9,9 +9,9 @@
 #include "settings/text_bytes.h"
 #include "settings/title_text.h"
 #include "tools/zonepricer/check/day_cut.h"
-#include "tools/zonepricer/system/messages.h"
 #include "tools/zonepricer/check/separator_fix.h"
 #include "tools/zonepricer/check/shown_text.h"
+#include "tools/zonepricer/system/messages.h"
 
 namespace zp::tool {
 namespace {
