@@ -438,6 +438,8 @@ TEST(FormatCheckJson, NamesTheFilesEncoding) {
        false,
        "Город",
        {"odd_byte_count 0"}},
+      {"UTF-16 LE without a mark", test::Utf16Le(kText), "single-byte", false, "?",
+       {"utf16_without_mark 0"}},
       {"UTF-16 BE, lone surrogates",
        test::Utf16Be(u"\uFEFF[Parameters]\r\nCol1label=Го\xD800\r\nCol2label=\xDC00\xDC00\r\n"),
        "utf-16be",
@@ -456,13 +458,18 @@ TEST(FormatCheckJson, NamesTheFilesEncoding) {
     std::vector<std::string> warnings;
     for (const Json& w : (*doc)["warnings"].items) {
       // The file holds no tariff: only what it says of the bytes counts here.
-      if (w["kind"].string != "odd_byte_count" && w["kind"].string != "lone_surrogate") continue;
+      if (w["kind"].string != "odd_byte_count" && w["kind"].string != "lone_surrogate" &&
+          w["kind"].string != "utf16_without_mark") {
+        continue;
+      }
       const int line = w["line"].type == Json::kNull ? 0 : static_cast<int>(w["line"].number);
       warnings.push_back(w["kind"].string + " " + std::to_string(line));
     }
     EXPECT_EQ(warnings, row.warnings);
-    EXPECT_NE(FormatCheckText(report).find("Encoding: " + std::string(row.encoding) + " ("),
-              std::string::npos);
+    const std::string text = FormatCheckText(report);
+    EXPECT_NE(text.find("Encoding: " + std::string(row.encoding) + " ("), std::string::npos);
+    EXPECT_EQ(text.find("the plug-in reads it.") == std::string::npos, row.shown[0] == '?')
+        << "a file it reads no key from is never said to be read";
   }
 }
 

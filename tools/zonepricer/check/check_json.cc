@@ -60,6 +60,8 @@ const char* KindName(CheckWarningKind kind) {
       return "misplaced_key";
     case CheckWarningKind::kDuplicateKey:
       return "duplicate_key";
+    case CheckWarningKind::kUtf16WithoutMark:
+      return "utf16_without_mark";
     case CheckWarningKind::kOddByteCount:
       return "odd_byte_count";
     case CheckWarningKind::kLoneSurrogate:

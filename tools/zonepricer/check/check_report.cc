@@ -1,5 +1,6 @@
 #include "tools/zonepricer/check/check_report.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/platform.h"
@@ -14,10 +15,24 @@
 namespace zp::tool {
 namespace {
 
-// What a UTF-16 file holds that is no text: an odd last byte, lone
-// surrogates.
+// True when most two-byte units of `bytes` have a NUL on the same side, as
+// UTF-16 text of mostly Latin letters, digits and signs has.
+bool LooksLikeUtf16(std::string_view bytes) {
+  std::size_t nul[2] = {0, 0};
+  for (std::size_t i = 0; i < bytes.size(); ++i) nul[i % 2] += bytes[i] == '\0';
+  return bytes.size() >= 4 && std::max(nul[0], nul[1]) * 4 > bytes.size();
+}
+
+// What a UTF-16 file holds that is no text (an odd last byte, lone
+// surrogates), and UTF-16 that the reader cannot know for it.
 void CheckEncoding(const CheckReport& report, std::string_view text, bool odd_byte,
                    WarningCollector& warnings) {
+  if (report.encoding == FileEncoding::kSingleByte && LooksLikeUtf16(text)) {
+    warnings.Warn(CheckWarningKind::kUtf16WithoutMark, "UTF-16", 0,
+                  Tr("the file looks like UTF-16 without a byte-order mark, which the plug-in "
+                     "takes for single bytes, so it finds no key in it: save it again as "
+                     "Unicode (with the mark), UTF-8 or ANSI"));
+  }
   if (!IsUtf16(report.encoding)) return;
   if (odd_byte) {
     warnings.Warn(CheckWarningKind::kOddByteCount, "UTF-16", 0,
@@ -45,15 +60,18 @@ void Complete(CheckReport& report, std::string_view text, const TTariffParams& p
   const std::vector<IniEntry> entries = ListIniEntries(text);
   FindKeyLines(entries, report.keys);
   if (!with_warnings) return;
-  // What is wrong with the values comes first, in the keys' order; then the
+  // What is wrong with the file's bytes comes first, as it may be what all
+  // the rest follows from; then the values, in the keys' order; then the
   // lines, in the file's order.
+  WarningCollector about_bytes;
+  CheckEncoding(report, text, odd_byte, about_bytes);
   WarningCollector about_values;
   CheckValues(report, about_values);
   WarningCollector about_lines;
-  CheckEncoding(report, text, odd_byte, about_lines);
   CheckLines(entries, report, about_lines);
   about_lines.SortByLine();
-  report.warnings = about_values.Take();
+  report.warnings = about_bytes.Take();
+  for (CheckWarning& w : about_values.Take()) report.warnings.push_back(std::move(w));
   for (CheckWarning& w : about_lines.Take()) report.warnings.push_back(std::move(w));
 }
 

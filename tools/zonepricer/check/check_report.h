@@ -50,6 +50,7 @@ enum class CheckWarningKind {
   kMisspelledKey,      // a key never read whose name is close to one that is
   kMisplacedKey,       // a key the plug-in reads, written where it is never read
   kDuplicateKey,       // a key the plug-in reads, written more than once
+  kUtf16WithoutMark,   // a file that looks like UTF-16 but has no byte-order mark
   kOddByteCount,       // a UTF-16 file with an odd number of bytes
   kLoneSurrogate,      // a UTF-16 line holding half of a surrogate pair (the last kind)
 };
@@ -76,7 +77,8 @@ struct CheckReport {
   bool utf8_bom = false;
   TTariffParams params{};  // the tariff exactly as the plug-in loads it
   PerLoadedKey<CheckedKey> keys;
-  // Value warnings in load order, then the file's lines in order. Of each
+  // Warnings about the file's bytes (its encoding), then value warnings in
+  // load order, then the file's lines in order. Of each
   // kind at most kMaxWarningsPerKind are kept; when there were more, the last
   // one kept is followed by one of the same kind with no subject, line 0 and
   // the message "and N more like this", N being exactly how many were left

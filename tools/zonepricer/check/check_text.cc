@@ -172,7 +172,13 @@ std::string FormatCheckText(const CheckReport& report) {
     out += "\n";
   }
   if (report.file == SettingsFileStatus::kOk) {
-    out += Fill(Tr("Encoding: {2} ({1}); the plug-in reads it."),
+    const bool unmarked_utf16 =
+        std::any_of(report.warnings.begin(), report.warnings.end(), [](const CheckWarning& w) {
+          return w.kind == CheckWarningKind::kUtf16WithoutMark;
+        });
+    out += Fill(unmarked_utf16 ? Tr("Encoding: {2} ({1}), but it looks like UTF-16 without a "
+                                    "byte-order mark: the plug-in reads no key from it.")
+                               : Tr("Encoding: {2} ({1}); the plug-in reads it."),
                 {EncodingDescription(report.encoding), FileEncodingName(report.encoding)});
     out += "\n";
   }
