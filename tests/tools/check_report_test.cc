@@ -39,7 +39,7 @@ std::string Listed(const CheckWarning& w) {
       "boundary_range",     "boundary_order",     "broken_header",       "misspelled_section",
       "unread_section",     "duplicate_section",  "misspelled_key",      "misplaced_key",
       "holiday_unreadable", "workday_on_weekday", "holiday_and_workday", "holiday_key_not_read",
-      "duplicate_key",
+      "duplicate_key",      "utf16_without_mark", "odd_byte_count",      "lone_surrogate",
   };
   std::string out = std::string(kKinds[static_cast<int>(w.kind)]) + " " + w.subject;
   if (w.line != 0) out += " (line " + std::to_string(w.line) + ")";
