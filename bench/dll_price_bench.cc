@@ -30,20 +30,16 @@ using TInit = std::int32_t(__stdcall*)(const char*, std::int32_t);
 constexpr int kCallsPerRound = 4000000;
 constexpr int kRounds = 7;
 
-// Nanoseconds per call, the best of kRounds rounds.
+// Nanoseconds per call of one round.
 template <typename TPrice>
-double NanosecondsPerCall(std::vector<TBenchCall>& calls, TPrice price) {
-  double best = 1e30;
-  for (int round = 0; round < kRounds; ++round) {
-    const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < kCallsPerRound; ++i) {
-      TBenchCall& c = calls[i & 1023];
-      price(c.Record, &c.Zone);
-    }
-    const std::chrono::duration<double, std::nano> took = std::chrono::steady_clock::now() - start;
-    best = std::min(best, took.count() / kCallsPerRound);
+double RoundNanoseconds(std::vector<TBenchCall>& calls, TPrice price) {
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < kCallsPerRound; ++i) {
+    TBenchCall& c = calls[i & 1023];
+    price(c.Record, &c.Zone);
   }
-  return best;
+  const std::chrono::duration<double, std::nano> took = std::chrono::steady_clock::now() - start;
+  return took.count() / kCallsPerRound;
 }
 
 // Calls per second of CalcPrice on `threads` threads at once, each on its own calls.
@@ -109,28 +105,39 @@ int main() {
       reinterpret_cast<TCalcPrice>(reinterpret_cast<void*>(GetProcAddress(module, "CalcPrice")));
   const auto init =
       reinterpret_cast<TInit>(reinterpret_cast<void*>(GetProcAddress(module, "Init")));
+  // The four are timed in turn, round after round, each after loading its
+  // own tariff, so that a change of the machine's load meets them all alike;
+  // each gets the best of its rounds.
+  const zp::THolidayCalendar calendar = zp::bench::BenchCalendar();
+  struct TVariant {
+    bool floor;
+    bool with_calendar;
+    std::vector<TBenchCall> calls = zp::bench::MakeBenchCalls();
+    double best = 1e30;
+  };
+  TVariant variants[] = {{true, false}, {false, false}, {true, true}, {false, true}};
+  for (int round = 0; round < kRounds; ++round) {
+    for (TVariant& v : variants) {
+      init((v.with_calendar ? calendar_folder : folder).c_str(), 0);
+      zp::bench::SetFloorTariff(zp::bench::BenchTariff(),
+                                v.with_calendar ? calendar : zp::THolidayCalendar{});
+      const double took =
+          !v.floor ? RoundNanoseconds(v.calls, calc)
+          : v.with_calendar ? RoundNanoseconds(v.calls, zp::bench::FloorCalcPriceWithCalendar)
+                            : RoundNanoseconds(v.calls, zp::bench::FloorCalcPrice);
+      v.best = std::min(v.best, took);
+    }
+  }
+  if (!CostsAreRight(variants[0].calls, "floor") ||
+      !CostsAreRight(variants[1].calls, "CalcPrice") ||
+      !CostsAreRight(variants[2].calls, "floor with calendar", calendar) ||
+      !CostsAreRight(variants[3].calls, "CalcPrice with calendar", calendar))
+    return 1;
+  const double floor = variants[0].best, dll = variants[1].best;
+  const double floor_calendar = variants[2].best, dll_calendar = variants[3].best;
   init(folder.c_str(), 0);
-  zp::bench::SetFloorTariff(zp::bench::BenchTariff());
-
-  std::vector<TBenchCall> floor_calls = zp::bench::MakeBenchCalls();
-  std::vector<TBenchCall> dll_calls = zp::bench::MakeBenchCalls();
-  const double floor = NanosecondsPerCall(floor_calls, zp::bench::FloorCalcPrice);
-  const double dll = NanosecondsPerCall(dll_calls, calc);
-  if (!CostsAreRight(floor_calls, "floor") || !CostsAreRight(dll_calls, "CalcPrice")) return 1;
   const double one = CallsPerSecond(calc, 1);
   const double eight = CallsPerSecond(calc, 8);
-
-  const zp::THolidayCalendar calendar = zp::bench::BenchCalendar();
-  init(calendar_folder.c_str(), 0);
-  zp::bench::SetFloorTariff(zp::bench::BenchTariff(), calendar);
-  std::vector<TBenchCall> floor_calendar_calls = zp::bench::MakeBenchCalls();
-  std::vector<TBenchCall> dll_calendar_calls = zp::bench::MakeBenchCalls();
-  const double floor_calendar =
-      NanosecondsPerCall(floor_calendar_calls, zp::bench::FloorCalcPriceWithCalendar);
-  const double dll_calendar = NanosecondsPerCall(dll_calendar_calls, calc);
-  if (!CostsAreRight(floor_calendar_calls, "floor with calendar", calendar) ||
-      !CostsAreRight(dll_calendar_calls, "CalcPrice with calendar", calendar))
-    return 1;
 
   std::printf("floor (same x87 steps)  %7.1f ns per call\n", floor);
   std::printf("CalcPrice of the DLL    %7.1f ns per call\n", dll);
