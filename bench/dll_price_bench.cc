@@ -121,10 +121,10 @@ int main() {
       init((v.with_calendar ? calendar_folder : folder).c_str(), 0);
       zp::bench::SetFloorTariff(zp::bench::BenchTariff(),
                                 v.with_calendar ? calendar : zp::THolidayCalendar{});
-      const double took =
-          !v.floor ? RoundNanoseconds(v.calls, calc)
-          : v.with_calendar ? RoundNanoseconds(v.calls, zp::bench::FloorCalcPriceWithCalendar)
-                            : RoundNanoseconds(v.calls, zp::bench::FloorCalcPrice);
+      const double took = !v.floor ? RoundNanoseconds(v.calls, calc)
+                          : v.with_calendar
+                              ? RoundNanoseconds(v.calls, zp::bench::FloorCalcPriceWithCalendar)
+                              : RoundNanoseconds(v.calls, zp::bench::FloorCalcPrice);
       v.best = std::min(v.best, took);
     }
   }
