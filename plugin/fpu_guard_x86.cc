@@ -11,6 +11,7 @@
 #include <cpuid.h>
 
 #include "plugin/fpu_guard.h"
+#include "plugin/fpu_instructions.h"
 
 namespace zp {
 namespace {
@@ -19,30 +20,6 @@ constexpr std::uint16_t kFixedX87Control = 0x037F;  // 64-bit precision, nearest
 constexpr std::uint32_t kFixedMxcsr = 0x1F80;       // nearest, no FTZ or DAZ, all masked
 constexpr std::uint32_t kExceptionFlags = 0x3F;     // the same six bits in both units
 constexpr int kMxcsrMaskShift = 7;                  // MXCSR's masks lie above its flags
-
-std::uint16_t ReadX87Control() {
-  std::uint16_t control;
-  asm volatile("fnstcw %0" : "=m"(control));
-  return control;
-}
-
-void WriteX87Control(std::uint16_t control) { asm volatile("fldcw %0" : : "m"(control)); }
-
-std::uint16_t ReadX87Status() {
-  std::uint16_t status;
-  asm volatile("fnstsw %0" : "=m"(status));
-  return status;
-}
-
-void ClearX87Exceptions() { asm volatile("fnclex"); }
-
-std::uint32_t ReadMxcsr() {
-  std::uint32_t mxcsr;
-  asm volatile("stmxcsr %0" : "=m"(mxcsr));
-  return mxcsr;
-}
-
-void WriteMxcsr(std::uint32_t mxcsr) { asm volatile("ldmxcsr %0" : : "m"(mxcsr)); }
 
 // A 32-bit build may meet a processor without SSE, where MXCSR does not exist
 // and touching it faults; where the compiler already assumes SSE of every

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "plugin/fpu_instructions.h"
+
 namespace zp::test {
 
 // x87 control word: exception masks in bits 0-5, precision in 8-9 (00 is 24
@@ -67,7 +69,9 @@ struct TX87Environment {
 
 inline void Set(std::uint16_t x87_control, std::uint32_t mxcsr) {
   // Flags cleared first: unmasking a pending one would raise it.
-  asm volatile("fnclex\n\tfldcw %0\n\tldmxcsr %1" : : "m"(x87_control), "m"(mxcsr));
+  ClearX87Exceptions();
+  WriteX87Control(x87_control);
+  WriteMxcsr(mxcsr);
 }
 
 inline TFpuAfterCall Observe() {
