@@ -49,10 +49,13 @@ TFpuHostState EnterFixedX87State() noexcept {
 void LeaveFixedX87State(const TFpuHostState& host) noexcept {
   // An x87 flag whose exception the host unmasks would be raised by the
   // host's next waiting floating-point instruction: clear it before the
-  // host's control word comes back. Reading the status word waits for every
-  // x87 instruction in flight, so it is read only for such a host.
+  // host's control word comes back; the flags the host masks stay. Reading
+  // the status word waits for every x87 instruction in flight, so it is read
+  // only for such a host.
   const std::uint16_t host_unmasked = ~host.X87Control & kExceptionFlags;
-  if (host_unmasked != 0 && (ReadX87Status() & host_unmasked) != 0) ClearX87Exceptions();
+  if (host_unmasked != 0 && (ReadX87Status() & host_unmasked) != 0) {
+    ClearX87Exceptions(host_unmasked);
+  }
   if (host.X87Control != kFixedX87Control) WriteX87Control(host.X87Control);
 }
 

@@ -116,7 +116,7 @@ std::uint16_t GetControlWord() { return ReadX87Control(); }
 
 void SetControlWord(std::uint16_t value) {
   // Clear pending exceptions first, or unmasking one would raise it.
-  ClearX87Exceptions();
+  ClearAllX87Exceptions();
   WriteX87Control(value);
 }
 
