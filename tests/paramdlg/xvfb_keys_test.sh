@@ -17,12 +17,8 @@ if [ "$1" = "--wine" ]; then
 fi
 tool="$1"
 table="$2"
-for program in Xvfb xdotool xclip $wine; do
-  if ! command -v "$program" >/dev/null 2>&1; then
-    echo "SKIP: $program is not installed"
-    exit 77
-  fi
-done
+. "$(dirname "$0")/../support/xvfb.sh"
+skip_without Xvfb xdotool xclip $wine
 if [ ! -f "$tool" ]; then
   echo "SKIP: no host tool at $tool"
   exit 77
@@ -40,21 +36,9 @@ write_settings() {
   cp "$settings" "$folder/before.ini"
 }
 
-# Our own server, as in xvfb_edit_test.sh.
-Xvfb -displayfd 3 -noreset -screen 0 1024x768x24 -nolisten tcp 3>"$folder/display" \
-  2>"$folder/xvfb.log" &
-xvfb=$!
-trap 'kill "$xvfb" 2>/dev/null; rm -rf "$folder"' EXIT
-tries=0
-while [ ! -s "$folder/display" ] && [ "$tries" -lt 100 ]; do
-  tries=$((tries + 1))
-  sleep 0.1
-done
-if [ ! -s "$folder/display" ]; then
-  echo "Xvfb did not start: $(cat "$folder/xvfb.log")" >&2
-  exit 1
-fi
-DISPLAY=":$(cat "$folder/display")"
+# Our own server.
+start_xvfb "$folder"
+DISPLAY="$display"
 export DISPLAY
 unset QT_QPA_PLATFORM WAYLAND_DISPLAY WAYLAND_SOCKET || true
 export LC_ALL=C
