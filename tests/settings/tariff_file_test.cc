@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "settings/text_bytes.h"
 #include "tests/support/child_process.h"
 #include "tests/support/example_tariff.h"
 #include "tests/support/file_modes.h"
@@ -36,10 +37,8 @@ std::string Quoted(std::string_view text) {
   std::string out = "\"";
   for (unsigned char c : text) {
     if (c < 0x20 || c >= 0x7F || c == '"' || c == '\\') {
-      static constexpr char kHex[] = "0123456789abcdef";
       out += "\\x";
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
+      AppendHexByte(out, c);
     } else {
       out += static_cast<char>(c);
     }
