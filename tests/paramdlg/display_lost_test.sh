@@ -11,6 +11,7 @@ set -eu
 host="$1"
 plugin="$2"
 . "$(dirname "$0")/../support/xvfb.sh"
+. "$(dirname "$0")/../support/dialog_script.sh"
 skip_without Xvfb xdotool
 
 folder=$(mktemp -d)
@@ -65,12 +66,7 @@ kill -9 "$xvfb"
 wait "$xvfb" 2>/dev/null || true
 
 status=0
-tries=0
-while kill -0 "$pid" 2>/dev/null && [ "$tries" -lt 300 ]; do
-  tries=$((tries + 1))
-  sleep 0.1
-done
-if kill -0 "$pid" 2>/dev/null; then
+if ! wait_gone "$pid" 300; then
   echo "the host hangs after the X server went away" >&2
   kill "$pid"
   exit 1

@@ -63,6 +63,7 @@ fi
 
 tool="$1"
 . "$(dirname "$0")/../support/xvfb.sh"
+. "$(dirname "$0")/../support/dialog_script.sh"
 skip_without Xvfb xdotool
 if [ ! -x "$tool" ]; then
   echo "SKIP: no host tool at $tool"
@@ -71,27 +72,7 @@ fi
 
 folder=$(mktemp -d)
 trap 'rm -rf "$folder"' EXIT
-cat >"$folder/ZonePricer.ini" <<'INI'
-[Parameters]
-Col1label=Local
-Col2label=Long distance
-TimeBoundary1=8
-TimeBoundary2=20
-TimeBoundary3=23
-RoundPeriod=60
-[Area1]
-MarkPrice=1.5
-PriceWE=0.5
-Price1=1
-Price2=0.8
-Price3=0.6
-[Area2]
-MarkPrice=2.5
-PriceWE=1.2
-Price1=2.4
-Price2=1.9
-Price3=1.5
-INI
+write_example_settings "$folder/ZonePricer.ini"
 
 # A server of our own on a display number it picks itself, kept up when the
 # tool's display probe, its first client, leaves.
@@ -108,13 +89,7 @@ if [ "$status" -ne 0 ]; then
   exit 1
 fi
 
-value() {  # value SECTION KEY
-  awk -v section="[$1]" -v key="$2" '
-    { sub(/\r$/, "") }
-    /^\[/ { current = $0; next }
-    current == section && index($0, key "=") == 1 { print substr($0, length(key) + 2); exit }
-  ' "$folder/ZonePricer.ini"
-}
+value() { ini_value "$folder/ZonePricer.ini" "$@"; }  # value SECTION KEY
 
 fail=0
 check() {  # check SECTION KEY EXPECTED

@@ -18,6 +18,7 @@ fi
 tool="$1"
 table="$2"
 . "$(dirname "$0")/../support/xvfb.sh"
+. "$(dirname "$0")/../support/dialog_script.sh"
 skip_without Xvfb xdotool xclip $wine
 if [ ! -f "$tool" ]; then
   echo "SKIP: no host tool at $tool"
@@ -31,8 +32,7 @@ settings="$folder/ZonePricer.ini"
 d=.
 [ -n "$wine" ] && d=,
 write_settings() {
-  printf '[Parameters]\nCol1label=Local\nCol2label=Long distance\nTimeBoundary1=8\nTimeBoundary2=20\nTimeBoundary3=23\nRoundPeriod=60\n[Area1]\nMarkPrice=1%s5\nPriceWE=0%s5\nPrice1=1\nPrice2=0%s8\nPrice3=0%s6\n[Area2]\nMarkPrice=2%s5\nPriceWE=1%s2\nPrice1=2%s4\nPrice2=1%s9\nPrice3=1%s5\n' \
-    "$d" "$d" "$d" "$d" "$d" "$d" "$d" "$d" "$d" >"$settings"
+  write_example_settings "$settings" "$d"
   cp "$settings" "$folder/before.ini"
 }
 
@@ -80,12 +80,7 @@ open_dialog() {
 
 # Waits for the tool; false when the dialog is still open.
 dialog_closed() {
-  tries=0
-  while kill -0 "$pid" 2>/dev/null && [ "$tries" -lt 50 ]; do
-    tries=$((tries + 1))
-    sleep 0.1
-  done
-  if kill -0 "$pid" 2>/dev/null; then
+  if ! wait_gone "$pid" 50; then
     kill "$pid"
     wait "$pid" 2>/dev/null || true
     return 1
@@ -94,13 +89,7 @@ dialog_closed() {
   return 0
 }
 
-value() {  # value SECTION KEY
-  awk -v section="[$1]" -v key="$2" '
-    { sub(/\r$/, "") }
-    /^\[/ { current = $0; next }
-    current == section && index($0, key "=") == 1 { print substr($0, length(key) + 2); exit }
-  ' "$settings"
-}
+value() { ini_value "$settings" "$@"; }  # value SECTION KEY
 
 fail=0
 rows=0
