@@ -21,6 +21,7 @@
 #include "tariff/calc_call_price.h"
 #include "tariff/holiday_calendar.h"
 #include "tariff/tariff_params.h"
+#include "tests/support/example_tariff.h"
 
 namespace zp::bench {
 
@@ -34,11 +35,9 @@ struct TFloorTariff {
 inline TFloorTariff g_floor_tariff;
 inline std::unique_ptr<TCalendarBits> g_floor_calendar;
 
-// Boundaries 8, 20, 23; 60-second steps; column 1 for zone 1.5, column 2 for 2.5.
-inline constexpr char kBenchTariffIni[] =
-    "[Parameters]\nTimeBoundary1=8\nTimeBoundary2=20\nTimeBoundary3=23\nRoundPeriod=60\n"
-    "[Area1]\nMarkPrice=1.5\nPriceWE=0.5\nPrice1=1\nPrice2=0.8\nPrice3=0.6\n"
-    "[Area2]\nMarkPrice=2.5\nPriceWE=1.2\nPrice1=2.4\nPrice2=1.9\nPrice3=1.5\n";
+// The tariff both are timed on: the example settings file, which the
+// plug-in loads, and its numbers, which the floor copies.
+inline constexpr const char* kBenchTariffIni = test::kExampleTariffIni;
 
 // A calendar of 40 dates: Russia's 14 fixed public holidays, 20 holidays of
 // single years and 6 moved workdays, some of them on the days the calls
@@ -54,16 +53,7 @@ inline constexpr char kBenchCalendarIni[] =
 
 inline THolidayCalendar BenchCalendar() { return ReadHolidaysFromText(kBenchCalendarIni).calendar; }
 
-inline TTariffParams BenchTariff() {
-  TTariffParams params{};
-  params.TimeBoundary1 = 8;
-  params.TimeBoundary2 = 20;
-  params.TimeBoundary3 = 23;
-  params.RoundPeriod = 60;
-  params.Area[0] = {1.5, 0.5, {1, 0.8, 0.6}};
-  params.Area[1] = {2.5, 1.2, {2.4, 1.9, 1.5}};
-  return params;
-}
+inline TTariffParams BenchTariff() { return test::ExampleTariff(); }
 
 inline void SetFloorTariff(const TTariffParams& params, const THolidayCalendar& calendar = {}) {
   g_floor_tariff = {params.TimeBoundary1,

@@ -50,6 +50,10 @@ double Price(std::int32_t StartTime, std::int32_t Duration, const TTariffParams&
 
 }  // namespace
 
+int PricingColumn(const TTariffParams& Params, double ZoneMark) {
+  return call_charge::Column(Params, ZoneMark);
+}
+
 double CalcCallPrice(std::int32_t StartTime, std::int32_t Duration, const TTariffParams& Params,
                      double Day, double ZoneMark) {
   return Price(StartTime, Duration, Params, Day, ZoneMark, nullptr);
