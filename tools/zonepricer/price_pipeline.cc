@@ -125,10 +125,10 @@ struct Block {
   const char* view = nullptr;
   std::uint64_t view_end = 0;
   std::size_t size = 0;
-  // A record too long to be read came just before this block's bytes.
+  // A line too long to be read came just before this block's bytes, which
+  // begin on the line after it.
   bool after_skipped = false;
   bool skipped_not_text = false;
-  std::size_t skipped_line_breaks = 0;
   std::uint64_t sequence = 0;
 
   RowText output;
@@ -166,6 +166,21 @@ std::string TooLongText() {
   return Fill(Tr("the line is longer than {1} bytes"), {std::to_string(kMaxRecordBytes)});
 }
 
+// Why a row was read as its first line alone.
+std::string CutText(const CsvRecord& record, std::size_t row_fields) {
+  if (record.cut == RecordCut::kLength) return TooLongText();
+  const std::string lines = std::to_string(record.whole_lines);
+  if (record.unclosed) {
+    return Fill(Tr("a quote opened on this line is never closed: it would take in the {1} lines to "
+                   "the end of the input, so the line is read alone"),
+                {lines});
+  }
+  return Fill(Tr("a quote opened on this line is not closed on it: read to its closing quote, the "
+                 "row would take in {1} lines and have {2} fields instead of {3}, so the line is "
+                 "read alone"),
+              {lines, std::to_string(record.whole_fields), std::to_string(row_fields)});
+}
+
 // Parses, prices and formats the rows of blocks; one per thread. Rows go
 // through in batches, each stage over the whole batch: the plug-in's
 // arithmetic is a chain of slow x87 steps, and calls that follow one another
@@ -198,18 +213,24 @@ class BlockPricer {
       } else {
         block.problems.push_back({line, TooLongText(), false});
         ++block.totals.bad_rows;
+        ++block.totals.rows;
       }
-      line += static_cast<long long>(block.skipped_line_breaks) + 1;
+      ++line;
     }
     by_column_ = {};
-    CsvRecords records(scanner_, block.text(), wanted_.get(), spans_.size(), spans_.data());
+    CsvRecords records(scanner_, block.text(), wanted_.get(), spans_.size(), spans_.data(),
+                       job_.columns.count);
     CsvRecord record;
     for (bool more = true; more;) {
       std::size_t rows = 0;
       while (rows < kBatchRows && (more = records.Next(record))) {
         const long long at = line;
         line += static_cast<long long>(record.line_breaks) + 1;
-        if (record.content.empty()) continue;
+        if (record.content.empty() && record.cut == RecordCut::kNone) continue;
+        ++block.totals.rows;
+        if (record.line_breaks != 0) {
+          if (block.totals.multiline_rows++ == 0) block.totals.first_multiline = at;
+        }
         if (ParseRecord(record, at, block, batch_[rows])) ++rows;
       }
       for (std::size_t i = 0; i < rows; ++i) job_.calc_price(batch_[i].record, &batch_[i].zone);
@@ -239,6 +260,10 @@ class BlockPricer {
 
   bool ParseRecord(const CsvRecord& record, long long line, Block& block, Row& row) {
     const CallColumns& c = job_.columns;
+    if (record.cut != RecordCut::kNone) {
+      Reject(block, line, CutText(record, c.count));
+      return false;
+    }
     if (record.content.size() > kMaxRecordBytes) {
       Reject(block, line, TooLongText());
       return false;
@@ -345,10 +370,14 @@ class BlockPricer {
 class BlockReader {
  public:
   // With `mapped` set, `in` is that file and `mapped_at` the offset of the
-  // pending bytes in it.
+  // pending bytes in it. Rows have `row_fields` fields.
   BlockReader(const CsvScanner& scanner, std::FILE* in, const MappedFile* mapped,
-              std::uint64_t mapped_at)
-      : scanner_(scanner), in_(in), mapped_(mapped), mapped_at_(mapped_at) {}
+              std::uint64_t mapped_at, std::size_t row_fields)
+      : scanner_(scanner),
+        in_(in),
+        mapped_(mapped),
+        mapped_at_(mapped_at),
+        row_fields_(row_fields) {}
 
   PriceEnd Run(std::string_view pending, const std::function<Block*()>& acquire,
                const std::function<bool(Block*)>& dispatch) {
@@ -360,7 +389,7 @@ class BlockReader {
       const std::uint64_t size = mapped_->size();
       while (size - at >= kReadBytes + kShortCopy) {
         const std::string_view chunk(mapped_->data() + at, kReadBytes);
-        const std::size_t end = scanner_.LastRecordEnd(chunk);
+        const std::size_t end = scanner_.LastRowEnd(chunk, row_fields_);
         if (end == std::string_view::npos) break;
         Block* block = acquire();
         if (block == nullptr) return PriceEnd::kWriteFailed;
@@ -385,12 +414,13 @@ class BlockReader {
         return failed_ ? PriceEnd::kReadFailed : PriceEnd::kDone;
       }
       const std::string_view text = block->text();
-      std::size_t end = eof_ ? text.size() : scanner_.LastRecordEnd(text);
+      std::size_t end = eof_ ? text.size() : scanner_.LastRowEnd(text, row_fields_);
       if (end == std::string_view::npos) end = 0;
       const std::size_t tail = text.size() - end;
       if (tail > kMaxRecordBytes) {
-        CsvScanner::Continuation state;
-        scanner_.FindEnd(text.substr(end), state);
+        // A record too long to be read: its first line is skipped, and
+        // reading goes on at the next, which may be in the bytes at hand.
+        const std::size_t line_end = text.find(scanner_.dialect().terminator(), end);
         block->size = end;
         Block* scratch = block;
         if (end > 0 || block->after_skipped) {
@@ -398,10 +428,17 @@ class BlockReader {
           scratch = acquire();
           if (scratch == nullptr) return PriceEnd::kWriteFailed;
         }
-        const bool not_text = !Skip(*scratch, state);
+        bool not_text = false;
+        if (line_end != std::string_view::npos) {
+          // The bytes are still where they were: a dispatched block is only
+          // read, and one handed back is not written before it is acquired.
+          std::memmove(scratch->input(), text.data() + line_end + 1, text.size() - line_end - 1);
+          scratch->size = text.size() - line_end - 1;
+        } else {
+          not_text = !Skip(*scratch);
+        }
         scratch->after_skipped = true;
         scratch->skipped_not_text = not_text;
-        scratch->skipped_line_breaks = state.line_breaks;
         if (not_text) {
           dispatch(scratch);
           return PriceEnd::kNotText;
@@ -420,8 +457,10 @@ class BlockReader {
   }
 
  private:
+  // Reads up to kReadBytes more, as many as the block has room for.
   void Fill(Block& block) {
-    const std::size_t want = kReadBytes;
+    const std::size_t want = std::min(kReadBytes, kBlockBytes - block.size);
+    if (want == 0) return;
     const std::size_t got = std::fread(block.input() + block.size, 1, want, in_);
     block.size += got;
     if (got < want) {
@@ -430,10 +469,11 @@ class BlockReader {
     }
   }
 
-  // Reads on past the end of an overlong record, into `block` as scratch,
-  // and leaves what follows the record in it. False when the record holds
-  // NUL bytes: a text file has none, and /dev/zero would never end.
-  bool Skip(Block& block, CsvScanner::Continuation& state) {
+  // Reads on past the end of an overlong line, into `block` as scratch,
+  // and leaves what follows the line in it. False when the line holds NUL
+  // bytes: a text file has none, and /dev/zero would never end.
+  bool Skip(Block& block) {
+    const char terminator = scanner_.dialect().terminator();
     block.size = 0;
     while (!eof_) {
       Fill(block);
@@ -442,10 +482,10 @@ class BlockReader {
         block.size = 0;
         return false;
       }
-      const std::size_t end = scanner_.FindEnd(text, state);
+      const std::size_t end = text.find(terminator);
       if (end != std::string_view::npos) {
-        std::memmove(block.input(), text.data() + end, text.size() - end);
-        block.size = text.size() - end;
+        std::memmove(block.input(), text.data() + end + 1, text.size() - end - 1);
+        block.size = text.size() - end - 1;
         return true;
       }
       block.size = 0;
@@ -457,6 +497,7 @@ class BlockReader {
   std::FILE* in_;
   const MappedFile* mapped_;
   std::uint64_t mapped_at_;
+  std::size_t row_fields_;
   bool eof_ = false;
   bool failed_ = false;
 };
@@ -475,11 +516,16 @@ class BlockWriter {
                        : Fill(Tr("line {1}: {2}; row skipped"), {line, p.text}));
       if (p.fatal) stopped_ = true;
     }
+    if (totals_.first_multiline == 0 && block.totals.first_multiline != 0) {
+      totals_.first_multiline = line_ + block.totals.first_multiline - 1;
+    }
     line_ += block.lines;
     if (!out_.Write(block.output.view())) stopped_ = true;
     // Blocks are written in order: all of the input before this one's end is done.
     if (block.view != nullptr) mapped_->LetGo(block.view_end);
     const PriceTotals& t = block.totals;
+    totals_.rows += t.rows;
+    totals_.multiline_rows += t.multiline_rows;
     totals_.calls += t.calls;
     totals_.unmatched += t.unmatched;
     totals_.bad_rows += t.bad_rows;
@@ -652,7 +698,7 @@ PriceEnd PriceRows(const PriceJob& job, std::string_view pending, std::FILE* in,
                            mapped_at >= kValueMargin &&
                            static_cast<std::uint64_t>(offset) <= mapped.size() &&
                            std::string_view(mapped.data() + mapped_at, pending.size()) == pending;
-  BlockReader reader(scanner, in, use_mapping ? &mapped : nullptr, mapped_at);
+  BlockReader reader(scanner, in, use_mapping ? &mapped : nullptr, mapped_at, job.columns.count);
   BlockWriter writer(job, out, totals, &mapped);
   PriceEnd end = job.threads <= 1 ? RunOnOneThread(job, reader, pending, writer)
                                   : RunOnThreads(job, reader, pending, writer);

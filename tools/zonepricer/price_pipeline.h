@@ -26,9 +26,12 @@ struct PriceJob {
 };
 
 struct PriceTotals {
-  long long calls = 0;
+  long long rows = 0;            // rows read: calls + bad_rows
+  long long multiline_rows = 0;  // rows read whose quotes held a line break
+  long long first_multiline = 0;  // the line the first of them starts on (0: none)
+  long long calls = 0;           // rows priced
   long long unmatched = 0;
-  long long bad_rows = 0;
+  long long bad_rows = 0;        // rows skipped
   long long per_column_calls[kColumnCount] = {};
   // Sums of costs in hundredths, exact; they wrap only beyond 9 * 10^16.
   std::uint64_t per_column_hundredths[kColumnCount] = {};
@@ -47,7 +50,10 @@ enum class PriceEnd {
 // input order; the output does not depend on the number of threads. Blank
 // lines are dropped; a bad row (and a line longer than kMaxRecordBytes, which
 // is passed over in memory that does not grow with it) is reported on
-// standard error with its line number and skipped. Memory stays bounded
+// standard error with its line number and skipped. Rows are read as
+// CsvScanner::NextRow reads them: a row that a quote would run on past its
+// shape, or past kMaxRecordBytes, is a bad row of its first line alone, and
+// reading goes on at the next line. Memory stays bounded
 // whatever the input's size. Fills `totals` with what was written.
 PriceEnd PriceRows(const PriceJob& job, std::string_view pending, std::FILE* in, OutputSink& out,
                    PriceTotals& totals);
