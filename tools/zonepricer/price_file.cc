@@ -45,6 +45,17 @@ void PrintSummary(const PriceTotals& s, const TTariffParams& params, bool utf8_f
                  {std::to_string(calls), Hundredths(s.per_column_hundredths[c])}) +
             "\n";
   }
+  // What came in and what went out, so that no row goes missing unsaid.
+  text += Fill(TrN("{1} row read: {2} priced, {3} skipped", "{1} rows read: {2} priced, {3} skipped",
+                   count(s.rows)),
+               {std::to_string(s.rows), std::to_string(s.calls), std::to_string(s.bad_rows)});
+  if (s.multiline_rows > 0) {
+    text += Fill(TrN("; {1} of them ran over more than one line (the first on line {2})",
+                     "; {1} of them ran over more than one line (the first on line {2})",
+                     count(s.multiline_rows)),
+                 {std::to_string(s.multiline_rows), std::to_string(s.first_multiline)});
+  }
+  text += "\n";
   WriteText(Stream::kErr, text);
 }
 
@@ -60,7 +71,8 @@ char DetectDecimalMark(std::string_view rows, const CsvDialect& dialect,
   std::vector<std::string_view> spans(columns.zone + 1);
   while (!rows.empty()) {
     spans[columns.zone] = {};
-    const CsvRecord record = scanner.Next(rows, wanted.get(), spans.size(), spans.data());
+    const CsvRecord record =
+        scanner.NextRow(rows, wanted.get(), spans.size(), spans.data(), columns.count, true);
     rows.remove_prefix(record.size);
     const std::string_view zone = spans[columns.zone];
     if (zone.find(',') != std::string_view::npos) return ',';
@@ -117,7 +129,8 @@ int PriceCallFile(std::FILE* in, CalcPriceFn calc_price, const TTariffParams& pa
   PriceJob job;
   job.dialect = dialect;
   job.columns = *columns;
-  const std::size_t whole = head_is_all ? rest.size() : scanner.LastRecordEnd(rest);
+  const std::size_t whole =
+      head_is_all ? rest.size() : scanner.LastRowEnd(rest, columns->count);
   job.decimal_mark = DetectDecimalMark(rest.substr(0, whole == std::string_view::npos ? 0 : whole),
                                        dialect, *columns);
   job.calc_price = calc_price;
