@@ -303,5 +303,43 @@ TEST(CostText, TwoDecimalsFromWholeHundredths) {
   EXPECT_EQ(std::string(out, WriteHundredths(INT64_MIN, '.', out)), "-92233720368547758.08");
 }
 
+// Totals keep every hundredth of every cost, past 64 bits.
+TEST(CostText, TotalsAreExactAndShowEveryDigit) {
+  struct Case {
+    const char* name;
+    std::vector<double> costs;  // as the plug-in returns them
+    const char* total;
+  };
+  const Case kCases[] = {
+      {"nothing", {}, "0.00"},
+      {"small costs", {2.0, 0.05, 1234567.89}, "1234569.94"},
+      {"1E12 a minute: one, ten and a hundred minutes", {1e12, 1e13, 1e14}, "111000000000000.00"},
+      {"costs beyond 2^63 hundredths together",
+       {9e16, 9e16, 9e16},
+       "270000000000000000.00"},
+      {"negative costs", {-1.5, 1.0, -1e14}, "-100000000000000.50"},
+      {"a sum back to zero", {-0.01, 0.01}, "0.00"},
+      {"the most negative cost the arithmetic gives, twice",
+       {-92233720368547758.08, -92233720368547758.08},
+       "-184467440737095520.00"},
+  };
+  for (const Case& c : kCases) {
+    HundredthsSum sum;
+    for (const double cost : c.costs) {
+      std::int64_t hundredths = 0;
+      if (CostHundredths(cost, hundredths)) {
+        sum.Add(hundredths);
+      } else {
+        char out[kCostTextBytes];
+        EXPECT_TRUE(sum.AddText(std::string_view(out, WriteCost(cost, ',', out)))) << c.name;
+      }
+    }
+    EXPECT_EQ(sum.Text('.'), c.total) << c.name;
+  }
+  HundredthsSum sum;
+  for (const char* text : {"inf", "nan", "1.5", "12345"}) EXPECT_FALSE(sum.AddText(text)) << text;
+  EXPECT_EQ(sum.Text(','), "0,00");
+}
+
 }  // namespace
 }  // namespace zp::tool

@@ -48,6 +48,18 @@ grep -q '^column 1 (.*): 0 calls, total cost 0.00$' "$work/err.txt" ||
 grep -q '^column 2 (.*): 1 call, total cost 6.00$' "$work/err.txt" ||
   fail "equal marks, column 2 summary: $(cat "$work/err.txt")"
 
+# A price of 1E12 a minute: the total keeps the costs of 10^13 and more, to
+# the last digit.
+mkdir "$work/big"
+printf '[Parameters]\nTimeBoundary1=8\nTimeBoundary2=20\nTimeBoundary3=23\n[Area1]\nMarkPrice=1.5\nPrice1=1E12\n[Area2]\nMarkPrice=2.5\n' \
+  >"$work/big/ZonePricer.ini"
+printf 'date,start,duration,zone\n45000,28800,60,1.5\n45000,28800,600,1.5\n45000,28800,6000,1.5\n' |
+  "$tool" price --settings "$work/big" >"$work/out.csv" 2>"$work/err.txt"
+[ "$(sed -n 4p "$work/out.csv")" = "45000,28800,6000,1.5,100000000000000.00" ] ||
+  fail "1E12 a minute, cost: $(cat "$work/out.csv")"
+grep -q '^column 1 (.*): 3 calls, total cost 111000000000000.00$' "$work/err.txt" ||
+  fail "1E12 a minute, total: $(cat "$work/err.txt")"
+
 # A Notepad file's byte-order mark: the header still reads, and the mark
 # stays in front of it, as do its CRLF line ends.
 printf '\357\273\277date,start,duration,zone\r\n2023-03-15,08:00:00,61,1.5\r\n' |

@@ -18,11 +18,6 @@
 namespace zp::tool {
 namespace {
 
-std::string Hundredths(std::uint64_t sum) {
-  char text[kCostTextBytes];
-  return std::string(text, WriteHundredths(static_cast<std::int64_t>(sum), '.', text));
-}
-
 void PrintSummary(const PriceTotals& s, const TTariffParams& params, bool utf8_file) {
   const auto count = [](long long n) { return static_cast<unsigned long long>(n); };
   std::string text =
@@ -42,7 +37,7 @@ void PrintSummary(const PriceTotals& s, const TTariffParams& params, bool utf8_f
                  {std::to_string(c + 1), TitleToUtf8(titles[c], utf8_file),
                   FormatCost(params.Area[c].MarkPrice)}) +
             Fill(TrN("{1} call, total cost {2}", "{1} calls, total cost {2}", count(calls)),
-                 {std::to_string(calls), Hundredths(s.per_column_hundredths[c])}) +
+                 {std::to_string(calls), s.per_column_hundredths[c].Text('.')}) +
             "\n";
   }
   // What came in and what went out, so that no row goes missing unsaid.

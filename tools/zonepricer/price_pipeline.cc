@@ -242,7 +242,7 @@ class BlockPricer {
     for (int c = 0; c < kColumnCount; ++c) {
       t.calls += by_column_.calls[c + 1];
       t.per_column_calls[c] += by_column_.calls[c + 1];
-      t.per_column_hundredths[c] += by_column_.hundredths[c + 1];
+      t.per_column_hundredths[c].Add(by_column_.hundredths[c + 1]);
     }
     t.calls += by_column_.calls[0];
   }
@@ -317,9 +317,13 @@ class BlockPricer {
     const double cost = LoadDouble(row.record + TCallRecord::kCallCost);
     std::int64_t hundredths = 0;
     const bool whole = CostHundredths(cost, hundredths);
+    const int column = ColumnOf(job_.params, row.zone);
     auto write_cost = [&](char* out) {
-      return out + (whole ? WriteHundredths(hundredths, job_.decimal_mark, out)
-                          : WriteCost(cost, job_.decimal_mark, out));
+      if (whole) return out + WriteHundredths(hundredths, job_.decimal_mark, out);
+      // A cost of 10^13 or more is rare: its total is taken from its text.
+      const std::size_t size = WriteCost(cost, job_.decimal_mark, out);
+      by_column_.hundredths[column].AddText(std::string_view(out, size));
+      return out + size;
     };
 
     const std::string_view content = row.content;
@@ -340,9 +344,8 @@ class BlockPricer {
     std::memcpy(out, line_end.data(), 2);
     block.output.Commit(out + line_end.size());
 
-    const int column = ColumnOf(job_.params, row.zone);
     ++by_column_.calls[column];
-    by_column_.hundredths[column] += whole ? static_cast<std::uint64_t>(hundredths) : 0;
+    by_column_.hundredths[column].Add(whole ? hundredths : 0);
   }
 
   void Reject(Block& block, long long line, std::string text) {
@@ -361,7 +364,7 @@ class BlockPricer {
   // The block's rows and costs by column, 0 for none.
   struct {
     long long calls[kColumnCount + 1];
-    std::uint64_t hundredths[kColumnCount + 1];
+    HundredthsSum hundredths[kColumnCount + 1];
   } by_column_ = {};
 };
 
@@ -531,7 +534,7 @@ class BlockWriter {
     totals_.bad_rows += t.bad_rows;
     for (int c = 0; c < kColumnCount; ++c) {
       totals_.per_column_calls[c] += t.per_column_calls[c];
-      totals_.per_column_hundredths[c] += t.per_column_hundredths[c];
+      totals_.per_column_hundredths[c].Add(t.per_column_hundredths[c]);
     }
     if (job_.show_progress && totals_.calls / 1000000 > shown_ / 1000000) {
       shown_ = totals_.calls;

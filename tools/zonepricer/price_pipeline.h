@@ -8,6 +8,7 @@
 
 #include "tariff/tariff_params.h"
 #include "tools/zonepricer/call_csv.h"
+#include "tools/zonepricer/cost_text.h"
 #include "tools/zonepricer/csv_reader.h"
 #include "tools/zonepricer/output_sink.h"
 #include "tools/zonepricer/plugin_library.h"
@@ -33,8 +34,8 @@ struct PriceTotals {
   long long unmatched = 0;
   long long bad_rows = 0;        // rows skipped
   long long per_column_calls[kColumnCount] = {};
-  // Sums of costs in hundredths, exact; they wrap only beyond 9 * 10^16.
-  std::uint64_t per_column_hundredths[kColumnCount] = {};
+  // Sums of the costs written, in hundredths, exact.
+  HundredthsSum per_column_hundredths[kColumnCount];
 };
 
 enum class PriceEnd {
