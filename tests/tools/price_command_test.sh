@@ -71,6 +71,30 @@ printf '\357\273\277date,start,duration,zone\r\n2023-03-15,08:00:00,61,1.5\r\n' 
 out=$("$tool" call --settings "$src/examples" --date 2023-03-15 --start 08:00:00 --duration 61 --zone 1.5)
 [ "$out" = "2.00" ] || fail "call printed '$out'"
 
+# Durations whose charged steps wrap the plug-in's 32-bit arithmetic (the
+# example's 60-second steps wrap from 2147483589 seconds on): the plug-in's
+# cost is shown, with a warning, and the exit status is 1; one second less
+# prices quietly.
+out=$("$tool" call --settings "$src/examples" --date 45000 --start 28800 --duration 2147483647 \
+  --zone 1.5 2>"$work/err.txt")
+rc=$?
+[ "$rc" -eq 1 ] && [ "$out" = "-35791393.00" ] || fail "call of 2147483647 s: exit $rc, '$out'"
+grep -q "^zonepricer: warning: the duration 2147483647 is too long for the plug-in's 32-bit arithmetic: its charged steps wrap, and the plug-in prices the call at -35791393.00 all the same$" \
+  "$work/err.txt" || fail "call of 2147483647 s: $(cat "$work/err.txt")"
+out=$("$tool" call --settings "$src/examples" --date 45000 --start 28800 --duration 2147483588 \
+  --zone 1.5 2>"$work/err.txt")
+[ $? -eq 0 ] && [ ! -s "$work/err.txt" ] || fail "call of 2147483588 s: '$out' $(cat "$work/err.txt")"
+printf 'date,start,duration,zone\n45000,28800,2147483589,1.5\n45000,28800,61,1.5\n45000,28800,2147483647,3.7\n45000,28800,2147483647,2.5\n' |
+  "$tool" price --settings "$src/examples" >"$work/out.csv" 2>"$work/err.txt"
+[ $? -eq 1 ] || fail "price of wrapping durations must give exit status 1"
+[ "$(wc -l <"$work/out.csv")" -eq 5 ] || fail "price of wrapping durations: $(cat "$work/out.csv")"
+grep -q "^zonepricer: line 2: warning: the duration 2147483589 is too long" "$work/err.txt" &&
+  grep -q "^zonepricer: line 5: warning: the duration 2147483647 is too long" "$work/err.txt" &&
+  ! grep -q "line 4" "$work/err.txt" ||
+  fail "price of wrapping durations, warnings: $(cat "$work/err.txt")"
+grep -q "^4 rows read: 4 priced, 0 skipped; 2 priced although their charged steps wrap$" "$work/err.txt" ||
+  fail "price of wrapping durations, summary: $(cat "$work/err.txt")"
+
 "$tool" call --settings "$src/examples" --plugin "$work/missing.so" --date 45000 --start 0 \
   --duration 1 --zone 1.5 >/dev/null 2>&1
 [ $? -eq 2 ] || fail "a missing plug-in must give exit status 2"

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tariff/tariff_params.h"
 #include "tools/zonepricer/csv_reader.h"
 
 namespace zp::tool {
@@ -87,5 +88,20 @@ std::optional<double> ParseZonePrice(std::string_view text, bool decimal_comma);
 
 // A cost with exactly two decimals and a point, as written to the output.
 std::string FormatCost(double cost);
+
+// Whether the plug-in's charged steps wrap its 32-bit arithmetic for a call
+// of `duration` seconds that a column of `params` prices (a zone price equal
+// to a column's mark, not 0): the sum duration + RoundPeriod - 1 no longer
+// fits, and the cost it gives is no cost of the call. `params` as loaded,
+// its RoundPeriod above 0.
+bool StepsWrap(std::int32_t duration, double zone, const TTariffParams& params);
+
+// The first duration whose charged steps wrap with `round_period` (above 0).
+inline std::int64_t FirstWrappingDuration(std::int32_t round_period) {
+  return std::int64_t{INT32_MAX} - round_period + 2;
+}
+
+// "the duration D is too long ...", saying the plug-in priced it at `cost`.
+std::string WrappedStepsText(std::int32_t duration, std::string_view cost);
 
 }  // namespace zp::tool

@@ -184,8 +184,15 @@ int RunCall(const PluginOptions& options, const OneCall& text) {
   if (!folder) return kExitNothingDone;
   auto library = LoadAndInit(options, *folder);
   if (!library) return kExitNothingDone;
-  int status = SettingsStatus(ReportSettingsProblems(*folder, options.settings_folder));
+  const CheckReport settings = ReportSettingsProblems(*folder, options.settings_folder);
+  int status = SettingsStatus(settings);
   const std::string cost = FormatCost(Price(*library, call));
+  if (StepsWrap(call.duration, call.zone, settings.params)) {
+    // The plug-in's cost is what a host gets, and is shown; it is no cost
+    // of the call.
+    Complain(Tr("warning: ") + WrappedStepsText(call.duration, cost));
+    status = kExitWarnings;
+  }
   if (call.duration < 0) {
     // The plug-in prices it as it prices any other: say what that gives.
     Complain(Fill(Tr("warning: the duration {1} is negative; the plug-in prices it all the same, "

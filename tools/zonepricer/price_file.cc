@@ -50,6 +50,11 @@ void PrintSummary(const PriceTotals& s, const TTariffParams& params, bool utf8_f
                      count(s.multiline_rows)),
                  {std::to_string(s.multiline_rows), std::to_string(s.first_multiline)});
   }
+  if (s.wrapped > 0) {
+    text += Fill(TrN("; {1} priced although its charged steps wrap",
+                     "; {1} priced although their charged steps wrap", count(s.wrapped)),
+                 {std::to_string(s.wrapped)});
+  }
   text += "\n";
   WriteText(Stream::kErr, text);
 }
@@ -153,7 +158,7 @@ int PriceCallFile(std::FILE* in, CalcPriceFn calc_price, const TTariffParams& pa
   }
   if (end == PriceEnd::kNotText) return 2;
   PrintSummary(totals, params, utf8_file);
-  return totals.bad_rows > 0 ? 1 : 0;
+  return totals.bad_rows > 0 || totals.wrapped > 0 ? 1 : 0;
 }
 
 }  // namespace zp::tool

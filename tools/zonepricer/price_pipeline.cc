@@ -98,10 +98,16 @@ class RowText {
   std::size_t capacity_ = 0;
 };
 
+enum class ProblemKind {
+  kSkipped,  // the row is skipped
+  kWarning,  // the row is priced all the same
+  kFatal,    // ends the run: no row is skipped, the input is refused
+};
+
 struct Problem {
   long long line = 0;  // within its block, from 1
   std::string text;
-  bool fatal = false;  // ends the run: no row is skipped, the input is refused
+  ProblemKind kind = ProblemKind::kSkipped;
 };
 
 // A block of whole records and, once priced, what it gives.
@@ -189,6 +195,7 @@ class BlockPricer {
  public:
   explicit BlockPricer(const PriceJob& job)
       : job_(job),
+        first_wrapping_(FirstWrappingDuration(job.params.RoundPeriod)),
         scanner_(job.dialect),
         wanted_(std::make_unique<bool[]>(job.columns.count)),
         spans_(job.columns.count),
@@ -209,9 +216,9 @@ class BlockPricer {
              Fill(Tr("the line is longer than {1} bytes and holds NUL bytes: this is not a text "
                      "file"),
                   {std::to_string(kMaxRecordBytes)}),
-             true});
+             ProblemKind::kFatal});
       } else {
-        block.problems.push_back({line, TooLongText(), false});
+        block.problems.push_back({line, TooLongText(), ProblemKind::kSkipped});
         ++block.totals.bad_rows;
         ++block.totals.rows;
       }
@@ -255,6 +262,10 @@ class BlockPricer {
     std::string_view content;
     std::size_t cost_at = 0, cost_size = 0;  // the old cost field's bytes in content
     double zone = 0;
+    // Its warning in the block's problems, when its charged steps wrap; it
+    // is written once the cost is known. -1: none.
+    std::ptrdiff_t wrap_warning = -1;
+    std::int32_t duration = 0;
     unsigned char record[kRecordBytes] = {};
   };
 
@@ -307,6 +318,13 @@ class BlockPricer {
       row.cost_size = old.size();
     }
     row.zone = call.zone;
+    row.wrap_warning = -1;
+    if (call.duration >= first_wrapping_ && ColumnOf(job_.params, call.zone) != 0) [[unlikely]] {
+      // Taken now, so that the block's problems stay in the order of their lines.
+      row.wrap_warning = static_cast<std::ptrdiff_t>(block.problems.size());
+      row.duration = call.duration;
+      block.problems.push_back({line, {}, ProblemKind::kWarning});
+    }
     StoreInt32(row.record + TCallRecord::kCallDay, call.day);
     StoreInt32(row.record + TCallRecord::kCallDuration, call.duration);
     StoreInt32(row.record + TCallRecord::kCallStartTime, call.start);
@@ -346,14 +364,20 @@ class BlockPricer {
 
     ++by_column_.calls[column];
     by_column_.hundredths[column].Add(whole ? hundredths : 0);
+    if (row.wrap_warning >= 0) [[unlikely]] {
+      block.problems[static_cast<std::size_t>(row.wrap_warning)].text =
+          WrappedStepsText(row.duration, FormatCost(cost));
+      ++block.totals.wrapped;
+    }
   }
 
   void Reject(Block& block, long long line, std::string text) {
-    block.problems.push_back({line, std::move(text), false});
+    block.problems.push_back({line, std::move(text), ProblemKind::kSkipped});
     ++block.totals.bad_rows;
   }
 
   const PriceJob& job_;
+  const std::int64_t first_wrapping_;
   CsvScanner scanner_;
   std::unique_ptr<bool[]> wanted_;
   std::vector<std::string_view> spans_;
@@ -515,9 +539,18 @@ class BlockWriter {
   bool Write(const Block& block) {
     for (const Problem& p : block.problems) {
       const std::string line = std::to_string(line_ + p.line - 1);
-      Complain(p.fatal ? Fill(Tr("line {1}: {2}"), {line, p.text})
-                       : Fill(Tr("line {1}: {2}; row skipped"), {line, p.text}));
-      if (p.fatal) stopped_ = true;
+      switch (p.kind) {
+        case ProblemKind::kSkipped:
+          Complain(Fill(Tr("line {1}: {2}; row skipped"), {line, p.text}));
+          break;
+        case ProblemKind::kWarning:
+          Complain(Fill(Tr("line {1}: {2}"), {line, Tr("warning: ") + p.text}));
+          break;
+        case ProblemKind::kFatal:
+          Complain(Fill(Tr("line {1}: {2}"), {line, p.text}));
+          stopped_ = true;
+          break;
+      }
     }
     if (totals_.first_multiline == 0 && block.totals.first_multiline != 0) {
       totals_.first_multiline = line_ + block.totals.first_multiline - 1;
@@ -529,6 +562,7 @@ class BlockWriter {
     const PriceTotals& t = block.totals;
     totals_.rows += t.rows;
     totals_.multiline_rows += t.multiline_rows;
+    totals_.wrapped += t.wrapped;
     totals_.calls += t.calls;
     totals_.unmatched += t.unmatched;
     totals_.bad_rows += t.bad_rows;

@@ -33,6 +33,7 @@ struct PriceTotals {
   long long calls = 0;           // rows priced
   long long unmatched = 0;
   long long bad_rows = 0;        // rows skipped
+  long long wrapped = 0;         // rows priced whose charged steps wrap (StepsWrap)
   long long per_column_calls[kColumnCount] = {};
   // Sums of the costs written, in hundredths, exact.
   HundredthsSum per_column_hundredths[kColumnCount];
@@ -54,7 +55,8 @@ enum class PriceEnd {
 // standard error with its line number and skipped. Rows are read as
 // CsvScanner::NextRow reads them: a row that a quote would run on past its
 // shape, or past kMaxRecordBytes, is a bad row of its first line alone, and
-// reading goes on at the next line. Memory stays bounded
+// reading goes on at the next line. A row whose charged steps wrap the
+// plug-in's arithmetic is priced as the plug-in prices it, with a warning. Memory stays bounded
 // whatever the input's size. Fills `totals` with what was written.
 PriceEnd PriceRows(const PriceJob& job, std::string_view pending, std::FILE* in, OutputSink& out,
                    PriceTotals& totals);
