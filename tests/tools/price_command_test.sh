@@ -48,6 +48,19 @@ grep -q '^column 1 (.*): 0 calls, total cost 0.00$' "$work/err.txt" ||
 grep -q '^column 2 (.*): 1 call, total cost 6.00$' "$work/err.txt" ||
   fail "equal marks, column 2 summary: $(cat "$work/err.txt")"
 
+# "--" ends the options: a file whose name starts with "-" is priced.
+cp "$src/examples/calls.csv" "$work/-calls.csv"
+(cd "$work" && "$tool" price --settings "$src/examples" -- -calls.csv) >"$work/out.csv" 2>"$work/err.txt"
+[ $? -eq 0 ] && cmp -s "$work/out.csv" "$src/tests/tools/calls.expected.csv" ||
+  fail "price -- -calls.csv: $(cat "$work/err.txt")"
+
+# A bad value is quoted by its first 80 bytes, then "…".
+long=$(printf '%0200d' 0 | tr 0 x)
+printf 'date,start,duration,zone\n%s,08:00:00,61,1.5\n' "$long" |
+  "$tool" price --settings "$src/examples" >"$work/out.csv" 2>"$work/err.txt"
+grep -qx "zonepricer: line 2: bad date \"$(printf '%080d' 0 | tr 0 x)…\"; row skipped" "$work/err.txt" ||
+  fail "a long bad value: $(head -c 400 "$work/err.txt")"
+
 # A price of 1E12 a minute: the total keeps the costs of 10^13 and more, to
 # the last digit.
 mkdir "$work/big"

@@ -62,7 +62,9 @@ std::vector<std::string> LongOptionNames(const CLI::App& command) {
 // What is left over after parsing a command: an option it does not have, or
 // an argument too many.
 bool ReportExtras(const CLI::App& command) {
-  const std::vector<std::string> extras = command.remaining();
+  std::vector<std::string> extras = command.remaining();
+  // "--" ends the options ("price -- -calls.csv"); CLI11 keeps the mark.
+  extras.erase(std::remove(extras.begin(), extras.end(), "--"), extras.end());
   if (extras.empty()) return false;
   const std::string& word = extras.front();
   if (word.size() > 1 && word[0] == '-') {

@@ -15,6 +15,15 @@ std::string ExactDecimal(double value, char separator) {
   return text;
 }
 
+std::string_view TextHead(std::string_view text, std::size_t bytes) {
+  if (text.size() <= bytes) return text;
+  std::size_t cut = bytes;
+  if (IsValidUtf8(text)) {
+    while (cut > 0 && IsUtf8ContinuationByte(text[cut])) --cut;
+  }
+  return text.substr(0, cut);
+}
+
 std::string EscapedSettingsText(std::string_view text) {
   std::string out;
   while (!text.empty()) {

@@ -2,6 +2,7 @@
 // terminal line, its decimals exactly, its keys by name. Pure; any thread.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -16,6 +17,11 @@ std::string EscapedSettingsText(std::string_view text);
 
 // EscapedSettingsText in double quotes.
 std::string QuotedSettingsText(std::string_view text);
+
+// The first `bytes` bytes of `text` (all of it when shorter), backed off to
+// the start of a character when `text` is valid UTF-8, so that no character
+// is shown in half.
+std::string_view TextHead(std::string_view text, std::size_t bytes);
 
 // The shortest decimal that reads back as exactly `value`, with `separator`
 // for the point (1.5, 1,5, 1e+20).
