@@ -335,6 +335,27 @@ TEST_F(PriceFiles, OneThreadAndEightGiveTheSameBytes) {
   EXPECT_NE(one_errors.find("longer than 1048576 bytes; row skipped"), std::string::npos);
 }
 
+// However many threads are asked for, price keeps to a fixed number, says
+// so, and gives the same bytes in the memory of that number.
+TEST_F(PriceFiles, ThousandsOfThreadsAskedKeepTheMemoryBudget) {
+  WriteMixedFile(folder_.File("mixed.csv"));
+  const ProgramRun most =
+      PriceFile(folder_.File("mixed.csv"), Stream{folder_.File("most.csv")}, {"-j", "32"});
+  const ProgramRun asked =
+      PriceFile(folder_.File("mixed.csv"), Stream{folder_.File("asked.csv")}, {"-j", "1024"});
+  EXPECT_EQ(asked.exit_code(), most.exit_code());
+  EXPECT_EQ(asked.errors.rfind(
+                "zonepricer: -j 1024: pricing on 32 threads, the most price keeps in its memory "
+                "budget\n",
+                0),
+            0u)
+      << asked.errors.substr(0, 300);
+  EXPECT_EQ(most.errors.find("memory budget"), std::string::npos);
+  EXPECT_TRUE(SameBytes(folder_.File("most.csv"), folder_.File("asked.csv")));
+  EXPECT_LT(asked.peak_rss_kib, most.peak_rss_kib * 3 / 2 + 8192)
+      << "-j 1024: " << asked.peak_rss_kib << " KiB, -j 32: " << most.peak_rss_kib << " KiB";
+}
+
 // What the peak memory of a run may be, far below the sizes fed in here
 // (40 MiB; more under sanitizers).
 constexpr long kMemoryBoundKiB = ZP_PRICE_MEMORY_BOUND_KIB;

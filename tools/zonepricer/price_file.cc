@@ -1,5 +1,6 @@
 #include "tools/zonepricer/price_file.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -135,7 +136,12 @@ int PriceCallFile(std::FILE* in, CalcPriceFn calc_price, const TTariffParams& pa
                                        dialect, *columns);
   job.calc_price = calc_price;
   job.params = params;
-  job.threads = threads > 0 ? threads : static_cast<int>(std::thread::hardware_concurrency());
+  const int cores = static_cast<int>(std::thread::hardware_concurrency());
+  job.threads = std::clamp(threads > 0 ? threads : cores, 1, kMostPricingThreads);
+  if (threads > kMostPricingThreads) {
+    Complain(Fill(Tr("-j {1}: pricing on {2} threads, the most price keeps in its memory budget"),
+                  {std::to_string(threads), std::to_string(kMostPricingThreads)}));
+  }
   job.show_progress = show_progress;
   job.first_line = line + static_cast<long long>(header.line_breaks) + 1;
 

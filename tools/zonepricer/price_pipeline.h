@@ -15,13 +15,17 @@
 
 namespace zp::tool {
 
+// Pricing threads at most: each keeps two blocks of input and their output
+// in flight, so that this bounds the memory of a run whatever is asked.
+constexpr int kMostPricingThreads = 32;
+
 struct PriceJob {
   CsvDialect dialect;
   CallColumns columns;
   char decimal_mark = '.';           // of the costs written
   CalcPriceFn calc_price = nullptr;  // the plug-in's export; called from every thread
   TTariffParams params{};            // only to tell the columns apart in the totals
-  int threads = 1;                   // 1: everything on the calling thread
+  int threads = 1;  // 1: everything on the calling thread; at most kMostPricingThreads
   bool show_progress = false;        // "priced N calls..." on standard error
   long long first_line = 1;          // the line number the rows begin on
 };
