@@ -19,15 +19,14 @@ void Complete(CheckReport& report, std::string_view text, const TTariffParams& p
   report.params = params;
   for (LoadedKey k : kAllLoadedKeys) report.keys[k] = {readings[k], 0};
   report.day = CutDay(params);
-  const std::vector<IniEntry> entries = ListIniEntries(text);
-  FindKeyLines(entries, report.keys);
+  FindKeyLines(text, report.keys);
   if (!with_warnings) return;
   // What is wrong with the values comes first, in the keys' order; then the
   // lines, in the file's order.
   WarningCollector about_values;
   CheckValues(report, about_values);
   WarningCollector about_lines;
-  CheckLines(entries, report, about_lines);
+  CheckLines(text, report, about_lines);
   about_lines.SortByLine();
   report.warnings = about_values.Take();
   for (CheckWarning& w : about_lines.Take()) report.warnings.push_back(std::move(w));
