@@ -106,7 +106,8 @@ int Print(const std::string& text) {
 std::string ExitStatusTable() {
   return std::string(Tr("Exit status:")) + "\n  0  " + Tr("success") + "\n  1  " +
          Tr("done, with warnings: bad rows skipped, settings problems, check's warnings, a "
-            "negative --duration") +
+            "negative --duration, a duration whose charged steps wrap, a settings file another "
+            "program changed during edit") +
          "\n  2  " +
          Tr("nothing done: a usage error, unreadable input, no plug-in, no dialog for edit, a "
             "settings file check cannot read") +
