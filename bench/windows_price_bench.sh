@@ -6,9 +6,7 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-$root/build-win32-bench}"
 "$root/scripts/setup.sh" windows
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw32.cmake" -DZP_BUILD_TOOLS=OFF \
-  -DZP_BUILD_TESTS=OFF -DZP_BUILD_BENCH=ON >/dev/null
+(cd "$root" && cmake --preset win32-bench -B "$build" >/dev/null)
 cmake --build "$build" --parallel 8 --target ZonePricer dll_price_bench
 export WINEPREFIX="$build/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" WINEARCH=win32
 if [ ! -f "$WINEPREFIX/system.reg" ]; then

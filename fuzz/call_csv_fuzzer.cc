@@ -26,9 +26,9 @@
 
 #include "fuzz/fuzz_check.h"
 #include "tests/support/reference_csv.h"
-#include "tools/zonepricer/call_csv.h"
-#include "tools/zonepricer/cost_text.h"
-#include "tools/zonepricer/csv_reader.h"
+#include "tools/zonepricer/callfile/call_csv.h"
+#include "tools/zonepricer/callfile/cost_text.h"
+#include "tools/zonepricer/callfile/csv_reader.h"
 
 namespace zp::fuzz {
 namespace {

@@ -14,7 +14,7 @@
 #include "platform/platform.h"
 #include "plugin/call_record.h"
 #include "plugin/fpu_guard.h"
-#include "plugin/settings_path.h"
+#include "settings/settings_path.h"
 #include "plugin/tariff_store.h"
 #include "settings/tariff_file.h"
 #include "tariff/calc_call_price.h"
@@ -54,12 +54,11 @@ LoadedFile CurrentLoadedFile() {
   return {UnreadValues, TitlesUtf8};
 }
 
-// Keeps `path` as the file a save writes. A path longer than
-// kMaxSettingsPathBytes is kept as none, with the reason for the save error:
-// cutting it to fit would name some other file.
+// Keeps `path` as the file a save writes; one that does not fit
+// (SettingsPathFits) is kept as none, with the reason for the save error.
 void RememberSavePath(const std::string& path, const LoadedFile& loaded) {
   std::string problem;
-  if (path.size() > kMaxSettingsPathBytes) {
+  if (!SettingsPathFits(path)) {
     problem =
         path + " (the path is longer than " + std::to_string(kMaxSettingsPathBytes) + " bytes)";
   }
@@ -81,7 +80,7 @@ void ForgetUnread(const ColumnValueSet& confirmed) {
 void InitFrom(const char* folder) {
   const std::string path = SettingsFilePath(folder ? folder : "", platform::PathDelimiter());
   TTariffParams loaded{};
-  if (path.size() <= kMaxSettingsPathBytes) {
+  if (SettingsPathFits(path)) {
     const LoadReport report = LoadParamsWithReport(path, loaded);
     RememberSavePath(path, {UnreadColumnValues(report.keys), report.utf8_bom});
   } else {

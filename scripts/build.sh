@@ -6,5 +6,6 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-$root/build}"
 shift || true
 "$root/scripts/setup.sh" linux
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+# The default preset, in the folder asked for.
+(cd "$root" && cmake --preset default -B "$build" "$@" >/dev/null)
 cmake --build "$build" --parallel

@@ -21,10 +21,7 @@ build="$root/build-fuzz"
 # Coverage instrumentation for the whole tree, so that the code under test
 # guides the fuzzer; only the fuzz targets themselves link libFuzzer. The
 # tests, the dialog and the plug-in library are not needed here.
-CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DZP_BUILD_FUZZ=ON -DZP_BUILD_TESTS=OFF -DZP_BUILD_DIALOG=OFF -DZP_BUILD_BENCH=OFF \
-  -DZP_SANITIZE=address,undefined \
-  -DCMAKE_C_FLAGS=-fsanitize=fuzzer-no-link -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link >/dev/null
+(cd "$root" && cmake --preset fuzz >/dev/null)
 cmake --build "$build" --parallel --target "${targets[@]}"
 
 runs="$build/fuzz-runs"

@@ -7,7 +7,6 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$(realpath -m "${1:-$root/build-win32}")"
 "$root/scripts/setup.sh" windows
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw32.cmake" >/dev/null
+(cd "$root" && cmake --preset win32 -B "$build" >/dev/null)
 cmake --build "$build" --parallel --target package
 ls "$build"/ZonePricer-*-win32.zip

@@ -36,7 +36,7 @@ figures '^hostile file:' env LC_ALL=C "$bin/robustness_hostile_files_test"
 figures '^load' env ZP_STRESS_SECONDS=60 "$bin/robustness_load_test"
 
 echo "== load under ThreadSanitizer"
-"$root/scripts/build.sh" "$root/build-tsan" -DZP_SANITIZE=thread -DZP_BUILD_DIALOG=OFF
+(cd "$root" && cmake --preset tsan >/dev/null && cmake --build --preset tsan)
 figures '^load' env ZP_STRESS_SECONDS=60 TSAN_OPTIONS=halt_on_error=1 \
   "$root/build-tsan/bin/robustness_load_test"
 

@@ -10,8 +10,7 @@ shift || true
 
 "$root/scripts/setup.sh" windows
 
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw32.cmake" "$@" >/dev/null
+(cd "$root" && cmake --preset win32 -B "$build" "$@" >/dev/null)
 cmake --build "$build" --parallel
 
 # A Wine prefix of our own, made once per build folder. No Mono or Gecko:

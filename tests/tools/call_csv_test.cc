@@ -1,4 +1,4 @@
-#include "tools/zonepricer/call_csv.h"
+#include "tools/zonepricer/callfile/call_csv.h"
 
 #include <gtest/gtest.h>
 

@@ -13,9 +13,9 @@
 
 #include "settings/text_bytes.h"
 #include "tests/support/temp_folder.h"
-#include "tools/zonepricer/check_command.h"
-#include "tools/zonepricer/check_report.h"
-#include "tools/zonepricer/json_writer.h"
+#include "tools/zonepricer/check/check_command.h"
+#include "tools/zonepricer/check/check_report.h"
+#include "tools/zonepricer/check/json_writer.h"
 
 namespace zp::tool {
 namespace {

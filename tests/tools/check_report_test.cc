@@ -1,4 +1,4 @@
-#include "tools/zonepricer/check_report.h"
+#include "tools/zonepricer/check/check_report.h"
 
 #include <gtest/gtest.h>
 
@@ -14,9 +14,9 @@
 
 #include "settings/tariff_file.h"
 #include "tests/support/temp_folder.h"
-#include "tools/zonepricer/check_command.h"
-#include "tools/zonepricer/name_match.h"
-#include "tools/zonepricer/shown_text.h"
+#include "tools/zonepricer/check/check_command.h"
+#include "tools/zonepricer/check/name_match.h"
+#include "tools/zonepricer/check/shown_text.h"
 
 namespace zp::tool {
 namespace {

@@ -1,6 +1,6 @@
 // The call file reader's pieces: dialect detection, records and fields,
 // field values, and cost text.
-#include "tools/zonepricer/csv_reader.h"
+#include "tools/zonepricer/callfile/csv_reader.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "tools/zonepricer/call_csv.h"
-#include "tools/zonepricer/cost_text.h"
+#include "tools/zonepricer/callfile/call_csv.h"
+#include "tools/zonepricer/callfile/cost_text.h"
 
 namespace zp::tool {
 namespace {

@@ -1,6 +1,6 @@
 // The .mo reader of the Windows tool, against the catalogue msgfmt built
 // from po/ru.po in both byte orders, and against damaged copies of it.
-#include "tools/zonepricer/mo_catalog.h"
+#include "tools/zonepricer/system/mo_catalog.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <iterator>
 #include <string>
 
-#include "tools/zonepricer/messages.h"
+#include "tools/zonepricer/system/messages.h"
 
 namespace zp::tool {
 namespace {

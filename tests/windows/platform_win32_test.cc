@@ -7,7 +7,7 @@
 #include <system_error>
 
 #include "platform/platform.h"
-#include "plugin/settings_path.h"
+#include "settings/settings_path.h"
 #include "tests/windows/win32_test_support.h"
 
 namespace zp::test {

@@ -5,14 +5,14 @@
 #include <sstream>
 
 #include "settings/text_bytes.h"
-#include "tools/zonepricer/check_command.h"
-#include "tools/zonepricer/check_report.h"
+#include "tools/zonepricer/check/check_command.h"
+#include "tools/zonepricer/check/check_report.h"
 #include "tools/zonepricer/commands.h"
 #include "tools/zonepricer/exit_status.h"
-#include "tools/zonepricer/messages.h"
-#include "tools/zonepricer/name_match.h"
-#include "tools/zonepricer/plugin_library.h"
-#include "tools/zonepricer/tool_platform.h"
+#include "tools/zonepricer/system/messages.h"
+#include "tools/zonepricer/check/name_match.h"
+#include "tools/zonepricer/host/plugin_library.h"
+#include "tools/zonepricer/system/tool_platform.h"
 
 namespace zp::tool {
 namespace {

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "tariff/tariff_params.h"
-#include "tools/zonepricer/plugin_library.h"
+#include "tools/zonepricer/host/plugin_library.h"
 
 namespace zp::tool {
 

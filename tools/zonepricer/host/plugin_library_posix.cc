@@ -1,0 +1,50 @@
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include "paramdlg/dialog_module.h"
+#include "tools/zonepricer/system/messages.h"
+#include "tools/zonepricer/host/plugin_library.h"
+#include "tools/zonepricer/system/tool_platform.h"
+
+namespace zp::tool {
+
+std::unique_ptr<PluginLibrary> PluginLibrary::Load(const std::string& path, std::string& error) {
+  // A path without a slash would make dlopen search the library path instead.
+  const std::string file = path.find('/') == std::string::npos ? "./" + path : path;
+  void* handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (handle == nullptr) {
+    error = Fill(Tr("cannot load the plug-in {1}: {2}"), {path, dlerror()});
+    return nullptr;
+  }
+  std::unique_ptr<PluginLibrary> library(new PluginLibrary);
+  library->handle_ = handle;
+  library->CalcPrice = reinterpret_cast<CalcPriceFn>(dlsym(handle, "CalcPrice"));
+  library->SetParams = reinterpret_cast<SetParamsFn>(dlsym(handle, "SetParams"));
+  library->Init = reinterpret_cast<InitFn>(dlsym(handle, "Init"));
+  if (!library->CalcPrice || !library->SetParams || !library->Init) {
+    error = Fill(Tr("the plug-in {1} does not export CalcPrice, SetParams and Init"), {path});
+    return nullptr;
+  }
+  return library;
+}
+
+PluginLibrary::~PluginLibrary() {
+  if (handle_ != nullptr) dlclose(handle_);
+}
+
+std::string PluginFileName() { return "ZonePricer.so"; }
+
+std::string DefaultPluginPath() {
+  const std::string folder = ProgramFolder();
+  if (folder.empty()) return PluginFileName();
+  // Beside the tool in a build folder; in its own folder once installed.
+  const std::string beside = folder + PluginFileName();
+  if (access(beside.c_str(), F_OK) == 0) return beside;
+  return folder + ZP_PLUGIN_DIR_FROM_TOOL "/" + PluginFileName();
+}
+
+std::string NoDialogExplanation() {
+  return Fill(Tr("no display, or {1} is missing next to the plug-in"), {kDialogModuleFileName});
+}
+
+}  // namespace zp::tool

@@ -1,0 +1,37 @@
+// Writing priced blocks: in input order, each with its problems reported
+// under the input's own line numbers, the totals summed as they go.
+#pragma once
+
+#include "tools/zonepricer/price/block.h"
+#include "tools/zonepricer/price/price_pipeline.h"
+#include "tools/zonepricer/price/summary.h"
+#include "tools/zonepricer/system/output_sink.h"
+#include "tools/zonepricer/system/tool_platform.h"
+
+namespace zp::tool {
+
+// Writes priced blocks in order and keeps the totals and the progress line.
+// Used by one thread at a time; `job`, `out`, `totals` and `mapped` must
+// outlive it.
+class BlockWriter {
+ public:
+  BlockWriter(const PriceJob& job, OutputSink& out, PriceTotals& totals, MappedFile* mapped)
+      : job_(job), out_(out), totals_(totals), mapped_(mapped), line_(job.first_line) {}
+
+  // False once the output has failed or the input was refused.
+  bool Write(const Block& block);
+
+  // Ends the progress line, if one was shown.
+  void Finish() { progress_.Finish(); }
+
+ private:
+  const PriceJob& job_;
+  OutputSink& out_;
+  PriceTotals& totals_;
+  MappedFile* mapped_;
+  long long line_;
+  ProgressLine progress_;
+  bool stopped_ = false;
+};
+
+}  // namespace zp::tool

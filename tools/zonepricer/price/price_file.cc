@@ -1,0 +1,170 @@
+#include "tools/zonepricer/price/price_file.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "settings/title_text.h"
+#include "tools/zonepricer/callfile/call_csv.h"
+#include "tools/zonepricer/callfile/cost_text.h"
+#include "tools/zonepricer/callfile/csv_reader.h"
+#include "tools/zonepricer/system/messages.h"
+#include "tools/zonepricer/system/output_sink.h"
+#include "tools/zonepricer/price/price_pipeline.h"
+
+namespace zp::tool {
+namespace {
+
+void PrintSummary(const PriceTotals& s, const TTariffParams& params, bool utf8_file) {
+  const auto count = [](long long n) { return static_cast<unsigned long long>(n); };
+  std::string text =
+      Fill(TrN("{1} call priced", "{1} calls priced", count(s.calls)), {std::to_string(s.calls)}) +
+      ", " +
+      Fill(TrN("{1} matched no column", "{1} matched no column", count(s.unmatched)),
+           {std::to_string(s.unmatched)});
+  if (s.bad_rows > 0) {
+    text += ", " + Fill(TrN("{1} bad row skipped", "{1} bad rows skipped", count(s.bad_rows)),
+                        {std::to_string(s.bad_rows)});
+  }
+  text += "\n";
+  const char* titles[] = {params.Col1label, params.Col2label};
+  for (int c = 0; c < kColumnCount; ++c) {
+    const long long calls = s.per_column_calls[c];
+    text += Fill(Tr("column {1} ({2}, zone mark {3}): "),
+                 {std::to_string(c + 1), TitleToUtf8(titles[c], utf8_file),
+                  FormatCost(params.Area[c].MarkPrice)}) +
+            Fill(TrN("{1} call, total cost {2}", "{1} calls, total cost {2}", count(calls)),
+                 {std::to_string(calls), s.per_column_hundredths[c].Text('.')}) +
+            "\n";
+  }
+  // What came in and what went out, so that no row goes missing unsaid.
+  text += Fill(TrN("{1} row read: {2} priced, {3} skipped", "{1} rows read: {2} priced, {3} skipped",
+                   count(s.rows)),
+               {std::to_string(s.rows), std::to_string(s.calls), std::to_string(s.bad_rows)});
+  if (s.multiline_rows > 0) {
+    text += Fill(TrN("; {1} of them ran over more than one line (the first on line {2})",
+                     "; {1} of them ran over more than one line (the first on line {2})",
+                     count(s.multiline_rows)),
+                 {std::to_string(s.multiline_rows), std::to_string(s.first_multiline)});
+  }
+  if (s.wrapped > 0) {
+    text += Fill(TrN("; {1} priced although its charged steps wrap",
+                     "; {1} priced although their charged steps wrap", count(s.wrapped)),
+                 {std::to_string(s.wrapped)});
+  }
+  text += "\n";
+  WriteText(Stream::kErr, text);
+}
+
+// The decimal mark of a file's zone prices: that of the first row in `rows`
+// (whole rows of the file, after its header) whose zone price has a point or
+// a comma; '.' when none has, and always in a comma-separated file.
+char DetectDecimalMark(std::string_view rows, const CsvDialect& dialect,
+                       const CallColumns& columns) {
+  if (dialect.delimiter == ',' || columns.zone >= columns.count) return '.';
+  const CsvScanner scanner(dialect);
+  const auto wanted = std::make_unique<bool[]>(columns.zone + 1);
+  wanted[columns.zone] = true;
+  std::vector<std::string_view> spans(columns.zone + 1);
+  while (!rows.empty()) {
+    spans[columns.zone] = {};
+    const CsvRecord record =
+        scanner.NextRow(rows, wanted.get(), spans.size(), spans.data(), columns.count, true);
+    rows.remove_prefix(record.size);
+    const std::string_view zone = spans[columns.zone];
+    if (zone.find(',') != std::string_view::npos) return ',';
+    if (zone.find('.') != std::string_view::npos) return '.';
+  }
+  return '.';
+}
+
+}  // namespace
+
+int PriceCallFile(std::FILE* in, CalcPriceFn calc_price, const TTariffParams& params,
+                  bool utf8_file, int threads, bool show_progress) {
+  // The first bytes show the dialect and hold the header; the rest of them
+  // are the first rows.
+  std::string head(kMaxRecordBytes + 2, '\0');
+  head.resize(std::fread(head.data(), 1, head.size(), in));
+  const bool head_is_all = head.size() < kMaxRecordBytes + 2;
+  if (std::ferror(in) != 0) {
+    Complain(Tr("error reading the input"));
+    return 2;
+  }
+  if (head.rfind("\xFF\xFE", 0) == 0 || head.rfind("\xFE\xFF", 0) == 0) {
+    Complain(Tr("the input is UTF-16 text; save it as UTF-8 or Windows-1251"));
+    return 2;
+  }
+  const CsvDialect dialect = DetectDialect(head);
+  const CsvScanner scanner(dialect);
+  std::string_view rest(head);
+  if (dialect.bom) rest.remove_prefix(kUtf8Bom.size());
+  long long line = 1;
+  CsvRecord header;
+  for (;;) {
+    if (rest.empty()) {
+      Complain(Tr("no header line (expected date,start,duration,zone)"));
+      return 2;
+    }
+    header = scanner.Next(rest, nullptr, 0, nullptr);
+    if (header.content.size() > kMaxRecordBytes || (!header.terminated && !head_is_all)) {
+      Complain(Fill(Tr("line {1}: the header is longer than {2} bytes"),
+                    {std::to_string(line), std::to_string(kMaxRecordBytes)}));
+      return 2;
+    }
+    rest.remove_prefix(header.size);
+    if (!header.content.empty()) break;
+    line += static_cast<long long>(header.line_breaks) + 1;
+  }
+  std::string error;
+  const auto columns = ParseHeader(header.content, dialect, error);
+  if (!columns) {
+    Complain(Fill(Tr("line {1}: {2}"), {std::to_string(line), error}));
+    return 2;
+  }
+
+  PriceJob job;
+  job.dialect = dialect;
+  job.columns = *columns;
+  const std::size_t whole =
+      head_is_all ? rest.size() : scanner.LastRowEnd(rest, columns->count);
+  job.decimal_mark = DetectDecimalMark(rest.substr(0, whole == std::string_view::npos ? 0 : whole),
+                                       dialect, *columns);
+  job.calc_price = calc_price;
+  job.params = params;
+  const int cores = static_cast<int>(std::thread::hardware_concurrency());
+  job.threads = std::clamp(threads > 0 ? threads : cores, 1, kMostPricingThreads);
+  if (threads > kMostPricingThreads) {
+    Complain(Fill(Tr("-j {1}: pricing on {2} threads, the most price keeps in its memory budget"),
+                  {std::to_string(threads), std::to_string(kMostPricingThreads)}));
+  }
+  job.show_progress = show_progress;
+  job.first_line = line + static_cast<long long>(header.line_breaks) + 1;
+
+  OutputSink out(Stream::kOut);
+  std::string first(dialect.bom ? kUtf8Bom : std::string_view());
+  first.append(header.content);
+  if (columns->cost >= columns->count) {
+    first.push_back(dialect.delimiter);
+    first.append("cost");
+  }
+  first.append(dialect.line_end_text());
+  out.Write(first);
+
+  PriceTotals totals;
+  const PriceEnd end = PriceRows(job, rest, in, out, totals);
+  if (end == PriceEnd::kWriteFailed || !out.Flush()) return ReportOutputFailure(out);
+  if (end == PriceEnd::kReadFailed) {
+    Complain(Tr("error reading the input"));
+    return 2;
+  }
+  if (end == PriceEnd::kNotText) return 2;
+  PrintSummary(totals, params, utf8_file);
+  return totals.bad_rows > 0 || totals.wrapped > 0 ? 1 : 0;
+}
+
+}  // namespace zp::tool

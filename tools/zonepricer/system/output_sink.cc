@@ -1,0 +1,44 @@
+#include "tools/zonepricer/system/output_sink.h"
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "tools/zonepricer/exit_status.h"
+#include "tools/zonepricer/system/messages.h"
+
+namespace zp::tool {
+
+void Complain(std::string_view message) {
+  WriteText(Stream::kErr, "zonepricer: " + std::string(message) + "\n");
+}
+
+bool OutputSink::Write(std::string_view bytes) {
+  if (error_ != 0) return false;
+  if (bytes.empty()) return true;
+  errno = 0;
+  if (!WriteFileBytes(stream_, bytes)) {
+    error_ = errno != 0 ? errno : EIO;
+    return false;
+  }
+  return true;
+}
+
+bool OutputSink::Flush() {
+  if (error_ != 0) return false;
+  errno = 0;
+  if (!FlushStream(stream_)) {
+    error_ = errno != 0 ? errno : EIO;
+    return false;
+  }
+  return true;
+}
+
+int ReportOutputFailure(const OutputSink& sink) {
+  if (sink.error() != EPIPE) {
+    Complain(Fill(Tr("cannot write the output: {1}"), {std::strerror(sink.error())}));
+  }
+  return kExitOutputFailed;
+}
+
+}  // namespace zp::tool

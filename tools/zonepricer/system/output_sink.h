@@ -1,0 +1,41 @@
+// The tool's two streams: standard output that is checked (a full disk or a
+// closed pipe is noticed at the write that meets it, and the command ends
+// non-zero), and its messages on standard error.
+#pragma once
+
+#include <string_view>
+
+#include "tools/zonepricer/system/tool_platform.h"
+
+namespace zp::tool {
+
+// Writes "zonepricer: <message>" and a line end to standard error, as the
+// tool's own text.
+void Complain(std::string_view message);
+
+// Writes bytes to one stream as WriteFileBytes does (unchanged when
+// redirected). After the first failed write every later write is dropped, and
+// the cause is kept. One thread at a time.
+class OutputSink {
+ public:
+  explicit OutputSink(Stream stream) : stream_(stream) {}
+
+  // False when the bytes could not all be written (now or before).
+  bool Write(std::string_view bytes);
+  // Flushes the stream; false when that or an earlier write failed.
+  bool Flush();
+
+  bool failed() const { return error_ != 0; }
+  int error() const { return error_; }  // errno of the failure, 0 if none
+
+ private:
+  Stream stream_;
+  int error_ = 0;
+};
+
+// For a failed sink: says nothing for a closed pipe (as Unix tools do) and
+// prints "zonepricer: cannot write the output: <cause>" to standard error
+// otherwise; returns kExitOutputFailed either way.
+int ReportOutputFailure(const OutputSink& sink);
+
+}  // namespace zp::tool
