@@ -2,7 +2,7 @@
 # `zonepricer edit` says what became of the settings file: OK and Cancel,
 # with and without another program writing the file while the dialog is
 # open, each a row of the table below. The dialog is a stand-in module next
-# to a copy of the plug-in.
+# to a copy of the plug-in (tests/robustness/confirm_dialog.cc).
 # Usage: edit_outcome_test.sh ZONEPRICER PLUGIN DIALOG SOURCE_DIR
 set -u
 tool="$1"
@@ -29,7 +29,7 @@ row() {
   name="$1" price="$2" overwrite="$3" expected_exit="$4" expected="$5"
   cp "$src/examples/ZonePricer.ini" "$ini"
   (
-    [ "$price" = "-" ] || export ZP_TEST_DIALOG_PRICE1="$price"
+    if [ "$price" = "-" ]; then export ZP_TEST_DIALOG_CANCEL=1; else export ZP_TEST_DIALOG_PRICE1="$price"; fi
     [ "$overwrite" = "-" ] || export ZP_TEST_OVERWRITE="$work/$overwrite" ZP_TEST_SETTINGS_FILE="$ini"
     "$tool" edit --settings "$work/settings" --plugin "$work/bin/ZonePricer.so" \
       >"$work/out" 2>"$work/err"

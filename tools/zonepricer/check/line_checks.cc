@@ -93,6 +93,24 @@ class SectionWalk {
   bool seen_[std::size(kSections)] = {};
 };
 
+// Goes through the lines of `text`, calling on_header(line, walk) for each
+// header, once `walk` has entered its section, and on_key(line, walk) for
+// each key line of the first copy of a section the plug-in reads.
+template <typename OnHeader, typename OnKey>
+void WalkReadSections(std::string_view text, OnHeader on_header, OnKey on_key) {
+  SectionWalk walk;
+  IniLineReader reader(text);
+  IniLine line;
+  while (reader.Next(line)) {
+    if (line.kind == IniLine::Kind::kHeader) {
+      walk.OnHeader(line.name);
+      on_header(line, walk);
+    } else if (line.kind == IniLine::Kind::kKey && walk.first_copy()) {
+      on_key(line, walk);
+    }
+  }
+}
+
 // A file may hold millions of lines: they are read one at a time, twice,
 // and what is kept of them is bounded (the lines of the first copies of the
 // three sections, short lists, and the warnings the collector keeps).
@@ -137,24 +155,22 @@ class LineChecker {
   // The first pass: where each section that is read starts, and the lines
   // of every key the plug-in reads in the copy that is read.
   void FindSectionsAndDuplicates() {
-    SectionWalk walk;
-    IniLineReader reader(text_);
-    IniLine line;
-    while (reader.Next(line)) {
-      if (line.kind == IniLine::Kind::kHeader) {
-        walk.OnHeader(line.name);
-        if (walk.first_copy()) section_lines_[walk.known()] = line.number;
-        continue;
-      }
-      if (line.kind != IniLine::Kind::kKey || !walk.first_copy()) continue;
-      for (LoadedKey k : kAllLoadedKeys) {
-        const KeyReading& r = Reading(k);
-        if (!SameAsciiName(walk.name(), r.section) || !SameAsciiName(line.name, r.key)) continue;
-        KeyLines& lines = key_lines_[k];
-        if (lines.lines.empty()) lines.first_value = line.value;
-        lines.lines.Add(line.number);
-      }
-    }
+    WalkReadSections(
+        text_,
+        [&](const IniLine& header, const SectionWalk& walk) {
+          if (walk.first_copy()) section_lines_[walk.known()] = header.number;
+        },
+        [&](const IniLine& line, const SectionWalk& walk) {
+          for (LoadedKey k : kAllLoadedKeys) {
+            const KeyReading& r = Reading(k);
+            if (!SameAsciiName(walk.name(), r.section) || !SameAsciiName(line.name, r.key)) {
+              continue;
+            }
+            KeyLines& lines = key_lines_[k];
+            if (lines.lines.empty()) lines.first_value = line.value;
+            lines.lines.Add(line.number);
+          }
+        });
   }
 
   bool IsReadKeyName(std::string_view name) const {
@@ -417,26 +433,20 @@ class LineChecker {
 
 void FindKeyLines(std::string_view text, PerLoadedKey<CheckedKey>& keys) {
   bool found[kLoadedKeyCount] = {};
-  SectionWalk walk;
-  IniLineReader reader(text);
-  IniLine line;
-  while (reader.Next(line)) {
-    if (line.kind == IniLine::Kind::kHeader) {
-      walk.OnHeader(line.name);
-      continue;
-    }
-    if (line.kind != IniLine::Kind::kKey || !walk.first_copy()) continue;
-    for (std::size_t i = 0; i < kLoadedKeyCount; ++i) {
-      CheckedKey& k = keys.items[i];
-      if (found[i] || !SameAsciiName(walk.name(), k.reading.section) ||
-          !SameAsciiName(line.name, k.reading.key)) {
-        continue;
-      }
-      // The first line of the key is the one read, with or without a value.
-      found[i] = true;
-      if (line.value) k.line = line.number;
-    }
-  }
+  WalkReadSections(
+      text, [](const IniLine&, const SectionWalk&) {},
+      [&](const IniLine& line, const SectionWalk& walk) {
+        for (std::size_t i = 0; i < kLoadedKeyCount; ++i) {
+          CheckedKey& k = keys.items[i];
+          if (found[i] || !SameAsciiName(walk.name(), k.reading.section) ||
+              !SameAsciiName(line.name, k.reading.key)) {
+            continue;
+          }
+          // The first line of the key is the one read, with or without a value.
+          found[i] = true;
+          if (line.value) k.line = line.number;
+        }
+      });
 }
 
 void CheckLines(std::string_view text, const CheckReport& report, WarningCollector& warnings) {
