@@ -345,19 +345,38 @@ std::size_t CsvRecords::FindStops(const char* from, const char* end) {
 }
 
 std::size_t CsvScanner::LastRowEnd(std::string_view text, std::size_t row_fields) const {
-  if (text.find('"') == std::string_view::npos) {
-    const std::size_t t = text.rfind(dialect_.terminator());
-    return t == std::string_view::npos ? t : t + 1;
+  const char terminator = dialect_.terminator();
+  const char delimiter = dialect_.delimiter;
+  constexpr std::size_t npos = std::string_view::npos;
+  // From quote to quote, as Next reads them: between quotes, outside them,
+  // only line ends matter; a quoted field without a line end inside ends no
+  // row and cuts none. A row whose quotes hold a line end may be cut, and is
+  // read as NextRow reads it.
+  std::size_t last = npos;
+  std::size_t row = 0;  // where the row being read starts
+  std::size_t from = 0, reopen = npos;
+  for (;;) {
+    const std::size_t quote = text.find('"', from);
+    const std::size_t t = text.substr(from, quote == npos ? npos : quote - from).rfind(terminator);
+    if (t != npos) last = row = from + t + 1;
+    if (quote == npos) return last;
+    const bool opens = quote == row || quote == reopen || text[quote - 1] == delimiter ||
+                       text[quote - 1] == terminator;
+    if (!opens) {
+      from = quote + 1;
+      continue;
+    }
+    const std::size_t close = text.find('"', quote + 1);
+    if (close == npos) return last;
+    if (text.substr(quote + 1, close - quote - 1).find(terminator) == npos) {
+      from = reopen = close + 1;
+      continue;
+    }
+    const CsvRecord r = NextRow(text.substr(row), nullptr, 0, nullptr, row_fields, false);
+    if (!r.terminated) return last;
+    last = row = from = row + r.size;
+    reopen = npos;
   }
-  // Where rows end depends on every quote before them: read them all.
-  std::size_t last = std::string_view::npos;
-  for (std::size_t at = 0; at < text.size();) {
-    const CsvRecord row = NextRow(text.substr(at), nullptr, 0, nullptr, row_fields, false);
-    if (!row.terminated) break;
-    at += row.size;
-    last = at;
-  }
-  return last;
 }
 
 std::vector<std::string_view> SplitFields(std::string_view content, char delimiter) {
