@@ -97,10 +97,9 @@ TEST(CsvReader, QuotesOpenAFieldOnlyAtItsStart) {
   const CsvDialect lf{',', LineEnd::kLf, false};
   for (const Case& c : kCases) {
     EXPECT_EQ(Records(c.text, lf), c.records) << c.name;
+    const std::string first_line = c.text.substr(0, c.text.find('\n'));
     std::vector<std::string> split;
-    for (std::string_view f : SplitFields(c.text.substr(0, c.text.find('\n')), ',')) {
-      split.emplace_back(f);
-    }
+    for (std::string_view f : SplitFields(first_line, ',')) split.emplace_back(f);
     if (c.records.size() == 1 && c.records[0].find('|') == std::string::npos) {
       EXPECT_EQ(std::to_string(split.size()), c.records[0].substr(c.records[0].size() - 1))
           << c.name;
