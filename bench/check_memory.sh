@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Peak memory and time of `zonepricer check` (and of `call`, which checks
-# the file too) on large settings files of harmless or mistaken lines, each
-# at two sizes: the ratio of peak memory to the file's size must not grow
-# with the file (and stays within 3), nor the time per megabyte.
+# Peak memory and time of `zonepricer check` on large settings files of
+# harmless or mistaken lines, each at two sizes: the ratio of peak memory to
+# the file's size must not grow with the file (and stays within 3), nor the
+# time per megabyte. (bench/settings_load.sh measures the load that `call`
+# and the plug-in's Init make.)
 #   sections: LINES empty "[section]" lines (default 4,000,000: 40 MB)
 #   distinct: as many sections of distinct names, "[s0]", "[s1]", ...
 #   mistyped: a quarter as many "Pirce1=15" lines in [Area1]
@@ -42,21 +43,14 @@ for kind in sections distinct mistyped keys; do
     write "$kind" "$count"
     folder="$work/$kind-$count"
     bytes=$(stat -c %s "$folder/ZonePricer.ini")
-    for command in check call; do
-      if [ "$command" = check ]; then
-        set -- check --settings "$folder"
-      else
-        set -- call --settings "$folder" --date 45000 --start 0 --duration 60 --zone 1.5
-      fi
-      LC_ALL=C /usr/bin/time -f '%M %e' -o "$work/time" "$build/bin/zonepricer" "$@" \
-        >/dev/null 2>&1 || true
-      read -r peak seconds < <(tail -n 1 "$work/time")
-      mawk -v k="$kind" -v c="$command" -v n="$count" -v b="$bytes" -v p="$peak" -v s="$seconds" \
-        'BEGIN { printf "%-8s %-5s %9d lines, %5.1f MB: peak %7.1f MB, %5.2f x the file; %5.2f s, %6.1f ms a MB\n",
-                 k, c, n, b / 1e6, p * 1024 / 1e6, p * 1024 / b, s, s * 1000 / (b / 1e6) }'
-      worst=$(mawk -v w="$worst" -v r="$(mawk -v p="$peak" -v b="$bytes" 'BEGIN { print p * 1024 / b }')" \
-        'BEGIN { print (r > w ? r : w) }')
-    done
+    LC_ALL=C /usr/bin/time -f '%M %e' -o "$work/time" "$build/bin/zonepricer" check \
+      --settings "$folder" >/dev/null 2>&1 || true
+    read -r peak seconds < <(tail -n 1 "$work/time")
+    mawk -v k="$kind" -v n="$count" -v b="$bytes" -v p="$peak" -v s="$seconds" \
+      'BEGIN { printf "%-8s %9d lines, %5.1f MB: peak %7.1f MB, %5.2f x the file; %5.2f s, %6.1f ms a MB\n",
+               k, n, b / 1e6, p * 1024 / 1e6, p * 1024 / b, s, s * 1000 / (b / 1e6) }'
+    worst=$(mawk -v w="$worst" -v r="$(mawk -v p="$peak" -v b="$bytes" 'BEGIN { print p * 1024 / b }')" \
+      'BEGIN { print (r > w ? r : w) }')
   done
 done
 echo "largest ratio of peak memory to the file's size: $worst"
