@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "plugin/call_record.h"
+#include "tariff/calc_call_price.h"
 #include "tools/zonepricer/callfile/cost_text.h"
 #include "tools/zonepricer/price/wrapped_steps.h"
 #include "tools/zonepricer/system/messages.h"
@@ -160,7 +161,8 @@ bool BlockPricer::ParseRecord(const CsvRecord& record, long long line, Block& bl
   }
   row.zone = call.zone;
   row.wrap_warning = -1;
-  if (call.duration >= first_wrapping_ && ColumnOf(job_.params, call.zone) != 0) [[unlikely]] {
+  if (call.duration >= first_wrapping_ && PricingColumn(job_.params, call.zone) != 0)
+      [[unlikely]] {
     // Taken now, so that the block's problems stay in the order of their lines.
     row.wrap_warning = static_cast<std::ptrdiff_t>(block.problems.size());
     row.duration = call.duration;
@@ -176,7 +178,8 @@ void BlockPricer::WriteRow(const Row& row, Block& block) {
   const double cost = LoadDouble(row.record + TCallRecord::kCallCost);
   std::int64_t hundredths = 0;
   const bool whole = CostHundredths(cost, hundredths);
-  const int column = ColumnOf(job_.params, row.zone);
+  // The plug-in gives just the cost; the tariff says which column it charged.
+  const int column = PricingColumn(job_.params, row.zone);
   auto write_cost = [&](char* out) {
     if (whole) return out + WriteHundredths(hundredths, job_.decimal_mark, out);
     // A cost of 10^13 or more is rare: its total is taken from its text.

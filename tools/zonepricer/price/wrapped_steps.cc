@@ -1,13 +1,12 @@
 #include "tools/zonepricer/price/wrapped_steps.h"
 
+#include "tariff/calc_call_price.h"
 #include "tools/zonepricer/system/messages.h"
 
 namespace zp::tool {
 
 bool StepsWrap(std::int32_t duration, double zone, const TTariffParams& params) {
-  const bool priced =
-      zone != 0 && (zone == params.Area[0].MarkPrice || zone == params.Area[1].MarkPrice);
-  return priced && duration >= FirstWrappingDuration(params.RoundPeriod);
+  return PricingColumn(params, zone) != 0 && duration >= FirstWrappingDuration(params.RoundPeriod);
 }
 
 std::string WrappedStepsText(std::int32_t duration, std::string_view cost) {
