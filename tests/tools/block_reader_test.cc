@@ -118,7 +118,7 @@ std::string ReadFencedFile(const CallFile& file) {
   std::vector<std::unique_ptr<Block>> blocks;
   std::string output;
   long long calls = 0, bad_rows = 0, views = 0;
-  const PriceEnd end = reader.Run(
+  const PriceOutcome end = reader.Run(
       {},
       [&] { return blocks.emplace_back(std::make_unique<Block>()).get(); },
       [&](Block* b) {
@@ -131,7 +131,7 @@ std::string ReadFencedFile(const CallFile& file) {
       });
   std::fclose(in);
   std::string problems;
-  if (end != PriceEnd::kDone) problems += "the reader did not reach the end; ";
+  if (end != PriceOutcome::kDone) problems += "the reader did not reach the end; ";
   if (calls != file.rows) {
     problems += std::to_string(calls) + " calls priced of " + std::to_string(file.rows) + "; ";
   }

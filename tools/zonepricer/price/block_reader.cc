@@ -7,7 +7,7 @@
 
 namespace zp::tool {
 
-PriceEnd BlockReader::Run(std::string_view pending, const std::function<Block*()>& acquire,
+PriceOutcome BlockReader::Run(std::string_view pending, const std::function<Block*()>& acquire,
                           const std::function<bool(Block*)>& dispatch) {
   if (mapped_.data() != nullptr) {
     // Blocks that are views of the file, as long as a whole block and the
@@ -20,26 +20,26 @@ PriceEnd BlockReader::Run(std::string_view pending, const std::function<Block*()
       const std::size_t end = scanner_.LastRowEnd(chunk, row_fields_);
       if (end == std::string_view::npos) break;
       Block* block = acquire();
-      if (block == nullptr) return PriceEnd::kWriteFailed;
+      if (block == nullptr) return PriceOutcome::kWriteFailed;
       block->view = chunk.data();
       block->size = end;
       at += end;
       block->view_end = at;
-      if (!dispatch(block)) return PriceEnd::kWriteFailed;
+      if (!dispatch(block)) return PriceOutcome::kWriteFailed;
     }
     if (at != mapped_at_) {
       pending = {};
-      if (!SeekTo(in_, at)) return PriceEnd::kReadFailed;
+      if (!SeekTo(in_, at)) return PriceOutcome::kReadFailed;
     }
   }
   Block* block = acquire();
-  if (block == nullptr) return PriceEnd::kWriteFailed;
+  if (block == nullptr) return PriceOutcome::kWriteFailed;
   if (!pending.empty()) std::memcpy(block->input(), pending.data(), pending.size());
   block->size = pending.size();
   for (;;) {
     if (!eof_) Fill(*block);
     if (block->size == 0 && !block->after_skipped) {
-      return failed_ ? PriceEnd::kReadFailed : PriceEnd::kDone;
+      return failed_ ? PriceOutcome::kReadFailed : PriceOutcome::kDone;
     }
     const std::string_view text = block->text();
     std::size_t end = eof_ ? text.size() : scanner_.LastRowEnd(text, row_fields_);
@@ -52,9 +52,9 @@ PriceEnd BlockReader::Run(std::string_view pending, const std::function<Block*()
       block->size = end;
       Block* scratch = block;
       if (end > 0 || block->after_skipped) {
-        if (!dispatch(block)) return PriceEnd::kWriteFailed;
+        if (!dispatch(block)) return PriceOutcome::kWriteFailed;
         scratch = acquire();
-        if (scratch == nullptr) return PriceEnd::kWriteFailed;
+        if (scratch == nullptr) return PriceOutcome::kWriteFailed;
       }
       bool not_text = false;
       if (line_end != std::string_view::npos) {
@@ -69,17 +69,17 @@ PriceEnd BlockReader::Run(std::string_view pending, const std::function<Block*()
       scratch->skipped_not_text = not_text;
       if (not_text) {
         dispatch(scratch);
-        return PriceEnd::kNotText;
+        return PriceOutcome::kNotText;
       }
       block = scratch;
       continue;
     }
     Block* next = acquire();
-    if (next == nullptr) return PriceEnd::kWriteFailed;
+    if (next == nullptr) return PriceOutcome::kWriteFailed;
     std::memcpy(next->input(), text.data() + end, tail);
     next->size = tail;
     block->size = end;
-    if (!dispatch(block)) return PriceEnd::kWriteFailed;
+    if (!dispatch(block)) return PriceOutcome::kWriteFailed;
     block = next;
   }
 }

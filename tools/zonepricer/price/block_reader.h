@@ -36,7 +36,7 @@ class BlockReader {
   // begins on the next line.
   // kDone at the end of the input; kReadFailed, kNotText (an overlong record
   // holding NUL bytes), or kWriteFailed when `acquire` or `dispatch` stops it.
-  PriceEnd Run(std::string_view pending, const std::function<Block*()>& acquire,
+  PriceOutcome Run(std::string_view pending, const std::function<Block*()>& acquire,
                const std::function<bool(Block*)>& dispatch);
 
  private:

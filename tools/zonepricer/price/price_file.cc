@@ -156,13 +156,13 @@ int PriceCallFile(std::FILE* in, CalcPriceFn calc_price, const TTariffParams& pa
   out.Write(first);
 
   PriceTotals totals;
-  const PriceEnd end = PriceRows(job, rest, in, out, totals);
-  if (end == PriceEnd::kWriteFailed || !out.Flush()) return ReportOutputFailure(out);
-  if (end == PriceEnd::kReadFailed) {
+  const PriceOutcome end = PriceRows(job, rest, in, out, totals);
+  if (end == PriceOutcome::kWriteFailed || !out.Flush()) return ReportOutputFailure(out);
+  if (end == PriceOutcome::kReadFailed) {
     Complain(Tr("error reading the input"));
     return 2;
   }
-  if (end == PriceEnd::kNotText) return 2;
+  if (end == PriceOutcome::kNotText) return 2;
   PrintSummary(totals, params, utf8_file);
   return totals.bad_rows > 0 || totals.wrapped > 0 ? 1 : 0;
 }

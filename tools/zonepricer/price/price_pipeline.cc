@@ -21,7 +21,7 @@
 namespace zp::tool {
 namespace {
 
-PriceEnd RunOnOneThread(const PriceJob& job, BlockReader& reader, std::string_view pending,
+PriceOutcome RunOnOneThread(const PriceJob& job, BlockReader& reader, std::string_view pending,
                         BlockWriter& writer) {
   // One block being filled, one carrying its unfinished record.
   Block blocks[2];
@@ -47,7 +47,7 @@ PriceEnd RunOnOneThread(const PriceJob& job, BlockReader& reader, std::string_vi
 // writer on their own. Blocks circulate: free, filled, priced, written, free;
 // their number bounds the memory. Two per pricer, so that one that is slow
 // to be scheduled does not starve the others while the writer waits for it.
-PriceEnd RunOnThreads(const PriceJob& job, BlockReader& reader, std::string_view pending,
+PriceOutcome RunOnThreads(const PriceJob& job, BlockReader& reader, std::string_view pending,
                       BlockWriter& writer) {
   const std::size_t count = static_cast<std::size_t>(job.threads) * 2 + 4;
   std::vector<std::unique_ptr<Block>> blocks;
@@ -110,7 +110,7 @@ PriceEnd RunOnThreads(const PriceJob& job, BlockReader& reader, std::string_view
     }
   });
 
-  const PriceEnd end = reader.Run(
+  const PriceOutcome end = reader.Run(
       pending,
       [&]() -> Block* {
         std::unique_lock lock(mutex);
@@ -146,7 +146,7 @@ PriceEnd RunOnThreads(const PriceJob& job, BlockReader& reader, std::string_view
 
 }  // namespace
 
-PriceEnd PriceRows(const PriceJob& job, std::string_view pending, std::FILE* in, OutputSink& out,
+PriceOutcome PriceRows(const PriceJob& job, std::string_view pending, std::FILE* in, OutputSink& out,
                    PriceTotals& totals) {
   const CsvScanner scanner(job.dialect);
   // A regular file is mapped where its pending bytes can be found in it, past
@@ -165,10 +165,10 @@ PriceEnd PriceRows(const PriceJob& job, std::string_view pending, std::FILE* in,
                                  : std::string_view(),
                      mapped_at, job.columns.count);
   BlockWriter writer(job, out, totals, &mapped);
-  PriceEnd end = job.threads <= 1 ? RunOnOneThread(job, reader, pending, writer)
+  PriceOutcome end = job.threads <= 1 ? RunOnOneThread(job, reader, pending, writer)
                                   : RunOnThreads(job, reader, pending, writer);
   writer.Finish();
-  if (out.failed()) end = PriceEnd::kWriteFailed;
+  if (out.failed()) end = PriceOutcome::kWriteFailed;
   return end;
 }
 

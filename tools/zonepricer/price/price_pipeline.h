@@ -30,7 +30,7 @@ struct PriceJob {
   long long first_line = 1;          // the line number the rows begin on
 };
 
-enum class PriceEnd {
+enum class PriceOutcome {
   kDone,         // the whole input was read
   kReadFailed,   // reading the input failed
   kWriteFailed,  // `out` failed (its cause is in `out`)
@@ -50,7 +50,7 @@ enum class PriceEnd {
 // plug-in's arithmetic is priced as the plug-in prices it, with a warning.
 // Memory stays bounded whatever the input's size. Fills `totals` with what
 // was written.
-PriceEnd PriceRows(const PriceJob& job, std::string_view pending, std::FILE* in, OutputSink& out,
+PriceOutcome PriceRows(const PriceJob& job, std::string_view pending, std::FILE* in, OutputSink& out,
                    PriceTotals& totals);
 
 }  // namespace zp::tool
