@@ -103,7 +103,7 @@ TEST(MoCatalog, RejectsWhatIsNoCatalogue) {
   }
 }
 
-TEST(Fill, NumberedPlaceholders) {
+TEST(FormatMessageText, NumberedPlaceholders) {
   struct Row {
     const char* name;
     const char* text;
@@ -118,8 +118,8 @@ TEST(Fill, NumberedPlaceholders) {
       {"unclosed", "{1", "{1"},
       {"a value that looks like one", "{1}", "a"},
   };
-  for (const Row& r : rows) EXPECT_EQ(Fill(r.text, {"a", "b"}), r.expected) << r.name;
-  EXPECT_EQ(Fill("{1}", {"{2}", "x"}), "{2}") << "values are not filled again";
+  for (const Row& r : rows) EXPECT_EQ(FormatMessageText(r.text, {"a", "b"}), r.expected) << r.name;
+  EXPECT_EQ(FormatMessageText("{1}", {"{2}", "x"}), "{2}") << "values are not filled again";
 }
 
 }  // namespace

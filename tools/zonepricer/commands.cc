@@ -76,7 +76,7 @@ CheckReport ReportSettingsProblems(const std::string& system_folder,
   const std::size_t more = report.warnings.size() - shown;
   if (more > 0) {
     text += "zonepricer: " +
-            Fill(TrN("and {1} more; run zonepricer check --settings {2}",
+            FormatMessageText(TrN("and {1} more; run zonepricer check --settings {2}",
                      "and {1} more; run zonepricer check --settings {2}", more),
                  {std::to_string(more), typed_folder}) +
             "\n";
@@ -135,7 +135,7 @@ std::optional<std::string> SettingsFolderForInit(const std::string& typed) {
     if (const auto parent = FolderOfSettingsFile(typed)) {
       folder = *parent;
     } else if (KindOfPath(typed) == PathKind::kOther) {
-      Complain(Fill(Tr("bad --settings \"{1}\": it names a file; expected the folder of "
+      Complain(FormatMessageText(Tr("bad --settings \"{1}\": it names a file; expected the folder of "
                        "ZonePricer.ini (or ZonePricer.ini itself)"),
                     {typed}));
       return std::nullopt;
@@ -143,7 +143,7 @@ std::optional<std::string> SettingsFolderForInit(const std::string& typed) {
   }
   auto system_folder = SystemPath(folder);
   if (!system_folder) {
-    Complain(Fill(Tr("the folder {1} cannot be passed to the plug-in: its name has letters the "
+    Complain(FormatMessageText(Tr("the folder {1} cannot be passed to the plug-in: its name has letters the "
                      "system's code page lacks"),
                   {folder}));
   }
@@ -161,7 +161,7 @@ int RunPrice(const PluginOptions& options, const std::string& input, int threads
   if (!input.empty() && input != "-") {
     owned.reset(OpenForReading(input));
     if (!owned) {
-      Complain(Fill(Tr("cannot open {1}: {2}"), {input, std::strerror(errno)}));
+      Complain(FormatMessageText(Tr("cannot open {1}: {2}"), {input, std::strerror(errno)}));
       return 2;
     }
     in = owned.get();
@@ -195,7 +195,7 @@ int RunCall(const PluginOptions& options, const OneCall& text) {
   for (const auto& check : checks) {
     if (!check.ok) {
       Complain(
-          Fill(Tr("bad {1} \"{2}\": expected {3}"), {check.name, check.value, check.expected}));
+          FormatMessageText(Tr("bad {1} \"{2}\": expected {3}"), {check.name, check.value, check.expected}));
       return kExitNothingDone;
     }
   }
@@ -215,7 +215,7 @@ int RunCall(const PluginOptions& options, const OneCall& text) {
   }
   if (call.duration < 0) {
     // The plug-in prices it as it prices any other: say what that gives.
-    Complain(Fill(Tr("warning: the duration {1} is negative; the plug-in prices it all the same, "
+    Complain(FormatMessageText(Tr("warning: the duration {1} is negative; the plug-in prices it all the same, "
                      "at {2}"),
                   {std::to_string(call.duration), cost}));
     status = kExitWarnings;
@@ -254,7 +254,7 @@ int RunEdit(const PluginOptions& options) {
           Tr("{1} was changed by another program while the dialog was open, and does not hold the "
              "tariff in force."),
       };
-      const std::string said = Fill(texts[static_cast<int>(outcome)], {ShownPath(path)});
+      const std::string said = FormatMessageText(texts[static_cast<int>(outcome)], {ShownPath(path)});
       if (!WriteText(Stream::kOut, said + "\n") || !FlushStream(Stream::kOut)) {
         Complain(Tr("cannot write the output"));
         return kExitOutputFailed;
@@ -264,7 +264,7 @@ int RunEdit(const PluginOptions& options) {
                  : kExitSuccess;
     }
     case 1:
-      Complain(Fill(Tr("the parameters dialog could not be shown ({1}); nothing changed"),
+      Complain(FormatMessageText(Tr("the parameters dialog could not be shown ({1}); nothing changed"),
                     {NoDialogExplanation()}));
       return kExitNothingDone;
     default:

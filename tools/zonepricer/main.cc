@@ -44,9 +44,9 @@ std::optional<std::string> Closest(const std::string& word, const std::vector<st
 std::string WithSuggestion(std::string message, const std::string& word,
                            const std::vector<std::string>& known, const std::string& help) {
   if (const auto meant = Closest(word, known)) {
-    message += Fill(Tr("; did you mean \"{1}\"?"), {*meant});
+    message += FormatMessageText(Tr("; did you mean \"{1}\"?"), {*meant});
   } else {
-    message += Fill(Tr(" (see {1})"), {help});
+    message += FormatMessageText(Tr(" (see {1})"), {help});
   }
   return message;
 }
@@ -70,10 +70,10 @@ bool ReportExtras(const CLI::App& command) {
   if (word.size() > 1 && word[0] == '-') {
     const std::string name = word.substr(0, word.find('='));
     UsageError(
-        WithSuggestion(Fill(Tr("unknown option \"{1}\" for {2}"), {name, command.get_name()}), name,
+        WithSuggestion(FormatMessageText(Tr("unknown option \"{1}\" for {2}"), {name, command.get_name()}), name,
                        LongOptionNames(command), "zonepricer " + command.get_name() + " --help"));
   } else {
-    UsageError(Fill(Tr("unexpected argument \"{1}\" for {2}"), {word, command.get_name()}));
+    UsageError(FormatMessageText(Tr("unexpected argument \"{1}\" for {2}"), {word, command.get_name()}));
   }
   return true;
 }
@@ -87,7 +87,7 @@ struct Required {
 bool ReportMissing(const CLI::App& command, std::initializer_list<Required> options) {
   for (const Required& r : options) {
     if (!r.value->empty()) continue;
-    UsageError(Fill(Tr("{1} needs {2} {3}"), {command.get_name(), r.name, r.form}));
+    UsageError(FormatMessageText(Tr("{1} needs {2} {3}"), {command.get_name(), r.name, r.form}));
     return true;
   }
   return false;
@@ -164,7 +164,7 @@ int Run(const std::vector<std::string>& arguments) {
         ->type_name(Tr("DIR"));
     command
         ->add_option("--plugin", options.plugin_path,
-                     Fill(Tr("The plug-in library (default: {1} next to this program, or where it "
+                     FormatMessageText(Tr("The plug-in library (default: {1} next to this program, or where it "
                              "is installed)"),
                           {PluginFileName()}))
         ->type_name(Tr("FILE"));
@@ -226,17 +226,17 @@ int Run(const std::vector<std::string>& arguments) {
   const std::string command_list = "price, call, edit, check";
   if (arguments.size() < 2) {
     UsageError(
-        Fill(Tr("no command given: expected one of {1} (see zonepricer --help)"), {command_list}));
+        FormatMessageText(Tr("no command given: expected one of {1} (see zonepricer --help)"), {command_list}));
     return kExitNothingDone;
   }
   const std::string& first = arguments[1];
   const bool is_flag = first == "-h" || first == "--help" || first == "--version";
   if (!is_flag && std::find(commands.begin(), commands.end(), first) == commands.end()) {
     if (first.size() > 1 && first[0] == '-') {
-      UsageError(Fill(Tr("unknown option \"{1}\": expected a command first, one of {2}"),
+      UsageError(FormatMessageText(Tr("unknown option \"{1}\": expected a command first, one of {2}"),
                       {first, command_list}));
     } else {
-      UsageError(WithSuggestion(Fill(Tr("unknown command \"{1}\""), {first}), first, commands,
+      UsageError(WithSuggestion(FormatMessageText(Tr("unknown command \"{1}\""), {first}), first, commands,
                                 "zonepricer --help"));
     }
     return kExitNothingDone;
@@ -253,11 +253,11 @@ int Run(const std::vector<std::string>& arguments) {
   } catch (const CLI::ArgumentMismatch& e) {
     // An option without its value, or given twice; CLI11 names it first.
     const std::string what = e.what();
-    UsageError(Fill(Tr("{1} takes exactly one value (see zonepricer --help)"),
+    UsageError(FormatMessageText(Tr("{1} takes exactly one value (see zonepricer --help)"),
                     {what.substr(0, what.find(':'))}));
     return kExitNothingDone;
   } catch (const CLI::ParseError& e) {
-    UsageError(Fill(Tr("{1} (see zonepricer --help)"), {e.what()}));
+    UsageError(FormatMessageText(Tr("{1} (see zonepricer --help)"), {e.what()}));
     return kExitNothingDone;
   }
   if (ReportExtras(app)) return kExitNothingDone;
@@ -267,7 +267,7 @@ int Run(const std::vector<std::string>& arguments) {
       return kExitNothingDone;
     }
     if (!check_format.empty() && check_format != "text" && check_format != "json") {
-      UsageError(Fill(Tr("bad --format \"{1}\": expected text or json"), {check_format}));
+      UsageError(FormatMessageText(Tr("bad --format \"{1}\": expected text or json"), {check_format}));
       return kExitNothingDone;
     }
     const auto folder = SettingsFolderForInit(check_folder);

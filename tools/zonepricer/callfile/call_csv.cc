@@ -144,7 +144,7 @@ std::optional<CallColumns> ParseHeader(std::string_view record, const CsvDialect
       }
     }
     if (!found && w < 4) {
-      error = Fill(Tr("the header has no \"{1}\" column (expected date,start,duration,zone)"),
+      error = FormatMessageText(Tr("the header has no \"{1}\" column (expected date,start,duration,zone)"),
                    {wanted[w]});
       return std::nullopt;
     }
@@ -257,7 +257,7 @@ bool ReadCallValues(const std::string_view (&values)[4], bool decimal_comma, Zon
                     std::string& error, ValueBytes bytes, CallFields& call) {
   auto fail = [&](const char* what, std::string_view text) {
     const std::string_view head = TextHead(text, kQuotedValueBytes);
-    error = Fill(Tr("bad {1} \"{2}\""),
+    error = FormatMessageText(Tr("bad {1} \"{2}\""),
                  {what, head.size() < text.size() ? std::string(head) + "…" : std::string(head)});
     return false;
   };
@@ -321,7 +321,7 @@ std::optional<CallFields> ParseRow(std::string_view line, const CallColumns& col
                                    std::string& error) {
   const auto fields = SplitFields(DropCarriageReturn(line), ',');
   if (fields.size() != columns.count) {
-    error = Fill(TrN("expected {1} field, found {2}", "expected {1} fields, found {2}",
+    error = FormatMessageText(TrN("expected {1} field, found {2}", "expected {1} fields, found {2}",
                      columns.count),
                  {std::to_string(columns.count), std::to_string(fields.size())});
     return std::nullopt;

@@ -27,7 +27,7 @@ std::string StatusExplanation(SettingsFileStatus status) {
     case SettingsFileStatus::kUnreadable:
       return Tr("exists but cannot be read (not a regular file, no permission, or too large)");
     case SettingsFileStatus::kPathTooLong:
-      return Fill(Tr("the path is longer than {1} bytes, so the plug-in reads no file"),
+      return FormatMessageText(Tr("the path is longer than {1} bytes, so the plug-in reads no file"),
                   {std::to_string(kMaxSettingsPathBytes)});
   }
   return "";
@@ -84,7 +84,7 @@ std::string ShownValue(const KeyValue& value, char separator, bool utf8_file) {
 }
 
 std::string LinePart(std::size_t line) {
-  return line == 0 ? std::string() : Fill(Tr(" (line {1})"), {std::to_string(line)});
+  return line == 0 ? std::string() : FormatMessageText(Tr(" (line {1})"), {std::to_string(line)});
 }
 
 std::string Source(const CheckedKey& k, char separator) {
@@ -95,9 +95,9 @@ std::string Source(const CheckedKey& k, char separator) {
     case KeyOutcome::kMissing:
       return Tr("missing: the default");
     case KeyOutcome::kUnreadable:
-      return Fill(Tr("unreadable {1}{2}: the default"), {ShownText(*r.found), LinePart(k.line)});
+      return FormatMessageText(Tr("unreadable {1}{2}: the default"), {ShownText(*r.found), LinePart(k.line)});
     case KeyOutcome::kReplaced:
-      return Fill(Tr("replaced: {1}{2} is not above 0, so {3}"),
+      return FormatMessageText(Tr("replaced: {1}{2} is not above 0, so {3}"),
                   {ShownText(*r.found), LinePart(k.line), ShownValue(r.used, separator, false)});
   }
   return "";
@@ -127,7 +127,7 @@ void AppendDayTable(const CheckReport& report, std::string& out) {
        {ExactDecimal(p.Area[0].MarkPrice, sep), ExactDecimal(p.Area[1].MarkPrice, sep)}});
   for (int period = 0; period < kPeriodCount; ++period) {
     rows.push_back(
-        {Fill(Tr("Period {1}"), {std::to_string(period + 1)}),
+        {FormatMessageText(Tr("Period {1}"), {std::to_string(period + 1)}),
          HoursText(report.day[period]),
          {ExactDecimal(p.Area[0].Price[period], sep), ExactDecimal(p.Area[1].Price[period], sep)}});
   }
@@ -137,13 +137,13 @@ void AppendDayTable(const CheckReport& report, std::string& out) {
   if (const std::size_t n = report.holidays.calendar.HolidayCount(); n > 0) {
     rows.push_back(
         {Tr("Holidays"),
-         Fill(TrN("{1} date of [Holidays]", "{1} dates of [Holidays]", n), {std::to_string(n)}),
+         FormatMessageText(TrN("{1} date of [Holidays]", "{1} dates of [Holidays]", n), {std::to_string(n)}),
          {ExactDecimal(p.Area[0].PriceWE, sep), ExactDecimal(p.Area[1].PriceWE, sep)}});
   }
   if (const std::size_t n = report.holidays.calendar.WorkdayCount(); n > 0) {
     rows.push_back(
         {Tr("Workdays"),
-         Fill(TrN("{1} moved date: the periods' prices", "{1} moved dates: the periods' prices", n),
+         FormatMessageText(TrN("{1} moved date: the periods' prices", "{1} moved dates: the periods' prices", n),
               {std::to_string(n)}),
          {"", ""}});
   }
@@ -168,7 +168,7 @@ void AppendDayTable(const CheckReport& report, std::string& out) {
 // The weekday of `item` in `year`, and whether it is a weekend day anyway.
 std::string WeekdayOfItem(const HolidayItem& item, std::int64_t year) {
   const std::optional<std::int64_t> day = DayOfItemIn(item, year);
-  if (!day) return Fill(Tr("none in {1}, not a leap year"), {std::to_string(year)});
+  if (!day) return FormatMessageText(Tr("none in {1}, not a leap year"), {std::to_string(year)});
   const int weekday = WeekdayOf(*day);
   std::string text = WeekdayText(weekday);
   if (item.kind == HolidayKind::kHoliday && weekday >= 5) text += Tr(", a weekend day anyway");
@@ -181,10 +181,10 @@ void AppendCalendar(const CheckReport& report, std::string& out) {
   const THolidayCalendar& calendar = report.holidays.calendar;
   const std::size_t holidays = calendar.HolidayCount();
   const std::size_t workdays = calendar.WorkdayCount();
-  out += Fill(
+  out += FormatMessageText(
       Tr("Calendar ([Holidays]): {1}, {2}"),
-      {Fill(TrN("{1} holiday", "{1} holidays", holidays), {std::to_string(holidays)}),
-       Fill(TrN("{1} moved workday", "{1} moved workdays", workdays), {std::to_string(workdays)})});
+      {FormatMessageText(TrN("{1} holiday", "{1} holidays", holidays), {std::to_string(holidays)}),
+       FormatMessageText(TrN("{1} moved workday", "{1} moved workdays", workdays), {std::to_string(workdays)})});
   out += "\n";
   std::size_t kind_width = 0;
   for (const char* kind : {Tr("holiday"), Tr("workday")}) {
@@ -196,16 +196,16 @@ void AppendCalendar(const CheckReport& report, std::string& out) {
         "  " +
         PadRight(item.kind == HolidayKind::kHoliday ? Tr("holiday") : Tr("workday"), kind_width);
     line += "  " + PadRight(item.text, 10) + "  " +
-            PadRight(Fill(Tr("line {1}"), {std::to_string(HolidayItemLine(report, item))}), 9) +
+            PadRight(FormatMessageText(Tr("line {1}"), {std::to_string(HolidayItemLine(report, item))}), 9) +
             "  ";
     if (item.date.Year != 0) {
       line += WeekdayOfItem(item, item.date.Year);
     } else {
       const auto in_year = [&](std::int64_t year) {
         if (!DayOfItemIn(item, year)) return WeekdayOfItem(item, year);
-        return Fill(Tr("{1}: {2}"), {std::to_string(year), WeekdayOfItem(item, year)});
+        return FormatMessageText(Tr("{1}: {2}"), {std::to_string(year), WeekdayOfItem(item, year)});
       };
-      line += Fill(Tr("every year; {1}; {2}"),
+      line += FormatMessageText(Tr("every year; {1}; {2}"),
                    {in_year(report.this_year), in_year(report.this_year + 1)});
     }
     out += line + "\n";
@@ -222,9 +222,9 @@ std::string FormatCheckWarning(const CheckWarning& warning) {
 std::string FormatCheckText(const CheckReport& report) {
   std::string out;
   if (!report.path.empty()) {
-    out += Fill(Tr("Settings file: {1}"), {report.path});
+    out += FormatMessageText(Tr("Settings file: {1}"), {report.path});
     if (report.file != SettingsFileStatus::kOk) {
-      out += Fill(Tr(" ({1}; the plug-in uses every default)"), {StatusExplanation(report.file)});
+      out += FormatMessageText(Tr(" ({1}; the plug-in uses every default)"), {StatusExplanation(report.file)});
     }
     out += "\n";
   }
@@ -233,13 +233,13 @@ std::string FormatCheckText(const CheckReport& report) {
         std::any_of(report.warnings.begin(), report.warnings.end(), [](const CheckWarning& w) {
           return w.kind == CheckWarningKind::kUtf16WithoutMark;
         });
-    out += Fill(unmarked_utf16 ? Tr("Encoding: {2} ({1}), but it looks like UTF-16 without a "
+    out += FormatMessageText(unmarked_utf16 ? Tr("Encoding: {2} ({1}), but it looks like UTF-16 without a "
                                     "byte-order mark: the plug-in reads no key from it.")
                                : Tr("Encoding: {2} ({1}); the plug-in reads it."),
                 {EncodingDescription(report.encoding), FileEncodingName(report.encoding)});
     out += "\n";
   }
-  out += Fill(Tr("Decimals are read with '{1}' as the decimal separator."),
+  out += FormatMessageText(Tr("Decimals are read with '{1}' as the decimal separator."),
               {std::string(1, report.separator)});
   out += "\n\n";
 
@@ -280,7 +280,7 @@ std::string FormatCheckText(const CheckReport& report) {
 
 std::string UnreadSettingsMessage(const CheckReport& report) {
   if (report.file == SettingsFileStatus::kOk) return {};
-  return Fill(Tr("{1}: {2}; the plug-in uses every default, so every call costs 0"),
+  return FormatMessageText(Tr("{1}: {2}; the plug-in uses every default, so every call costs 0"),
               {report.path, StatusExplanation(report.file)});
 }
 

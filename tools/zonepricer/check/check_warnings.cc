@@ -32,7 +32,7 @@ std::vector<CheckWarning> WarningCollector::Take() {
     }
     kept_.insert(kept_.begin() + static_cast<std::ptrdiff_t>(last) + 1,
                  {static_cast<CheckWarningKind>(kind), std::string(), 0,
-                  Fill(TrN("and {1} more like this", "and {1} more like this",
+                  FormatMessageText(TrN("and {1} more like this", "and {1} more like this",
                            found_[kind] - kMaxWarningsPerKind),
                        {std::to_string(found_[kind] - kMaxWarningsPerKind)})});
   }

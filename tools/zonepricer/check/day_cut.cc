@@ -84,7 +84,7 @@ std::string DescribeDayCut(const DayCut& day) {
   std::string out;
   for (int p = 0; p < kPeriodCount; ++p) {
     if (p > 0) out += ", ";
-    out += Fill(Tr("period {1} "), {std::to_string(p + 1)});
+    out += FormatMessageText(Tr("period {1} "), {std::to_string(p + 1)});
     if (day[p].empty()) out += Tr("never");
     for (std::size_t r = 0; r < day[p].size(); ++r) {
       if (r > 0) out += Tr(" and ");

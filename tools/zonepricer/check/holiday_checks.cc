@@ -25,7 +25,7 @@ std::string Reason(HolidayItemProblem problem) {
     case HolidayItemProblem::kNoSuchDate:
       return Tr("there is no such day");
     case HolidayItemProblem::kYearOutOfRange:
-      return Fill(Tr("the year must lie in {1}..{2}"),
+      return FormatMessageText(Tr("the year must lie in {1}..{2}"),
                   {std::to_string(kCalendarFirstYear), std::to_string(kCalendarLastYear)});
     case HolidayItemProblem::kNeedsYear:
       return Tr("a moved workday needs its year, DD.MM.YYYY");
@@ -115,7 +115,7 @@ void CheckHolidays(const std::vector<IniEntry>& entries, const CheckReport& repo
     const std::string shown = QuotedSettingsText(item.text);
     if (item.problem != HolidayItemProblem::kNone) {
       warnings.Warn(CheckWarningKind::kHolidayUnreadable, HolidayKeyName(item), line,
-                    Fill(Tr("{1} is no date: {2}; it is left out of the calendar"),
+                    FormatMessageText(Tr("{1} is no date: {2}; it is left out of the calendar"),
                          {shown, Reason(item.problem)}));
       continue;
     }
@@ -124,7 +124,7 @@ void CheckHolidays(const std::vector<IniEntry>& entries, const CheckReport& repo
     const int weekday = WeekdayOf(day);
     if (weekday < 5) {
       warnings.Warn(CheckWarningKind::kWorkdayOnWeekday, HolidayKeyName(item), line,
-                    Fill(Tr("{1} is a {2}, a working day anyway: it changes nothing"),
+                    FormatMessageText(Tr("{1} is a {2}, a working day anyway: it changes nothing"),
                          {shown, WeekdayText(weekday)}));
     }
     const auto holiday = std::find_if(items.begin(), items.end(), [&](const HolidayItem& h) {
@@ -134,7 +134,7 @@ void CheckHolidays(const std::vector<IniEntry>& entries, const CheckReport& repo
     if (holiday != items.end()) {
       warnings.Warn(
           CheckWarningKind::kHolidayAndWorkday, HolidayKeyName(item), line,
-          Fill(Tr("{1} is also a holiday ({2} in {3}); the workday wins: calls that day are "
+          FormatMessageText(Tr("{1} is also a holiday ({2} in {3}); the workday wins: calls that day are "
                   "priced as on a weekday"),
                {shown, QuotedSettingsText(holiday->text), HolidayKeyName(*holiday)}));
     }
@@ -150,7 +150,7 @@ void CheckHolidays(const std::vector<IniEntry>& entries, const CheckReport& repo
         std::any_of(report.holidays.keys.begin(), report.holidays.keys.end(),
                     [&](const std::string& key) { return SameAsciiName(key, e.key); });
     const std::string subject =
-        Fill(Tr("{1} in [{2}]"), {QuotedSettingsText(e.key), std::string(kHolidaysSection)});
+        FormatMessageText(Tr("{1} in [{2}]"), {QuotedSettingsText(e.key), std::string(kHolidaysSection)});
     if (read && e.is_read) continue;
     if (read) {
       std::size_t first = 0;
@@ -158,7 +158,7 @@ void CheckHolidays(const std::vector<IniEntry>& entries, const CheckReport& repo
         if (InHolidays(f) && f.is_read && SameAsciiName(f.key, e.key)) first = f.line;
       }
       warnings.Warn(CheckWarningKind::kDuplicateKey, subject, e.line,
-                    Fill(Tr("appears again (first at line {1}); only the first is read"),
+                    FormatMessageText(Tr("appears again (first at line {1}); only the first is read"),
                          {std::to_string(first)}));
       continue;
     }
@@ -171,7 +171,7 @@ void CheckHolidays(const std::vector<IniEntry>& entries, const CheckReport& repo
     } else if (IsNumberedDaysKey(e.key)) {
       const std::string missing = std::string(kHolidaysKey) + std::to_string(numbered + 1);
       warnings.Warn(CheckWarningKind::kHolidayKeyNotRead, subject, e.line,
-                    Fill(Tr("is never read: Days1, Days2, ... are read in number order up to the "
+                    FormatMessageText(Tr("is never read: Days1, Days2, ... are read in number order up to the "
                             "first one missing, and {1} is missing"),
                          {missing}));
     } else {

@@ -49,7 +49,7 @@ std::string LineList(const ShortList<std::size_t>& lines) {
     out += std::to_string(lines.first[i]);
   }
   if (lines.count > lines.first.size()) {
-    out += Fill(Tr(" and {1} more"), {std::to_string(lines.count - lines.first.size())});
+    out += FormatMessageText(Tr(" and {1} more"), {std::to_string(lines.count - lines.first.size())});
   }
   return out;
 }
@@ -62,7 +62,7 @@ std::string NameList(const ShortList<std::string_view>& names) {
     out += EscapedSettingsText(names.first[i]);
   }
   if (names.count > names.first.size()) {
-    out += Fill(Tr(" and {1} more"), {std::to_string(names.count - names.first.size())});
+    out += FormatMessageText(Tr(" and {1} more"), {std::to_string(names.count - names.first.size())});
   }
   return out;
 }
@@ -235,7 +235,7 @@ class LineChecker {
     const auto subject = [&] { return "[" + EscapedSettingsText(h.name) + "]"; };
     const auto ignored = [&] {
       return h.keys.empty() ? std::string(Tr("it holds no keys"))
-                            : Fill(Tr("its keys are never read: {1}"), {NameList(h.keys)});
+                            : FormatMessageText(Tr("its keys are never read: {1}"), {NameList(h.keys)});
     };
     switch (h.what) {
       case PendingHeader::What::kNone:
@@ -244,7 +244,7 @@ class LineChecker {
         if (warnings_.Keeps(CheckWarningKind::kDuplicateSection)) {
           warnings_.Add(
               {CheckWarningKind::kDuplicateSection, subject(), h.line,
-               Fill(Tr("appears again (first at line {1}); only the first copy is read, so {2}"),
+               FormatMessageText(Tr("appears again (first at line {1}); only the first copy is read, so {2}"),
                     {std::to_string(*SectionLine(KnownSection(h.name))), ignored()})});
         }
         break;
@@ -254,16 +254,16 @@ class LineChecker {
           const std::string known(kSections[h.closest]);
           warnings_.Add(
               {CheckWarningKind::kMisspelledSection, subject(), h.line,
-               Fill(Tr("is never read, so {1}; did you mean [{2}]? "), {ignored(), known}) +
-                   (real ? Fill(Tr("[{1}] is read from line {2}"), {known, std::to_string(*real)})
-                         : Fill(Tr("There is no [{1}] in the file"), {known}))});
+               FormatMessageText(Tr("is never read, so {1}; did you mean [{2}]? "), {ignored(), known}) +
+                   (real ? FormatMessageText(Tr("[{1}] is read from line {2}"), {known, std::to_string(*real)})
+                         : FormatMessageText(Tr("There is no [{1}] in the file"), {known}))});
         }
         break;
       case PendingHeader::What::kUnread:
         if (!h.read_elsewhere.empty() && warnings_.Keeps(CheckWarningKind::kUnreadSection)) {
           warnings_.Add(
               {CheckWarningKind::kUnreadSection, subject(), h.line,
-               Fill(Tr("is no section the plug-in reads, so these keys in it are never read: {1}"),
+               FormatMessageText(Tr("is no section the plug-in reads, so these keys in it are never read: {1}"),
                     {NameList(h.read_elsewhere)})});
         }
         break;
@@ -275,9 +275,9 @@ class LineChecker {
   std::string FateOf(LoadedKey key) const {
     const CheckedKey& k = report_.keys[key];
     if (k.line != 0) {
-      return Fill(Tr("{1} is read from line {2}"), {KeyName(k.reading), std::to_string(k.line)});
+      return FormatMessageText(Tr("{1} is read from line {2}"), {KeyName(k.reading), std::to_string(k.line)});
     }
-    return Fill(Tr("{1} is missing, so {2} is used"), {KeyName(k.reading), DefaultText(key)});
+    return FormatMessageText(Tr("{1} is missing, so {2} is used"), {KeyName(k.reading), DefaultText(key)});
   }
 
   // What a key line's name is to the 16 keys the plug-in reads.
@@ -327,13 +327,13 @@ class LineChecker {
     const auto written = [&] { return QuotedSettingsText(key); };
     const auto where = [&] {
       return walk_.in_prologue() ? std::string(Tr("before the first header"))
-                                 : Fill(Tr("in [{1}]"), {EscapedSettingsText(walk_.name())});
+                                 : FormatMessageText(Tr("in [{1}]"), {EscapedSettingsText(walk_.name())});
     };
     if (!key.empty() && key.front() == '[') {
       if (warnings_.Keeps(CheckWarningKind::kBrokenHeader)) {
         warnings_.Add(
             {CheckWarningKind::kBrokenHeader, written(), line.number,
-             Fill(Tr("has no closing ']', so it starts no section: the lines after it stay {1}"),
+             FormatMessageText(Tr("has no closing ']', so it starts no section: the lines after it stay {1}"),
                   {where()})});
       }
       return;
@@ -350,9 +350,9 @@ class LineChecker {
     if (match.misspelt) {
       if (warnings_.Keeps(CheckWarningKind::kMisspelledKey)) {
         warnings_.Add({CheckWarningKind::kMisspelledKey,
-                       Fill(Tr("{1} in [{2}]"), {written(), EscapedSettingsText(section)}),
+                       FormatMessageText(Tr("{1} in [{2}]"), {written(), EscapedSettingsText(section)}),
                        line.number,
-                       Fill(Tr("is never read; did you mean {1}? {2}"),
+                       FormatMessageText(Tr("is never read; did you mean {1}? {2}"),
                             {Reading(*match.misspelt).key, FateOf(*match.misspelt)})});
       }
       return;
@@ -371,7 +371,7 @@ class LineChecker {
         belongs += "[" + std::string(sections[s]) + "]";
       }
       warnings_.Add({CheckWarningKind::kMisplacedKey, written(), line.number,
-                     Fill(Tr("stands {1}, where it is never read; it belongs in {2}"),
+                     FormatMessageText(Tr("stands {1}, where it is never read; it belongs in {2}"),
                           {where(), belongs})});
       return;
     }
@@ -382,7 +382,7 @@ class LineChecker {
         if (warnings_.Keeps(CheckWarningKind::kMisplacedKey)) {
           warnings_.Add(
               {CheckWarningKind::kMisplacedKey, written(), line.number,
-               Fill(Tr("stands before the first header, where it is never read; did you "
+               FormatMessageText(Tr("stands before the first header, where it is never read; did you "
                        "mean {1}?"),
                     {KeyName(Reading(k))})});
         }
@@ -396,11 +396,11 @@ class LineChecker {
       const KeyLines& found = key_lines_[k];
       if (found.lines.count < 2) continue;
       const std::vector<std::size_t>& lines = found.lines.first;
-      std::string message = Fill(Tr("appears on lines {1}; only line {2} is read"),
+      std::string message = FormatMessageText(Tr("appears on lines {1}; only line {2} is read"),
                                  {LineList(found.lines), std::to_string(lines[0])});
       if (!found.first_value) {
         message +=
-            Fill(Tr(", which has no '=', so the key is missing and {1} is used"), {DefaultText(k)});
+            FormatMessageText(Tr(", which has no '=', so the key is missing and {1} is used"), {DefaultText(k)});
       } else {
         message += " (" + QuotedSettingsText(*found.first_value) + ")";
       }

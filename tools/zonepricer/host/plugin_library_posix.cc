@@ -13,7 +13,7 @@ std::unique_ptr<PluginLibrary> PluginLibrary::Load(const std::string& path, std:
   const std::string file = path.find('/') == std::string::npos ? "./" + path : path;
   void* handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (handle == nullptr) {
-    error = Fill(Tr("cannot load the plug-in {1}: {2}"), {path, dlerror()});
+    error = FormatMessageText(Tr("cannot load the plug-in {1}: {2}"), {path, dlerror()});
     return nullptr;
   }
   std::unique_ptr<PluginLibrary> library(new PluginLibrary);
@@ -22,7 +22,7 @@ std::unique_ptr<PluginLibrary> PluginLibrary::Load(const std::string& path, std:
   library->SetParams = reinterpret_cast<SetParamsFn>(dlsym(handle, "SetParams"));
   library->Init = reinterpret_cast<InitFn>(dlsym(handle, "Init"));
   if (!library->CalcPrice || !library->SetParams || !library->Init) {
-    error = Fill(Tr("the plug-in {1} does not export CalcPrice, SetParams and Init"), {path});
+    error = FormatMessageText(Tr("the plug-in {1} does not export CalcPrice, SetParams and Init"), {path});
     return nullptr;
   }
   return library;
@@ -44,7 +44,7 @@ std::string DefaultPluginPath() {
 }
 
 std::string NoDialogExplanation() {
-  return Fill(Tr("no display, or {1} is missing next to the plug-in"), {kDialogModuleFileName});
+  return FormatMessageText(Tr("no display, or {1} is missing next to the plug-in"), {kDialogModuleFileName});
 }
 
 }  // namespace zp::tool

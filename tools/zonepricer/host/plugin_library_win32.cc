@@ -39,7 +39,7 @@ std::unique_ptr<PluginLibrary> PluginLibrary::Load(const std::string& path, std:
   const std::string file = path.find_first_of("\\/:") == std::string::npos ? ".\\" + path : path;
   HMODULE module = LoadLibraryW(Decode(CP_UTF8, file).c_str());
   if (module == nullptr) {
-    error = Fill(Tr("cannot load the plug-in {1}: {2}"), {path, SystemMessage(GetLastError())});
+    error = FormatMessageText(Tr("cannot load the plug-in {1}: {2}"), {path, SystemMessage(GetLastError())});
     return nullptr;
   }
   std::unique_ptr<PluginLibrary> library(new PluginLibrary);
@@ -48,7 +48,7 @@ std::unique_ptr<PluginLibrary> PluginLibrary::Load(const std::string& path, std:
   library->SetParams = Export<SetParamsFn>(module, "SetParams");
   library->Init = Export<InitFn>(module, "Init");
   if (!library->CalcPrice || !library->SetParams || !library->Init) {
-    error = Fill(Tr("the plug-in {1} does not export CalcPrice, SetParams and Init"), {path});
+    error = FormatMessageText(Tr("the plug-in {1} does not export CalcPrice, SetParams and Init"), {path});
     return nullptr;
   }
   return library;

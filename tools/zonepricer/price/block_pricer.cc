@@ -34,7 +34,7 @@ double LoadDouble(const unsigned char* at) {
 }
 
 std::string TooLongText() {
-  return Fill(Tr("the line is longer than {1} bytes"), {std::to_string(kMaxRecordBytes)});
+  return FormatMessageText(Tr("the line is longer than {1} bytes"), {std::to_string(kMaxRecordBytes)});
 }
 
 // Why a row was read as its first line alone.
@@ -42,11 +42,11 @@ std::string CutText(const CsvRecord& record, std::size_t row_fields) {
   if (record.cut == RecordCut::kLength) return TooLongText();
   const std::string lines = std::to_string(record.whole_lines);
   if (record.unclosed) {
-    return Fill(Tr("a quote opened on this line is never closed: it would take in the {1} lines to "
+    return FormatMessageText(Tr("a quote opened on this line is never closed: it would take in the {1} lines to "
                    "the end of the input, so the line is read alone"),
                 {lines});
   }
-  return Fill(Tr("a quote opened on this line is not closed on it: read to its closing quote, the "
+  return FormatMessageText(Tr("a quote opened on this line is not closed on it: read to its closing quote, the "
                  "row would take in {1} lines and have {2} fields instead of {3}, so the line is "
                  "read alone"),
               {lines, std::to_string(record.whole_fields), std::to_string(row_fields)});
@@ -77,7 +77,7 @@ void BlockPricer::Price(Block& block) {
     if (block.skipped_not_text) {
       block.problems.push_back(
           {line,
-           Fill(Tr("the line is longer than {1} bytes and holds NUL bytes: this is not a text "
+           FormatMessageText(Tr("the line is longer than {1} bytes and holds NUL bytes: this is not a text "
                    "file"),
                 {std::to_string(kMaxRecordBytes)}),
            ProblemKind::kFatal});
@@ -123,7 +123,7 @@ bool BlockPricer::ParseRecord(const CsvRecord& record, long long line, Block& bl
   }
   if (record.fields != c.count) {
     Reject(block, line,
-           Fill(TrN("expected {1} field, found {2}", "expected {1} fields, found {2}", c.count),
+           FormatMessageText(TrN("expected {1} field, found {2}", "expected {1} fields, found {2}", c.count),
                 {std::to_string(c.count), std::to_string(record.fields)}));
     return false;
   }

@@ -37,7 +37,7 @@ PriceOutcome BlockReader::Run(std::string_view pending, const std::function<Bloc
   if (!pending.empty()) std::memcpy(block->input(), pending.data(), pending.size());
   block->size = pending.size();
   for (;;) {
-    if (!eof_) Fill(*block);
+    if (!eof_) FormatMessageText(*block);
     if (block->size == 0 && !block->after_skipped) {
       return failed_ ? PriceOutcome::kReadFailed : PriceOutcome::kDone;
     }
@@ -84,7 +84,7 @@ PriceOutcome BlockReader::Run(std::string_view pending, const std::function<Bloc
   }
 }
 
-void BlockReader::Fill(Block& block) {
+void BlockReader::FormatMessageText(Block& block) {
   const std::size_t want = std::min(kReadBytes, kBlockBytes - block.size);
   if (want == 0) return;
   const std::size_t got = std::fread(block.input() + block.size, 1, want, in_);
@@ -102,7 +102,7 @@ bool BlockReader::Skip(Block& block) {
   const char terminator = scanner_.dialect().terminator();
   block.size = 0;
   while (!eof_) {
-    Fill(block);
+    FormatMessageText(block);
     const std::string_view text = block.text();
     if (std::memchr(text.data(), '\0', text.size()) != nullptr) {
       block.size = 0;

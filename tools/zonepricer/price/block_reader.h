@@ -41,7 +41,7 @@ class BlockReader {
 
  private:
   // Reads up to kReadBytes more, as many as the block has room for.
-  void Fill(Block& block);
+  void FormatMessageText(Block& block);
   bool Skip(Block& block);
 
   const CsvScanner& scanner_;

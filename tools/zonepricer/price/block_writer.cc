@@ -11,13 +11,13 @@ bool BlockWriter::Write(const Block& block) {
     const std::string line = std::to_string(line_ + p.line - 1);
     switch (p.kind) {
       case ProblemKind::kSkipped:
-        Complain(Fill(Tr("line {1}: {2}; row skipped"), {line, p.text}));
+        Complain(FormatMessageText(Tr("line {1}: {2}; row skipped"), {line, p.text}));
         break;
       case ProblemKind::kWarning:
-        Complain(Fill(Tr("line {1}: {2}"), {line, Tr("warning: ") + p.text}));
+        Complain(FormatMessageText(Tr("line {1}: {2}"), {line, Tr("warning: ") + p.text}));
         break;
       case ProblemKind::kFatal:
-        Complain(Fill(Tr("line {1}: {2}"), {line, p.text}));
+        Complain(FormatMessageText(Tr("line {1}: {2}"), {line, p.text}));
         stopped_ = true;
         break;
     }

@@ -22,37 +22,37 @@ namespace {
 void PrintSummary(const PriceTotals& s, const TTariffParams& params, bool utf8_file) {
   const auto count = [](long long n) { return static_cast<unsigned long long>(n); };
   std::string text =
-      Fill(TrN("{1} call priced", "{1} calls priced", count(s.calls)), {std::to_string(s.calls)}) +
+      FormatMessageText(TrN("{1} call priced", "{1} calls priced", count(s.calls)), {std::to_string(s.calls)}) +
       ", " +
-      Fill(TrN("{1} matched no column", "{1} matched no column", count(s.unmatched)),
+      FormatMessageText(TrN("{1} matched no column", "{1} matched no column", count(s.unmatched)),
            {std::to_string(s.unmatched)});
   if (s.bad_rows > 0) {
-    text += ", " + Fill(TrN("{1} bad row skipped", "{1} bad rows skipped", count(s.bad_rows)),
+    text += ", " + FormatMessageText(TrN("{1} bad row skipped", "{1} bad rows skipped", count(s.bad_rows)),
                         {std::to_string(s.bad_rows)});
   }
   text += "\n";
   const char* titles[] = {params.Col1label, params.Col2label};
   for (int c = 0; c < kColumnCount; ++c) {
     const long long calls = s.per_column_calls[c];
-    text += Fill(Tr("column {1} ({2}, zone mark {3}): "),
+    text += FormatMessageText(Tr("column {1} ({2}, zone mark {3}): "),
                  {std::to_string(c + 1), TitleToUtf8(titles[c], utf8_file),
                   FormatCost(params.Area[c].MarkPrice)}) +
-            Fill(TrN("{1} call, total cost {2}", "{1} calls, total cost {2}", count(calls)),
+            FormatMessageText(TrN("{1} call, total cost {2}", "{1} calls, total cost {2}", count(calls)),
                  {std::to_string(calls), s.per_column_hundredths[c].Text('.')}) +
             "\n";
   }
   // What came in and what went out, so that no row goes missing unsaid.
-  text += Fill(TrN("{1} row read: {2} priced, {3} skipped", "{1} rows read: {2} priced, {3} skipped",
+  text += FormatMessageText(TrN("{1} row read: {2} priced, {3} skipped", "{1} rows read: {2} priced, {3} skipped",
                    count(s.rows)),
                {std::to_string(s.rows), std::to_string(s.calls), std::to_string(s.bad_rows)});
   if (s.multiline_rows > 0) {
-    text += Fill(TrN("; {1} of them ran over more than one line (the first on line {2})",
+    text += FormatMessageText(TrN("; {1} of them ran over more than one line (the first on line {2})",
                      "; {1} of them ran over more than one line (the first on line {2})",
                      count(s.multiline_rows)),
                  {std::to_string(s.multiline_rows), std::to_string(s.first_multiline)});
   }
   if (s.wrapped > 0) {
-    text += Fill(TrN("; {1} priced although its charged steps wrap",
+    text += FormatMessageText(TrN("; {1} priced although its charged steps wrap",
                      "; {1} priced although their charged steps wrap", count(s.wrapped)),
                  {std::to_string(s.wrapped)});
   }
@@ -112,7 +112,7 @@ int PriceCallFile(std::FILE* in, CalcPriceFn calc_price, const TTariffParams& pa
     }
     header = scanner.Next(rest, nullptr, 0, nullptr);
     if (header.content.size() > kMaxRecordBytes || (!header.terminated && !head_is_all)) {
-      Complain(Fill(Tr("line {1}: the header is longer than {2} bytes"),
+      Complain(FormatMessageText(Tr("line {1}: the header is longer than {2} bytes"),
                     {std::to_string(line), std::to_string(kMaxRecordBytes)}));
       return 2;
     }
@@ -123,7 +123,7 @@ int PriceCallFile(std::FILE* in, CalcPriceFn calc_price, const TTariffParams& pa
   std::string error;
   const auto columns = ParseHeader(header.content, dialect, error);
   if (!columns) {
-    Complain(Fill(Tr("line {1}: {2}"), {std::to_string(line), error}));
+    Complain(FormatMessageText(Tr("line {1}: {2}"), {std::to_string(line), error}));
     return 2;
   }
 
@@ -139,7 +139,7 @@ int PriceCallFile(std::FILE* in, CalcPriceFn calc_price, const TTariffParams& pa
   const int cores = static_cast<int>(std::thread::hardware_concurrency());
   job.threads = std::clamp(threads > 0 ? threads : cores, 1, kMostPricingThreads);
   if (threads > kMostPricingThreads) {
-    Complain(Fill(Tr("-j {1}: pricing on {2} threads, the most price keeps in its memory budget"),
+    Complain(FormatMessageText(Tr("-j {1}: pricing on {2} threads, the most price keeps in its memory budget"),
                   {std::to_string(threads), std::to_string(kMostPricingThreads)}));
   }
   job.show_progress = show_progress;

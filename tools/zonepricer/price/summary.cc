@@ -35,7 +35,7 @@ void ProgressLine::Update(long long calls) {
     shown_ = calls;
     const long long shown = calls / 1000000 * 1000000;
     WriteText(Stream::kErr,
-              "\r" + Fill(TrN("priced {1} call...", "priced {1} calls...",
+              "\r" + FormatMessageText(TrN("priced {1} call...", "priced {1} calls...",
                                static_cast<unsigned long long>(shown)),
                            {std::to_string(shown)}));
     FlushStream(Stream::kErr);

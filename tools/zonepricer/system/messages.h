@@ -6,7 +6,7 @@
 // messages_win32.cc (the same .mo files, read by MoCatalog).
 //
 // Placeholders are numbered, {1} to {9}, so that a translation may put
-// them in another order; Fill replaces them.
+// them in another order; FormatMessageText replaces them.
 #pragma once
 
 #include <cstddef>
@@ -34,7 +34,7 @@ const char* TrN(const char* singular, const char* plural, unsigned long long n);
 
 // `text` with {1}..{9} replaced by the given values in order; a placeholder
 // with no value, and any other brace, is kept as it stands. Pure.
-std::string Fill(std::string_view text, std::initializer_list<std::string_view> values);
+std::string FormatMessageText(std::string_view text, std::initializer_list<std::string_view> values);
 
 // The first `bytes` bytes of `text` (all of it when shorter), for quoting a
 // long text in a message; backed off to the start of a character when `text`

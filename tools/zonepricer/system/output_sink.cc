@@ -36,7 +36,7 @@ bool OutputSink::Flush() {
 
 int ReportOutputFailure(const OutputSink& sink) {
   if (sink.error() != EPIPE) {
-    Complain(Fill(Tr("cannot write the output: {1}"), {std::strerror(sink.error())}));
+    Complain(FormatMessageText(Tr("cannot write the output: {1}"), {std::strerror(sink.error())}));
   }
   return kExitOutputFailed;
 }
