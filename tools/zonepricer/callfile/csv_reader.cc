@@ -270,7 +270,7 @@ bool CsvRecords::Next(CsvRecord& record) {
 #if defined(__SSE2__)
 // Sixteen bytes compared at once against each stop byte (SSE2 is part of
 // every x86-64), their results gathered into one bit a byte.
-std::uint64_t CsvRecords::StopsOf64(const char* chunk) const {
+std::uint64_t CsvRecords::StopMask64(const char* chunk) const {
   const __m128i quote = _mm_set1_epi8('"');
   const __m128i delimiter = _mm_set1_epi8(scanner_.dialect().delimiter);
   const __m128i terminator = _mm_set1_epi8(terminator_);
@@ -286,7 +286,7 @@ std::uint64_t CsvRecords::StopsOf64(const char* chunk) const {
   return mask;
 }
 #else
-std::uint64_t CsvRecords::StopsOf64(const char* chunk) const {
+std::uint64_t CsvRecords::StopMask64(const char* chunk) const {
   return StopsBefore(chunk, chunk + 64);
 }
 #endif
@@ -318,7 +318,7 @@ std::size_t CsvRecords::FindStops(const char* from, const char* end) {
   std::size_t count = 0;
   for (const char* chunk = from; chunk < end; chunk += 64) {
     // One bit a byte for 64 bytes; words past `end` have none.
-    std::uint64_t mask = end - chunk >= 64 ? StopsOf64(chunk) : StopsBefore(chunk, end);
+    std::uint64_t mask = end - chunk >= 64 ? StopMask64(chunk) : StopsBefore(chunk, end);
     // Written eight at a time whether or not there are that many (the
     // surplus lies past `count` and is written over): how many a chunk has
     // varies, and a branch on it would be mispredicted.

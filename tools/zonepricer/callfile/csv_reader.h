@@ -156,7 +156,7 @@ class CsvRecords {
   bool IndexWindow();
   std::size_t FindStops(const char* from, const char* end);
   // One bit a byte of 64 bytes at `chunk`: set where the byte is a stop.
-  std::uint64_t StopsOf64(const char* chunk) const;
+  std::uint64_t StopMask64(const char* chunk) const;
   // The same for the bytes from `chunk` to `end`, at most 64 of them.
   std::uint64_t StopsBefore(const char* chunk, const char* end) const;
 
