@@ -287,12 +287,12 @@ std::uint64_t CsvRecords::StopMask64(const char* chunk) const {
 }
 #else
 std::uint64_t CsvRecords::StopMask64(const char* chunk) const {
-  return StopsBefore(chunk, chunk + 64);
+  return StopMaskUpTo(chunk, chunk + 64);
 }
 #endif
 
 // Eight bytes a word, by the scanner's test.
-std::uint64_t CsvRecords::StopsBefore(const char* chunk, const char* end) const {
+std::uint64_t CsvRecords::StopMaskUpTo(const char* chunk, const char* end) const {
   std::uint64_t mask = 0;
   for (int w = 0; w < 8 && chunk + 8 * w < end; ++w) {
     mask |= GatherHighBits(scanner_.StopBytes(LoadWord(chunk + 8 * w, end))) << (8 * w);
@@ -318,7 +318,7 @@ std::size_t CsvRecords::FindStops(const char* from, const char* end) {
   std::size_t count = 0;
   for (const char* chunk = from; chunk < end; chunk += 64) {
     // One bit a byte for 64 bytes; words past `end` have none.
-    std::uint64_t mask = end - chunk >= 64 ? StopMask64(chunk) : StopsBefore(chunk, end);
+    std::uint64_t mask = end - chunk >= 64 ? StopMask64(chunk) : StopMaskUpTo(chunk, end);
     // Written eight at a time whether or not there are that many (the
     // surplus lies past `count` and is written over): how many a chunk has
     // varies, and a branch on it would be mispredicted.

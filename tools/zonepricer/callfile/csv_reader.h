@@ -158,7 +158,7 @@ class CsvRecords {
   // One bit a byte of 64 bytes at `chunk`: set where the byte is a stop.
   std::uint64_t StopMask64(const char* chunk) const;
   // The same for the bytes from `chunk` to `end`, at most 64 of them.
-  std::uint64_t StopsBefore(const char* chunk, const char* end) const;
+  std::uint64_t StopMaskUpTo(const char* chunk, const char* end) const;
 
   const CsvScanner& scanner_;
   std::string_view rest_;
