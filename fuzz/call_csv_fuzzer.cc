@@ -292,7 +292,7 @@ void CheckRow(const std::vector<std::string_view>& fields, std::size_t field_cou
   tool::ZoneMemo word_memo;
   std::string word_error;
   const auto by_word = tool::ParseCallValues(in_margins, decimal_comma, word_memo, word_error,
-                                             tool::ValueBytes::kMargins);
+                                             tool::ValueBytes::kReadableMargin);
   ZP_FUZZ_CHECK(by_word.has_value() == call.has_value() &&
                     (!call || (by_word->day == call->day && by_word->start == call->start &&
                                by_word->duration == call->duration)),

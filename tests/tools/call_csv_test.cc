@@ -75,7 +75,7 @@ TEST(CallCsv, NumbersReadByTheWordAgreeWithTheByteReader) {
       std::string error;
       ZoneMemo exact_memo, word_memo;
       const auto exact = ParseCallValues(values, false, exact_memo, error, ValueBytes::kExact);
-      const auto by_word = ParseCallValues(values, false, word_memo, error, ValueBytes::kMargins);
+      const auto by_word = ParseCallValues(values, false, word_memo, error, ValueBytes::kReadableMargin);
       ASSERT_EQ(by_word.has_value(), exact.has_value()) << text << " in field " << field;
       if (!exact) continue;
       EXPECT_EQ(by_word->day, exact->day) << text;

@@ -87,7 +87,7 @@ inline bool ReadEightDigits(const char* end, std::size_t count, std::int32_t& va
 // A whole number as ReadExactInteger reads it, by words where the bytes
 // allow: a sign, more digits and every error go the general way.
 bool ReadInteger(std::string_view text, ValueBytes bytes, std::int32_t& value) {
-  if (bytes == ValueBytes::kMargins && text.size() - 1 < 8 &&
+  if (bytes == ValueBytes::kReadableMargin && text.size() - 1 < 8 &&
       ReadEightDigits(text.data() + text.size(), text.size(), value)) {
     return true;
   }
@@ -267,14 +267,14 @@ bool ReadCallValues(const std::string_view (&values)[4], bool decimal_comma, Zon
   auto digits = [](std::string_view text, std::int32_t& value) {
     return text.size() - 1 < 8 && ReadEightDigits(text.data() + text.size(), text.size(), value);
   };
-  if (bytes != ValueBytes::kMargins || !digits(values[0], call.day) ||
+  if (bytes != ValueBytes::kReadableMargin || !digits(values[0], call.day) ||
       !digits(values[1], call.start) || !digits(values[2], call.duration)) {
     if (!ReadDate(values[0], bytes, call.day)) return fail("date", values[0]);
     if (!ReadStartTime(values[1], bytes, call.start)) return fail("start", values[1]);
     if (!ReadInteger(values[2], bytes, call.duration)) return fail("duration", values[2]);
   }
   const std::string_view zone = values[3];
-  if (bytes == ValueBytes::kMargins && zone.size() - 1 < 8) {
+  if (bytes == ValueBytes::kReadableMargin && zone.size() - 1 < 8) {
     // Compared as words, every entry, with no branch on which one matches:
     // a file's zone prices come in no order a predictor could learn.
     const std::uint64_t key = WordEndingAt(zone.data() + zone.size()) >> (8 * (8 - zone.size()));

@@ -59,10 +59,10 @@ struct ZoneMemo {
   Entry entries[kEntries];
   int next = 0;  // the entry replaced next
 };
-// Whether the bytes around each value may be read: with kMargins, at least
+// Whether the bytes around each value may be read: with kReadableMargin, at least
 // kValueMargin bytes before each value's end are readable memory (whatever
 // they hold), and short numbers are read a word at a time.
-enum class ValueBytes { kExact, kMargins };
+enum class ValueBytes { kExact, kReadableMargin };
 constexpr std::size_t kValueMargin = 8;
 
 // The same, remembering the zone price in `memo` (one per thread).
