@@ -249,11 +249,11 @@ std::optional<CallFields> ParseCallValues(const std::string_view (&values)[4], b
                                           ZoneMemo& memo, std::string& error,
                                           ValueBytes bytes) {
   CallFields call;
-  if (!ReadCallValues(values, decimal_comma, memo, error, bytes, call)) return std::nullopt;
+  if (!ParseCallValuesInto(values, decimal_comma, memo, error, bytes, call)) return std::nullopt;
   return call;
 }
 
-bool ReadCallValues(const std::string_view (&values)[4], bool decimal_comma, ZoneMemo& memo,
+bool ParseCallValuesInto(const std::string_view (&values)[4], bool decimal_comma, ZoneMemo& memo,
                     std::string& error, ValueBytes bytes, CallFields& call) {
   auto fail = [&](const char* what, std::string_view text) {
     const std::string_view head = TextHead(text, kQuotedValueBytes);

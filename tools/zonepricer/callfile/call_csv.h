@@ -72,7 +72,7 @@ std::optional<CallFields> ParseCallValues(const std::string_view (&values)[4], b
 // The same into `call`, for every row of a file: returning a CallFields
 // copies it as one wide load from the narrow stores that just filled it, a
 // stall the loop over rows cannot afford. False on a bad value.
-bool ReadCallValues(const std::string_view (&values)[4], bool decimal_comma, ZoneMemo& memo,
+bool ParseCallValuesInto(const std::string_view (&values)[4], bool decimal_comma, ZoneMemo& memo,
                     std::string& error, ValueBytes bytes, CallFields& call);
 
 // One comma-separated row. Dates are YYYY-MM-DD, DD.MM.YYYY or a day number;

@@ -148,7 +148,7 @@ bool BlockPricer::ParseRecord(const CsvRecord& record, long long line, Block& bl
   }
   // Unquoted, every value lies in the block, inside its margins.
   CallFields call;
-  if (!ReadCallValues(values, job_.dialect.delimiter != ',', zone_memo_, error_,
+  if (!ParseCallValuesInto(values, job_.dialect.delimiter != ',', zone_memo_, error_,
                       record.quoted ? ValueBytes::kExact : ValueBytes::kReadableMargin, call)) {
     Reject(block, line, error_);
     return false;
