@@ -93,7 +93,7 @@ TEST(CallCsv, HeaderMayOrderColumnsAndCarryOthers) {
   EXPECT_EQ(columns->date, 2u);
   EXPECT_EQ(columns->duration, 3u);
   EXPECT_EQ(columns->start, 4u);
-  const auto row = ParseRow("2.5,call-17,2023-03-18,61,08:00:00", *columns, error);
+  const auto row = ParseCallLine("2.5,call-17,2023-03-18,61,08:00:00", *columns, error);
   ASSERT_TRUE(row.has_value()) << error;
   EXPECT_EQ(row->day, 45003);
   EXPECT_EQ(row->start, 28800);
@@ -120,10 +120,10 @@ TEST(CallCsv, BadRowsNameTheField) {
   };
   for (const auto& c : kWrongFieldCounts) {
     error.clear();
-    EXPECT_FALSE(ParseRow(c.row, *columns, error).has_value()) << c.name;
+    EXPECT_FALSE(ParseCallLine(c.row, *columns, error).has_value()) << c.name;
     EXPECT_NE(error.find("expected 4 fields"), std::string::npos) << c.name << ": " << error;
   }
-  EXPECT_FALSE(ParseRow("2023-03-15,8am,61,1.5", *columns, error).has_value());
+  EXPECT_FALSE(ParseCallLine("2023-03-15,8am,61,1.5", *columns, error).has_value());
   EXPECT_EQ(error, "bad start \"8am\"");
 }
 

@@ -317,7 +317,7 @@ bool ParseCallValuesInto(const std::string_view (&values)[4], bool decimal_comma
   return true;
 }
 
-std::optional<CallFields> ParseRow(std::string_view line, const CallColumns& columns,
+std::optional<CallFields> ParseCallLine(std::string_view line, const CallColumns& columns,
                                    std::string& error) {
   const auto fields = SplitFields(DropCarriageReturn(line), ',');
   if (fields.size() != columns.count) {

@@ -79,7 +79,7 @@ bool ParseCallValuesInto(const std::string_view (&values)[4], bool decimal_comma
 // start times HH:MM:SS, H:MM:SS, H:MM or seconds after midnight; durations
 // whole seconds; zone prices decimals with a point. Fields may be quoted.
 // Returns nullopt and sets `error` (naming the field) otherwise.
-std::optional<CallFields> ParseRow(std::string_view line, const CallColumns& columns,
+std::optional<CallFields> ParseCallLine(std::string_view line, const CallColumns& columns,
                                    std::string& error);
 
 // Field parsers, also used for the one-call command's options.
