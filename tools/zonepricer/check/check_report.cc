@@ -54,7 +54,7 @@ void CheckEncoding(const CheckReport& report, std::string_view text, bool odd_by
 }
 
 // Fills everything but the path and the status from what was loaded.
-void Complete(CheckReport& report, std::string_view text, const TTariffParams& params,
+void FillFromLoad(CheckReport& report, std::string_view text, const TTariffParams& params,
               const KeyReadings& readings, bool with_warnings, bool odd_byte = false) {
   report.params = params;
   for (LoadedKey k : kAllLoadedKeys) report.keys[k] = {readings[k], 0};
@@ -103,7 +103,7 @@ CheckReport CheckSettingsText(std::string_view bytes, char separator, std::int64
   TTariffParams params{};
   const KeyReadings readings = LoadParamsFromText(decoded.text, separator, params);
   report.holidays = ReadHolidaysFromText(decoded.text);
-  Complete(report, decoded.text, params, readings, true, decoded.odd_byte);
+  FillFromLoad(report, decoded.text, params, readings, true, decoded.odd_byte);
   return report;
 }
 
@@ -117,7 +117,7 @@ CheckReport CheckSettingsFolder(const std::string& folder, std::int64_t this_yea
     // The plug-in keeps no such path and loads as from an empty file.
     const KeyReadings readings = LoadParamsFromText({}, report.separator, params);
     report.file = SettingsFileStatus::kPathTooLong;
-    Complete(report, {}, params, readings, false);
+    FillFromLoad(report, {}, params, readings, false);
     return report;
   }
   const LoadReport load = LoadParamsWithReport(report.path, params);
@@ -128,16 +128,16 @@ CheckReport CheckSettingsFolder(const std::string& folder, std::int64_t this_yea
       break;
     case platform::ReadStatus::kMissing:
       report.file = SettingsFileStatus::kMissing;
-      Complete(report, {}, params, load.keys, false);
+      FillFromLoad(report, {}, params, load.keys, false);
       return report;
     case platform::ReadStatus::kUnreadable:
       report.file = SettingsFileStatus::kUnreadable;
-      Complete(report, {}, params, load.keys, false);
+      FillFromLoad(report, {}, params, load.keys, false);
       return report;
   }
   // The lines behind the load are those of the very text it loaded.
   report.holidays = load.holidays;
-  Complete(report, load.text, params, load.keys, true, load.odd_byte);
+  FillFromLoad(report, load.text, params, load.keys, true, load.odd_byte);
   return report;
 }
 
