@@ -87,7 +87,7 @@ class MappedFile {
   std::uint64_t size() const { return size_; }
 
   // Lets go of the whole pages before offset `up_to`; they are not read again.
-  void LetGo(std::uint64_t up_to);
+  void ReleasePagesBefore(std::uint64_t up_to);
 
  private:
   const char* data_ = nullptr;

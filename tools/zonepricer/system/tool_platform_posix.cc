@@ -73,7 +73,7 @@ MappedFile::~MappedFile() {
   if (data_ != nullptr) munmap(const_cast<char*>(data_), size_);
 }
 
-void MappedFile::LetGo(std::uint64_t up_to) {
+void MappedFile::ReleasePagesBefore(std::uint64_t up_to) {
   if (data_ == nullptr) return;
   const auto page = static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
   const std::uint64_t end = std::min(up_to, size_) / page * page;

@@ -167,7 +167,7 @@ MappedFile::MappedFile(std::FILE*) {}
 
 MappedFile::~MappedFile() = default;
 
-void MappedFile::LetGo(std::uint64_t) {}
+void MappedFile::ReleasePagesBefore(std::uint64_t) {}
 
 std::int64_t ReadOffset(std::FILE* file) { return _ftelli64(file); }
 
