@@ -92,7 +92,7 @@ class MappedFile {
  private:
   const char* data_ = nullptr;
   std::uint64_t size_ = 0;
-  std::uint64_t let_go_ = 0;  // pages before this have been let go
+  std::uint64_t released_ = 0;  // pages before this have been let go
 };
 
 // The offset in `file` of the byte read next, or -1 when it has none (a pipe).

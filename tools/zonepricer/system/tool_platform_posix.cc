@@ -77,10 +77,10 @@ void MappedFile::ReleasePagesBefore(std::uint64_t up_to) {
   if (data_ == nullptr) return;
   const auto page = static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
   const std::uint64_t end = std::min(up_to, size_) / page * page;
-  if (end <= let_go_) return;
+  if (end <= released_) return;
   // The pages stay in the page cache; only this mapping's hold on them ends.
-  madvise(const_cast<char*>(data_) + let_go_, end - let_go_, MADV_DONTNEED);
-  let_go_ = end;
+  madvise(const_cast<char*>(data_) + released_, end - released_, MADV_DONTNEED);
+  released_ = end;
 }
 
 std::int64_t ReadOffset(std::FILE* file) { return ftello(file); }
