@@ -240,12 +240,6 @@ std::optional<double> ParseZonePrice(std::string_view text, bool decimal_comma) 
 }
 
 std::optional<CallFields> ParseCallValues(const std::string_view (&values)[4], bool decimal_comma,
-                                          std::string& error) {
-  ZoneMemo memo;
-  return ParseCallValues(values, decimal_comma, memo, error);
-}
-
-std::optional<CallFields> ParseCallValues(const std::string_view (&values)[4], bool decimal_comma,
                                           ZoneMemo& memo, std::string& error,
                                           ValueBytes bytes) {
   CallFields call;
@@ -332,7 +326,8 @@ std::optional<CallFields> ParseCallLine(std::string_view line, const CallColumns
   for (int i = 0; i < 4; ++i) {
     if (!FieldValue(fields[at[i]], scratch[i], values[i])) values[i] = TrimBlanks(fields[at[i]]);
   }
-  return ParseCallValues(values, false, error);
+  ZoneMemo memo;
+  return ParseCallValues(values, false, memo, error);
 }
 
 std::string FormatCost(double cost) {

@@ -39,13 +39,6 @@ std::optional<CallColumns> ParseHeader(std::string_view record, const CsvDialect
 // and "…" when it is longer: a field may be a megabyte long.
 constexpr std::size_t kQuotedValueBytes = 80;
 
-// The four values of a row, unquoted and trimmed, in the order date, start,
-// duration, zone. With `decimal_comma` a zone price may have a comma for its
-// point. Returns nullopt and sets `error` (naming the field and quoting its
-// value, cut to kQuotedValueBytes) on a bad value.
-std::optional<CallFields> ParseCallValues(const std::string_view (&values)[4], bool decimal_comma,
-                                          std::string& error);
-
 // The last zone prices read and their texts: files repeat a few zone prices,
 // and a repeated one need not be converted again.
 struct ZoneMemo {
@@ -65,7 +58,11 @@ struct ZoneMemo {
 enum class ValueBytes { kExact, kReadableMargin };
 constexpr std::size_t kValueMargin = 8;
 
-// The same, remembering the zone price in `memo` (one per thread).
+// The four values of a row, unquoted and trimmed, in the order date, start,
+// duration, zone, remembering the zone price in `memo` (one per thread). With
+// `decimal_comma` a zone price may have a comma for its point. Returns nullopt
+// and sets `error` (naming the field and quoting its value, cut to
+// kQuotedValueBytes) on a bad value.
 std::optional<CallFields> ParseCallValues(const std::string_view (&values)[4], bool decimal_comma,
                                           ZoneMemo& memo, std::string& error,
                                           ValueBytes bytes = ValueBytes::kExact);
