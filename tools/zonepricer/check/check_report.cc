@@ -49,7 +49,7 @@ void CheckEncoding(const CheckReport& report, std::string_view text, bool odd_by
   }
   // Counted, not kept: the collector then says how many more there were.
   for (std::size_t i = kMaxWarningsPerKind; i < found; ++i) {
-    warnings.Keeps(CheckWarningKind::kLoneSurrogate);
+    warnings.CountAndCheckKept(CheckWarningKind::kLoneSurrogate);
   }
 }
 

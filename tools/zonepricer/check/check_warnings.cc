@@ -7,7 +7,7 @@
 
 namespace zp::tool {
 
-bool WarningCollector::Keeps(CheckWarningKind kind) {
+bool WarningCollector::CountAndCheckKept(CheckWarningKind kind) {
   return ++found_[static_cast<std::size_t>(kind)] <= kMaxWarningsPerKind;
 }
 
@@ -15,7 +15,7 @@ void WarningCollector::Add(CheckWarning warning) { kept_.push_back(std::move(war
 
 void WarningCollector::Warn(CheckWarningKind kind, std::string subject, std::size_t line,
                             std::string message) {
-  if (Keeps(kind)) kept_.push_back({kind, std::move(subject), line, std::move(message)});
+  if (CountAndCheckKept(kind)) kept_.push_back({kind, std::move(subject), line, std::move(message)});
 }
 
 void WarningCollector::SortByLine() {

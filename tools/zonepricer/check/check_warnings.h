@@ -19,12 +19,12 @@ class WarningCollector {
  public:
   // Counts one more warning of `kind`; true when it is one of those kept, so
   // that a caller may build its text only then, and Add it.
-  bool Keeps(CheckWarningKind kind);
+  bool CountAndCheckKept(CheckWarningKind kind);
 
-  // Keeps the warning; call only when Keeps(warning.kind) said so.
+  // Keeps the warning; call only when CountAndCheckKept(warning.kind) said so.
   void Add(CheckWarning warning);
 
-  // Keeps(kind), and the warning when it is kept.
+  // CountAndCheckKept(kind), and the warning when it is kept.
   void Warn(CheckWarningKind kind, std::string subject, std::size_t line, std::string message);
 
   // Puts the warnings kept in order of their lines, equal lines as found.

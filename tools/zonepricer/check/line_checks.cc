@@ -241,7 +241,7 @@ class LineChecker {
       case PendingHeader::What::kNone:
         break;
       case PendingHeader::What::kDuplicate:
-        if (warnings_.Keeps(CheckWarningKind::kDuplicateSection)) {
+        if (warnings_.CountAndCheckKept(CheckWarningKind::kDuplicateSection)) {
           warnings_.Add(
               {CheckWarningKind::kDuplicateSection, subject(), h.line,
                FormatMessageText(Tr("appears again (first at line {1}); only the first copy is read, so {2}"),
@@ -249,7 +249,7 @@ class LineChecker {
         }
         break;
       case PendingHeader::What::kMisspelled:
-        if (warnings_.Keeps(CheckWarningKind::kMisspelledSection)) {
+        if (warnings_.CountAndCheckKept(CheckWarningKind::kMisspelledSection)) {
           const auto real = SectionLine(h.closest);
           const std::string known(kSections[h.closest]);
           warnings_.Add(
@@ -260,7 +260,7 @@ class LineChecker {
         }
         break;
       case PendingHeader::What::kUnread:
-        if (!h.read_elsewhere.empty() && warnings_.Keeps(CheckWarningKind::kUnreadSection)) {
+        if (!h.read_elsewhere.empty() && warnings_.CountAndCheckKept(CheckWarningKind::kUnreadSection)) {
           warnings_.Add(
               {CheckWarningKind::kUnreadSection, subject(), h.line,
                FormatMessageText(Tr("is no section the plug-in reads, so these keys in it are never read: {1}"),
@@ -330,7 +330,7 @@ class LineChecker {
                                  : FormatMessageText(Tr("in [{1}]"), {EscapedSettingsText(walk_.name())});
     };
     if (!key.empty() && key.front() == '[') {
-      if (warnings_.Keeps(CheckWarningKind::kBrokenHeader)) {
+      if (warnings_.CountAndCheckKept(CheckWarningKind::kBrokenHeader)) {
         warnings_.Add(
             {CheckWarningKind::kBrokenHeader, written(), line.number,
              FormatMessageText(Tr("has no closing ']', so it starts no section: the lines after it stay {1}"),
@@ -348,7 +348,7 @@ class LineChecker {
     const KeyMatch& match = MatchKey(section, key);
     if (match.known_here) return;
     if (match.misspelt) {
-      if (warnings_.Keeps(CheckWarningKind::kMisspelledKey)) {
+      if (warnings_.CountAndCheckKept(CheckWarningKind::kMisspelledKey)) {
         warnings_.Add({CheckWarningKind::kMisspelledKey,
                        FormatMessageText(Tr("{1} in [{2}]"), {written(), EscapedSettingsText(section)}),
                        line.number,
@@ -358,7 +358,7 @@ class LineChecker {
       return;
     }
     if (!match.exact.empty()) {
-      if (!warnings_.Keeps(CheckWarningKind::kMisplacedKey)) return;
+      if (!warnings_.CountAndCheckKept(CheckWarningKind::kMisplacedKey)) return;
       std::vector<std::string_view> sections;
       for (LoadedKey k : match.exact) {
         if (std::find(sections.begin(), sections.end(), Reading(k).section) == sections.end()) {
@@ -379,7 +379,7 @@ class LineChecker {
     // Close to a key of any section: the prologue is no section at all.
     for (LoadedKey k : kAllLoadedKeys) {
       if (NormalizedMisspellingDistance(match.normalized, known_[k])) {
-        if (warnings_.Keeps(CheckWarningKind::kMisplacedKey)) {
+        if (warnings_.CountAndCheckKept(CheckWarningKind::kMisplacedKey)) {
           warnings_.Add(
               {CheckWarningKind::kMisplacedKey, written(), line.number,
                FormatMessageText(Tr("stands before the first header, where it is never read; did you "
