@@ -17,10 +17,8 @@
 #include "tests/support/loaded_plugin.h"
 #include "tests/support/temp_folder.h"
 
-namespace zp::testing {
+namespace zp::test {
 
-using test::Library;
-using test::Plugin;
 
 // The exports of the stand-in for ZonePricer.so (seam_host.cc).
 struct SeamHost {
@@ -33,8 +31,6 @@ struct SeamHost {
   void (*ShowSaveError)(const char*) = nullptr;
 };
 
-using test::ReadFile;
-using test::TempFolder;
 
 // Column 1 has a zone mark that its two-decimal text does not hold and a
 // price that shows rounded; boundaries 8, 20, 23; 60-second steps.
@@ -63,4 +59,4 @@ inline constexpr char kDialogTariff[] =
 inline constexpr std::int32_t kWednesday = 45000;
 inline constexpr std::int32_t kEightAm = 8 * 3600;
 
-}  // namespace zp::testing
+}  // namespace zp::test

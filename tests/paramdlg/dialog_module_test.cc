@@ -16,12 +16,12 @@
 namespace zp {
 namespace {
 
-using testing::DriveModals;
-using testing::GridText;
-using testing::Press;
-using testing::SeamHost;
-using testing::TempFolder;
-using testing::Type;
+using test::DriveModals;
+using test::GridText;
+using test::Press;
+using test::SeamHost;
+using test::TempFolder;
+using test::Type;
 
 // Column 1 titled in Windows-1251, with a zone mark its two-decimal text
 // does not hold and a price that shows rounded.
@@ -39,7 +39,7 @@ bool SameBytes(const TTariffParams& a, const TTariffParams& b) {
   return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
-class DialogModuleTest : public testing::QtTest {
+class DialogModuleTest : public test::QtTest {
  protected:
   SeamHost host_{ZP_SEAM_HOST_PATH};
   const TTariffParams before_ = DialogTariff();

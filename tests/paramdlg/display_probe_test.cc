@@ -17,7 +17,7 @@
 namespace zp {
 namespace {
 
-using testing::TempFolder;
+using test::TempFolder;
 
 // A Unix socket at `path`; listening, or bound only (a compositor gone).
 class UnixSocket {

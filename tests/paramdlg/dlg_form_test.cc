@@ -26,9 +26,9 @@ namespace zp {
 namespace {
 
 using test::SampleTariff;
-using testing::DriveModals;
-using testing::Press;
-using testing::Type;
+using test::DriveModals;
+using test::Press;
+using test::Type;
 
 // Types any text, Cyrillic included, which QTest's key clicks cannot.
 void TypeUnicode(const char* text) {
@@ -40,7 +40,7 @@ void TypeUnicode(const char* text) {
   }
 }
 
-class DlgFormTest : public testing::QtTest {
+class DlgFormTest : public test::QtTest {
  protected:
   static TParamGrid ShownGrid(const TTariffParams& params) {
     TParamGrid grid;

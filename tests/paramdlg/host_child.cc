@@ -57,7 +57,7 @@ void PrintLocaleState() {
 }
 
 int EditOnce(const char* seam_host) {
-  const zp::testing::SeamHost host(seam_host);
+  const zp::test::SeamHost host(seam_host);
   if (!host.library.loaded()) return 3;
   zp::TTariffParams params{};
   params.Area[0].MarkPrice = 0.125;
@@ -88,7 +88,7 @@ int main(int argc, char** argv) {
     return status;
   }
   if (mode == "plugin" && argc >= 4) {
-    const zp::testing::Plugin plugin(argv[2]);
+    const zp::test::Plugin plugin(argv[2]);
     if (!plugin.library.loaded()) return 3;
     plugin.Init(argv[3], 0);
     const int result = plugin.SetParams(0);
@@ -96,7 +96,7 @@ int main(int argc, char** argv) {
     std::printf("setparams=%d\n", result);
     std::printf("cause=%d\n", cause);
     std::printf("cost=%.2f\n",
-                plugin.Price(zp::testing::kWednesday, zp::testing::kEightAm, 600, 0.125));
+                plugin.Price(zp::test::kWednesday, zp::test::kEightAm, 600, 0.125));
     std::printf("qt_started=%d\n", QCoreApplication::instance() != nullptr ? 1 : 0);
     PrintLocaleState();
     g_presser.reset();

@@ -27,8 +27,8 @@ extern char** environ;
 namespace zp {
 namespace {
 
-using testing::ReadFile;
-using testing::TempFolder;
+using test::ReadFile;
+using test::TempFolder;
 
 struct ChildResult {
   bool exited_normally = false;
@@ -182,18 +182,18 @@ TEST(HostProcessTest, HostLocaleIsUntouchedByTheDialog) {
 
 TEST(HostProcessTest, PluginWithoutDisplayReturnsNonZeroAndChangesNothing) {
   const TempFolder folder("headless");
-  folder.Write("ZonePricer.ini", testing::kDialogTariff);
+  folder.Write("ZonePricer.ini", test::kDialogTariff);
   const ChildResult child = RunChild({"plugin", ZP_PLUGIN_PATH, folder.path()}, kNoDisplay);
   ExpectExitedNormally(child);
   EXPECT_EQ(child.Value("setparams"), "1") << "no dialog could be shown";
   EXPECT_EQ(child.Value("qt_started"), "0");
-  EXPECT_EQ(ReadFile(folder.File("ZonePricer.ini")), testing::kDialogTariff);
+  EXPECT_EQ(ReadFile(folder.File("ZonePricer.ini")), test::kDialogTariff);
 }
 
 TEST(HostProcessTest, PluginHostLocaleIsUntouchedByADialog) {
   if (!RussianLocaleInstalled()) GTEST_SKIP() << "ru_RU.UTF-8 is not installed";
   const TempFolder folder("locale");
-  folder.Write("ZonePricer.ini", testing::kDialogTariff);
+  folder.Write("ZonePricer.ini", test::kDialogTariff);
   const ChildResult child = RunChild({"plugin", ZP_PLUGIN_PATH, folder.path()}, kOffscreenRussian);
   ExpectExitedNormally(child);
   EXPECT_EQ(child.Value("setparams"), "0") << child.output;
@@ -207,7 +207,7 @@ TEST(HostProcessTest, PluginHostLocaleIsUntouchedByADialog) {
 // of its own.
 TEST(HostProcessTest, PluginDialogOpensFromAnyThreadAnyNumberOfTimes) {
   const TempFolder folder("threads");
-  folder.Write("ZonePricer.ini", testing::kDialogTariff);
+  folder.Write("ZonePricer.ini", test::kDialogTariff);
   const ChildResult child =
       RunChild({"threads", ZP_PLUGIN_PATH, folder.path()},
                With({{"QT_QPA_PLATFORM", "offscreen"}, {"LC_ALL", "C"}}, kPressed), std::nullopt,
@@ -222,7 +222,7 @@ TEST(HostProcessTest, PluginDialogOpensFromAnyThreadAnyNumberOfTimes) {
 
 TEST(HostProcessTest, PluginWithReadOnlySettingsShowsTheErrorAndKeepsTheValuesInForce) {
   const TempFolder folder("readonly");
-  folder.Write("ZonePricer.ini", testing::kDialogTariff);
+  folder.Write("ZonePricer.ini", test::kDialogTariff);
   ASSERT_EQ(chmod(folder.File("ZonePricer.ini").c_str(), 0444), 0);
   // Root may write any file: the host then runs as an ordinary user, for
   // whom the folder admits no new file either. That user may not reach this
@@ -264,7 +264,7 @@ TEST(HostProcessTest, PluginWithReadOnlySettingsShowsTheErrorAndKeepsTheValuesIn
   EXPECT_EQ(child.Value("message").find("Unable to write to"), 0u) << child.output;
   EXPECT_EQ(child.Value("cause"), std::to_string(EACCES)) << "errno names a denied access";
   EXPECT_EQ(child.Value("cost"), "12.40") << "the confirmed values are in force";
-  EXPECT_EQ(ReadFile(folder.File("ZonePricer.ini")), testing::kDialogTariff);
+  EXPECT_EQ(ReadFile(folder.File("ZonePricer.ini")), test::kDialogTariff);
 }
 
 #endif  // ZP_PLUGIN_PATH

@@ -21,24 +21,24 @@ namespace {
 using test::ChangedLines;
 using test::kPointTariff;
 using test::LineChange;
-using testing::DriveModals;
-using testing::GridText;
-using testing::kEightAm;
-using testing::kWednesday;
-using testing::Plugin;
-using testing::Press;
-using testing::ReadFile;
-using testing::TempFolder;
-using testing::Type;
+using test::DriveModals;
+using test::GridText;
+using test::kEightAm;
+using test::kWednesday;
+using test::Plugin;
+using test::Press;
+using test::ReadFile;
+using test::TempFolder;
+using test::Type;
 
-class CommaLocaleTest : public testing::QtTest {
+class CommaLocaleTest : public test::QtTest {
  protected:
   void Load(const std::string& text) {
     folder_.Write("ZonePricer.ini", text);
     plugin_.Init(folder_.path().c_str(), 0);
   }
 
-  int SetParams(testing::ModalStep step) {
+  int SetParams(test::ModalStep step) {
     int result = -1;
     DriveModals([&] { result = plugin_.SetParams(0); }, {std::move(step)});
     return result;

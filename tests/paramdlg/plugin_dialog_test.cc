@@ -16,16 +16,16 @@
 namespace zp {
 namespace {
 
-using testing::DriveModals;
-using testing::GridText;
-using testing::kDialogTariff;
-using testing::kEightAm;
-using testing::kWednesday;
-using testing::Plugin;
-using testing::Press;
-using testing::ReadFile;
-using testing::TempFolder;
-using testing::Type;
+using test::DriveModals;
+using test::GridText;
+using test::kDialogTariff;
+using test::kEightAm;
+using test::kWednesday;
+using test::Plugin;
+using test::Press;
+using test::ReadFile;
+using test::TempFolder;
+using test::Type;
 
 constexpr double kMark1 = 0.125;  // column 1's zone mark in kDialogTariff
 constexpr int kTenMinutes = 600;
@@ -50,7 +50,7 @@ std::string IniValue(const std::string& text, const std::string& section, const 
 }
 
 // A step for the message box that follows a failed save.
-testing::ModalStep ExpectSaveError(std::string* text) {
+test::ModalStep ExpectSaveError(std::string* text) {
   return [text](QWidget& modal) {
     auto* box = qobject_cast<QMessageBox*>(&modal);
     ASSERT_NE(box, nullptr) << modal.metaObject()->className();
@@ -59,7 +59,7 @@ testing::ModalStep ExpectSaveError(std::string* text) {
   };
 }
 
-class PluginDialogTest : public testing::QtTest {
+class PluginDialogTest : public test::QtTest {
  protected:
   PluginDialogTest() {
     folder_.Write("ZonePricer.ini", kDialogTariff);
@@ -67,7 +67,7 @@ class PluginDialogTest : public testing::QtTest {
   }
 
   // SetParams with `steps` handling the windows it opens.
-  int SetParams(std::vector<testing::ModalStep> steps) {
+  int SetParams(std::vector<test::ModalStep> steps) {
     int result = -1;
     DriveModals([&] { result = plugin_.SetParams(0); }, std::move(steps));
     return result;
@@ -123,7 +123,7 @@ TEST_F(PluginDialogTest, APreciseMarkKeepsItsLineAfterOk) {
   ASSERT_DOUBLE_EQ(TenMinuteCall(kPreciseMark), 12.37);
   struct Case {
     const char* name;
-    testing::ModalStep step;
+    test::ModalStep step;
     double ten_minutes;
   };
   const Case cases[] = {
@@ -206,7 +206,7 @@ TEST_F(PluginDialogTest, TheLongestPathKeptIsSavedToo) {
     test::WriteFile(path, test::kExampleTariffIni);
     plugin_.Init(folder.c_str(), 0);
     // Column 1's Price1, 1 in the example, becomes 2.75.
-    std::vector<testing::ModalStep> steps = {[](QWidget&) {
+    std::vector<test::ModalStep> steps = {[](QWidget&) {
       Press(Qt::Key_Down);
       Type("2.75");
       Press(Qt::Key_Return);

@@ -18,11 +18,11 @@ namespace {
 using test::CallUnderHostState;
 using test::TFpuAfterCall;
 using test::THostFpuState;
-using testing::DriveModals;
-using testing::Plugin;
-using testing::Press;
-using testing::ReadFile;
-using testing::TempFolder;
+using test::DriveModals;
+using test::Plugin;
+using test::Press;
+using test::ReadFile;
+using test::TempFolder;
 
 // The value of `key` in the first section that has it; "(missing)" when none.
 std::string ValueOf(const std::string& text, const std::string& key) {
@@ -32,7 +32,7 @@ std::string ValueOf(const std::string& text, const std::string& key) {
   return text.substr(begin, text.find_first_of("\r\n", begin) - begin);
 }
 
-class PluginFpuTest : public testing::QtTest, public ::testing::WithParamInterface<THostFpuState> {
+class PluginFpuTest : public test::QtTest, public ::testing::WithParamInterface<THostFpuState> {
  protected:
   TempFolder folder_{"plugin-fpu"};
   Plugin plugin_{ZP_PLUGIN_PATH};

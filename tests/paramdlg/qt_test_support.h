@@ -14,7 +14,7 @@
 #include <memory>
 #include <vector>
 
-namespace zp::testing {
+namespace zp::test {
 
 // A test whose suite shares one QApplication; QT_QPA_PLATFORM is expected to
 // be "offscreen" (set by the test's registration).
@@ -90,4 +90,4 @@ inline QString GridText(QWidget& dialog, int column, int row) {
   return grid->model()->index(row, column).data().toString();
 }
 
-}  // namespace zp::testing
+}  // namespace zp::test

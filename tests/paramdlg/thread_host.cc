@@ -21,9 +21,9 @@
 
 namespace {
 
-using zp::testing::kEightAm;
-using zp::testing::kWednesday;
-using zp::testing::Plugin;
+using zp::test::kEightAm;
+using zp::test::kWednesday;
+using zp::test::Plugin;
 
 constexpr double kMark1 = 0.125;  // column 1's zone mark in kDialogTariff
 
