@@ -24,7 +24,7 @@
 namespace {
 
 using zp::bench::TBenchCall;
-using TCalcPrice = std::int32_t(__stdcall*)(void*, const double*);
+using CalcPriceFn = std::int32_t(__stdcall*)(void*, const double*);
 using TInit = std::int32_t(__stdcall*)(const char*, std::int32_t);
 
 constexpr int kCallsPerRound = 4000000;
@@ -43,7 +43,7 @@ double RoundNanoseconds(std::vector<TBenchCall>& calls, TPrice price) {
 }
 
 // Calls per second of CalcPrice on `threads` threads at once, each on its own calls.
-double CallsPerSecond(TCalcPrice calc, int threads) {
+double CallsPerSecond(CalcPriceFn calc, int threads) {
   std::vector<std::vector<TBenchCall>> calls(threads, zp::bench::MakeBenchCalls());
   double best = 0;
   for (int round = 0; round < kRounds; ++round) {
@@ -102,7 +102,7 @@ int main() {
     return 2;
   }
   const auto calc =
-      reinterpret_cast<TCalcPrice>(reinterpret_cast<void*>(GetProcAddress(module, "CalcPrice")));
+      reinterpret_cast<CalcPriceFn>(reinterpret_cast<void*>(GetProcAddress(module, "CalcPrice")));
   const auto init =
       reinterpret_cast<TInit>(reinterpret_cast<void*>(GetProcAddress(module, "Init")));
   // The four are timed in turn, round after round, each after loading its
