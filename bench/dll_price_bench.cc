@@ -25,7 +25,7 @@ namespace {
 
 using zp::bench::TBenchCall;
 using CalcPriceFn = std::int32_t(__stdcall*)(void*, const double*);
-using TInit = std::int32_t(__stdcall*)(const char*, std::int32_t);
+using InitFn = std::int32_t(__stdcall*)(const char*, std::int32_t);
 
 constexpr int kCallsPerRound = 4000000;
 constexpr int kRounds = 7;
@@ -104,7 +104,7 @@ int main() {
   const auto calc =
       reinterpret_cast<CalcPriceFn>(reinterpret_cast<void*>(GetProcAddress(module, "CalcPrice")));
   const auto init =
-      reinterpret_cast<TInit>(reinterpret_cast<void*>(GetProcAddress(module, "Init")));
+      reinterpret_cast<InitFn>(reinterpret_cast<void*>(GetProcAddress(module, "Init")));
   // The four are timed in turn, round after round, each after loading its
   // own tariff, so that a change of the machine's load meets them all alike;
   // each gets the best of its rounds.
