@@ -109,15 +109,15 @@ int main() {
   // own tariff, so that a change of the machine's load meets them all alike;
   // each gets the best of its rounds.
   const zp::THolidayCalendar calendar = zp::bench::BenchCalendar();
-  struct TVariant {
+  struct Variant {
     bool floor;
     bool with_calendar;
     std::vector<TBenchCall> calls = zp::bench::MakeBenchCalls();
     double best = 1e30;
   };
-  TVariant variants[] = {{true, false}, {false, false}, {true, true}, {false, true}};
+  Variant variants[] = {{true, false}, {false, false}, {true, true}, {false, true}};
   for (int round = 0; round < kRounds; ++round) {
-    for (TVariant& v : variants) {
+    for (Variant& v : variants) {
       init((v.with_calendar ? calendar_folder : folder).c_str(), 0);
       zp::bench::SetFloorTariff(zp::bench::BenchTariff(),
                                 v.with_calendar ? calendar : zp::THolidayCalendar{});
