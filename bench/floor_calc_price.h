@@ -26,13 +26,13 @@
 namespace zp::bench {
 
 // The numbers of a tariff, without the titles.
-struct TFloorTariff {
+struct FloorTariff {
   std::int32_t TimeBoundary1, TimeBoundary2, TimeBoundary3;
   TAreaTariff Area[kColumnCount];
   std::int32_t RoundPeriod;
 };
 
-inline TFloorTariff g_floor_tariff;
+inline FloorTariff g_floor_tariff;
 inline std::unique_ptr<TCalendarBits> g_floor_calendar;
 
 // The tariff both are timed on: the example settings file, which the
@@ -70,7 +70,7 @@ template <bool kWithCalendar>
   std::uint16_t host_control;
   asm volatile("fnstcw %0" : "=m"(host_control));
   if (host_control != kExtendedNearest) asm volatile("fldcw %0" : : "m"(kExtendedNearest));
-  const TFloorTariff p = g_floor_tariff;
+  const FloorTariff p = g_floor_tariff;
   auto* r = static_cast<unsigned char*>(call);
   const std::int32_t start = ReadInt32LE(r + TCallRecord::kCallStartTime);
   const std::int32_t duration = ReadInt32LE(r + TCallRecord::kCallDuration);
