@@ -23,7 +23,7 @@
 
 namespace {
 
-using zp::bench::TBenchCall;
+using zp::bench::BenchCall;
 using CalcPriceFn = std::int32_t (*)(void*, const double*);
 using InitFn = std::int32_t (*)(const char*, std::int32_t);
 
@@ -90,10 +90,10 @@ void BM_Price(benchmark::State& state) {
   plugin.init((kCalendar ? CalendarSettingsFolder() : SettingsFolder()).c_str(), 0);
   if (kFloor) zp::bench::SetFloorTariff(zp::bench::BenchTariff(), calendar);
   const auto floor = kCalendar ? zp::bench::FloorCalcPriceWithCalendar : zp::bench::FloorCalcPrice;
-  std::vector<TBenchCall> calls = zp::bench::MakeBenchCalls();
+  std::vector<BenchCall> calls = zp::bench::MakeBenchCalls();
   std::size_t i = 0;
   for (auto _ : state) {
-    TBenchCall& c = calls[i++ & 1023];
+    BenchCall& c = calls[i++ & 1023];
     if (kFloor) {
       floor(c.Record, &c.Zone);
     } else {
@@ -103,7 +103,7 @@ void BM_Price(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations());
   if (i < calls.size()) {
-    for (TBenchCall& c : calls) kFloor ? floor(c.Record, &c.Zone) : plugin.calc(c.Record, &c.Zone);
+    for (BenchCall& c : calls) kFloor ? floor(c.Record, &c.Zone) : plugin.calc(c.Record, &c.Zone);
   }
   if (const std::string wrong = zp::bench::WrongCost(calls, calendar); !wrong.empty())
     state.SkipWithError(wrong.c_str());

@@ -23,7 +23,7 @@
 
 namespace {
 
-using zp::bench::TBenchCall;
+using zp::bench::BenchCall;
 using CalcPriceFn = std::int32_t(__stdcall*)(void*, const double*);
 using InitFn = std::int32_t(__stdcall*)(const char*, std::int32_t);
 
@@ -32,10 +32,10 @@ constexpr int kRounds = 7;
 
 // Nanoseconds per call of one round.
 template <typename TPrice>
-double RoundNanoseconds(std::vector<TBenchCall>& calls, TPrice price) {
+double RoundNanoseconds(std::vector<BenchCall>& calls, TPrice price) {
   const auto start = std::chrono::steady_clock::now();
   for (int i = 0; i < kCallsPerRound; ++i) {
-    TBenchCall& c = calls[i & 1023];
+    BenchCall& c = calls[i & 1023];
     price(c.Record, &c.Zone);
   }
   const std::chrono::duration<double, std::nano> took = std::chrono::steady_clock::now() - start;
@@ -44,7 +44,7 @@ double RoundNanoseconds(std::vector<TBenchCall>& calls, TPrice price) {
 
 // Calls per second of CalcPrice on `threads` threads at once, each on its own calls.
 double CallsPerSecond(CalcPriceFn calc, int threads) {
-  std::vector<std::vector<TBenchCall>> calls(threads, zp::bench::MakeBenchCalls());
+  std::vector<std::vector<BenchCall>> calls(threads, zp::bench::MakeBenchCalls());
   double best = 0;
   for (int round = 0; round < kRounds; ++round) {
     const auto start = std::chrono::steady_clock::now();
@@ -52,7 +52,7 @@ double CallsPerSecond(CalcPriceFn calc, int threads) {
     for (int t = 0; t < threads; ++t) {
       running.emplace_back([&, t] {
         for (int i = 0; i < kCallsPerRound; ++i) {
-          TBenchCall& c = calls[t][i & 1023];
+          BenchCall& c = calls[t][i & 1023];
           calc(c.Record, &c.Zone);
         }
       });
@@ -64,7 +64,7 @@ double CallsPerSecond(CalcPriceFn calc, int threads) {
   return best;
 }
 
-bool CostsAreRight(const std::vector<TBenchCall>& calls, const char* what,
+bool CostsAreRight(const std::vector<BenchCall>& calls, const char* what,
                    const zp::THolidayCalendar& calendar = {}) {
   const std::string wrong = zp::bench::WrongCost(calls, calendar);
   if (!wrong.empty()) std::fprintf(stderr, "%s: %s\n", what, wrong.c_str());
@@ -112,7 +112,7 @@ int main() {
   struct Variant {
     bool floor;
     bool with_calendar;
-    std::vector<TBenchCall> calls = zp::bench::MakeBenchCalls();
+    std::vector<BenchCall> calls = zp::bench::MakeBenchCalls();
     double best = 1e30;
   };
   Variant variants[] = {{true, false}, {false, false}, {true, true}, {false, true}};

@@ -124,15 +124,15 @@ template <bool kWithCalendar>
 }
 
 // A spread of calls across periods, weekends and both columns.
-struct TBenchCall {
+struct BenchCall {
   unsigned char Record[128];
   double Zone;
 };
 
-inline std::vector<TBenchCall> MakeBenchCalls() {
-  std::vector<TBenchCall> calls(1024);
+inline std::vector<BenchCall> MakeBenchCalls() {
+  std::vector<BenchCall> calls(1024);
   unsigned seed = 12345;
-  for (TBenchCall& c : calls) {
+  for (BenchCall& c : calls) {
     std::memset(c.Record, 0, sizeof c.Record);
     seed = seed * 1103515245u + 12345u;
     WriteInt32LE(c.Record + TCallRecord::kCallDay, 45000 + (seed >> 16) % 14);
@@ -145,13 +145,13 @@ inline std::vector<TBenchCall> MakeBenchCalls() {
   return calls;
 }
 
-inline double CostOf(const TBenchCall& c) {
+inline double CostOf(const BenchCall& c) {
   return ReadDoubleLE(c.Record + TCallRecord::kCallCost);
 }
 
 // Empty when every call holds the cost CalcCallPrice gives it under the
 // bench tariff (and `calendar`), bit for bit; else which call does not.
-inline std::string WrongCost(const std::vector<TBenchCall>& calls,
+inline std::string WrongCost(const std::vector<BenchCall>& calls,
                              const THolidayCalendar& calendar = {}) {
   const TTariffParams tariff = BenchTariff();
   for (std::size_t i = 0; i < calls.size(); ++i) {
