@@ -4,7 +4,7 @@
 
 namespace zp {
 
-std::string CopyBlockText(const TParamGrid& grid, const TCellBlock& block,
+std::string CopyBlockText(const TParamGrid& grid, const CellBlock& block,
                           std::string_view line_end) {
   std::string text;
   const int left = block.Left() < 0 ? 0 : block.Left();
@@ -76,9 +76,9 @@ std::vector<std::vector<std::string>> ParseClipboardBlock(std::string_view text)
   return rows;
 }
 
-TCellBlock PasteBlock(TParamGrid& grid, int column, int row,
+CellBlock PasteBlock(TParamGrid& grid, int column, int row,
                       const std::vector<std::vector<std::string>>& block) {
-  TCellBlock written{column, row, column, row};
+  CellBlock written{column, row, column, row};
   bool any = false;
   for (std::size_t r = 0; r < block.size(); ++r) {
     for (std::size_t c = 0; c < block[r].size(); ++c) {

@@ -29,7 +29,7 @@ namespace zp {
 // is at the edge of the text (or all of it is selected). A click on a value
 // cell makes it the current one.
 // Range selection: Shift with those arrows, a mouse drag from a value cell
-// or a Shift+click moves the far corner of a block (TCellBlock) whose first
+// or a Shift+click moves the far corner of a block (CellBlock) whose first
 // corner is the current cell; the corner may go over the titles. The editor
 // stays on the current cell; a move without Shift selects it alone.
 // Clipboard: Ctrl+C or Ctrl+Insert copies a block of more than one cell as

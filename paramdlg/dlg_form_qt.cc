@@ -244,7 +244,7 @@ struct TDlgForm::TWidgets {
 
   void Move(int column_step, int row_step);
   void Extend(int column_step, int row_step);
-  void SelectBlock(const TCellBlock& selected);
+  void SelectBlock(const CellBlock& selected);
   void CycleFocus(bool forward);
   bool Copy();
   void Paste(QLineEdit& edit);
@@ -252,7 +252,7 @@ struct TDlgForm::TWidgets {
   void ShowMark(int column, int row);
 
   TParamGrid& model;
-  TCellBlock block;  // the range selection; its first corner is the current cell
+  CellBlock block;  // the range selection; its first corner is the current cell
   bool updating_marks = false;
 
   // Declared so that the dialog outlives its children, and the model and the
@@ -314,7 +314,7 @@ TDlgForm::TWidgets::TWidgets(TParamGrid& shown) : model(shown) {
   grid.setWordWrap(false);
   grid.setCornerButtonEnabled(false);
   grid.setTabKeyNavigation(false);
-  // The delegate draws the block (TCellBlock); the view selects nothing.
+  // The delegate draws the block (CellBlock); the view selects nothing.
   grid.setSelectionMode(QAbstractItemView::NoSelection);
   grid.setEditTriggers(QAbstractItemView::AllEditTriggers);
 
@@ -383,7 +383,7 @@ void TDlgForm::TWidgets::Extend(int column_step, int row_step) {
   SelectBlock({block.column1, block.row1, column, row});
 }
 
-void TDlgForm::TWidgets::SelectBlock(const TCellBlock& selected) {
+void TDlgForm::TWidgets::SelectBlock(const CellBlock& selected) {
   block = selected;
   grid.viewport()->update();
 }
@@ -407,7 +407,7 @@ void TDlgForm::TWidgets::Paste(QLineEdit& edit) {
   }
   const QModelIndex current = grid.currentIndex();
   TParamGrid pasted = model;
-  const TCellBlock written = PasteBlock(pasted, current.column(), current.row(), rows);
+  const CellBlock written = PasteBlock(pasted, current.column(), current.row(), rows);
   for (int row = 0; row < kGridRows; ++row) {
     for (int column = 0; column < kGridColumns; ++column) {
       if (!IsValueCell(column, row) || pasted.Cell(column, row) == model.Cell(column, row)) continue;

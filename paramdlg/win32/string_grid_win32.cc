@@ -149,7 +149,7 @@ void LoadEditor(TGridState& g) {
   SendMessageW(g.editor, EM_SETSEL, 0, -1);
 }
 
-void SelectBlock(TGridState& g, const TCellBlock& block) {
+void SelectBlock(TGridState& g, const CellBlock& block) {
   const bool changed = block.column1 != g.block.column1 || block.row1 != g.block.row1 ||
                        block.column2 != g.block.column2 || block.row2 != g.block.row2;
   g.block = block;
@@ -211,7 +211,7 @@ void Paste(TGridState& g) {
     SendMessageW(g.editor, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(value.c_str()));
     return;
   }
-  const TCellBlock written = PasteBlock(*g.grid, g.column, g.row, rows);
+  const CellBlock written = PasteBlock(*g.grid, g.column, g.row, rows);
   LoadEditor(g);
   g.block = {g.column, g.row, written.Right(), written.Bottom()};
   InvalidateRect(g.window, nullptr, FALSE);

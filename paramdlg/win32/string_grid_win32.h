@@ -32,7 +32,7 @@ struct TGridState {
   WNDPROC editor_proc = nullptr;
   int column = 1;
   int row = kMarkRow;
-  TCellBlock block;  // the range selection; its first corner is always the current cell
+  CellBlock block;  // the range selection; its first corner is always the current cell
   bool dragging = false;
   bool loading_editor = false;  // SetWindowText of our own, not the operator's typing
   int row_height = 0;           // on screen: the design's, less where the dpi leaves no room

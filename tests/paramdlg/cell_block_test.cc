@@ -24,7 +24,7 @@ TEST(CopyBlockTextTest, ShownTextsTabSeparated) {
   const TParamGrid grid = FilledGrid(test::SampleTariff(), ',');
   struct Case {
     const char* name;
-    TCellBlock block;
+    CellBlock block;
     const char* line_end;
     std::string expected;
   };
@@ -78,7 +78,7 @@ TEST(PasteBlockTest, OnlyValueCellsTakeTexts) {
     int column, row;
     std::vector<std::vector<std::string>> block;
     std::vector<std::tuple<int, int, std::string>> expected;  // cells that change
-    TCellBlock written;
+    CellBlock written;
   };
   const Case cases[] = {
       {"3 x 2 from column 1: the third column is dropped",
@@ -92,7 +92,7 @@ TEST(PasteBlockTest, OnlyValueCellsTakeTexts) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TParamGrid grid = shown;
-    const TCellBlock written = PasteBlock(grid, c.column, c.row, c.block);
+    const CellBlock written = PasteBlock(grid, c.column, c.row, c.block);
     EXPECT_EQ(written.Left(), c.written.Left());
     EXPECT_EQ(written.Top(), c.written.Top());
     EXPECT_EQ(written.Right(), c.written.Right());
