@@ -151,11 +151,11 @@ int RunDialog(TTariffParams& params, char decimal_separator, bool utf8_file,
   NoteUnreadValues(grid, unread, utf8_file);
   TDlgForm form(grid);
   switch (form.Execute()) {
-    case TDlgForm::TResult::kOk:
+    case TDlgForm::Result::kOk:
       break;
-    case TDlgForm::TResult::kCancel:
+    case TDlgForm::Result::kCancel:
       return kDialogCancelled;
-    case TDlgForm::TResult::kFailed:
+    case TDlgForm::Result::kFailed:
       return kDialogUnavailable;
   }
   ReadGridValues(grid, edited);

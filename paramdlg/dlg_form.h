@@ -47,7 +47,7 @@ namespace zp {
 // toolkit's message loop (on Linux the QApplication's).
 class TDlgForm {
  public:
-  enum class TResult {
+  enum class Result {
     kOk,      // closed with OK (Enter): the grid's value cells hold what the operator typed
     kCancel,  // Cancel, Escape or the window closed
     kFailed,  // the dialog could not be created or failed while it ran
@@ -65,7 +65,7 @@ class TDlgForm {
   // Shows the dialog modally and returns how it was closed. On Windows it is
   // modal to the calling thread's active window (if any), which stays
   // disabled while the dialog is open. Never throws.
-  TResult Execute();
+  Result Execute();
 
   // The toolkit's own controls, owned by this object; each toolkit's header
   // says what a test may reach through them.

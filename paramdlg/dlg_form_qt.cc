@@ -451,9 +451,9 @@ TDlgForm::TDlgForm(TParamGrid& grid) : grid_(grid), widgets_(std::make_unique<TW
 
 TDlgForm::~TDlgForm() = default;
 
-TDlgForm::TResult TDlgForm::Execute() {
+TDlgForm::Result TDlgForm::Execute() {
   try {
-    if (widgets_->dialog.exec() != QDialog::Accepted) return TResult::kCancel;
+    if (widgets_->dialog.exec() != QDialog::Accepted) return Result::kCancel;
     for (int row = 0; row < kGridRows; ++row) {
       for (int column = 0; column < kGridColumns; ++column) {
         if (!IsValueCell(column, row)) continue;
@@ -461,10 +461,10 @@ TDlgForm::TResult TDlgForm::Execute() {
         grid_.SetCell(column, row, text.toStdString());
       }
     }
-    return TResult::kOk;
+    return Result::kOk;
   } catch (...) {
     // Out of memory while the texts were copied back.
-    return TResult::kFailed;
+    return Result::kFailed;
   }
 }
 

@@ -208,11 +208,11 @@ TDlgForm::TDlgForm(TParamGrid& grid) : grid_(grid), widgets_(std::make_unique<TW
 
 TDlgForm::~TDlgForm() = default;
 
-TDlgForm::TResult TDlgForm::Execute() {
+TDlgForm::Result TDlgForm::Execute() {
   try {
     const HINSTANCE module = ThisModule();
     TScopedGridClass grid_class(module);
-    if (!grid_class.registered()) return TResult::kFailed;
+    if (!grid_class.registered()) return Result::kFailed;
     // The grid's tooltip class.
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_WIN95_CLASSES};
     InitCommonControlsEx(&controls);
@@ -237,11 +237,11 @@ TDlgForm::TResult TDlgForm::Execute() {
     const INT_PTR result = DialogBoxIndirectParamW(module, &dialog_template.head, GetActiveWindow(),
                                                    &DialogProc, reinterpret_cast<LPARAM>(&state));
     if (result == -1 || result == 0 || result == kFailedResult || state.failed) {
-      return TResult::kFailed;
+      return Result::kFailed;
     }
-    return result == IDOK ? TResult::kOk : TResult::kCancel;
+    return result == IDOK ? Result::kOk : Result::kCancel;
   } catch (...) {
-    return TResult::kFailed;
+    return Result::kFailed;
   }
 }
 

@@ -42,7 +42,7 @@ EditOutcome EditParams(TTariffParams& params, bool utf8_file, const TUnreadValue
     // The window the form will be modal to.
     LastOwner = GetActiveWindow();
     switch (form.Execute()) {
-      case TDlgForm::TResult::kOk: {
+      case TDlgForm::Result::kOk: {
         TTariffParams read = params;
         ReadGridValues(grid, read);
         const ColumnValueSet changed = EditedValues(grid);
@@ -50,9 +50,9 @@ EditOutcome EditParams(TTariffParams& params, bool utf8_file, const TUnreadValue
         edited = changed;
         return EditOutcome::kConfirmed;
       }
-      case TDlgForm::TResult::kCancel:
+      case TDlgForm::Result::kCancel:
         return EditOutcome::kCancelled;
-      case TDlgForm::TResult::kFailed:
+      case TDlgForm::Result::kFailed:
         break;
     }
   } catch (...) {

@@ -53,7 +53,7 @@ class DlgFormTest : public test::QtTest {
   // closed with OK.
   bool Run(const std::function<void()>& steps) {
     bool result = false;
-    DriveModals([&] { result = form_.Execute() == TDlgForm::TResult::kOk; },
+    DriveModals([&] { result = form_.Execute() == TDlgForm::Result::kOk; },
                 {[&](QWidget&) { steps(); }});
     return result;
   }
