@@ -69,12 +69,12 @@ class TDlgForm {
 
   // The toolkit's own controls, owned by this object; each toolkit's header
   // says what a test may reach through them.
-  struct TWidgets;
-  TWidgets& Widgets() const;
+  struct FormWidgets;
+  FormWidgets& Widgets() const;
 
  private:
   TParamGrid& grid_;
-  std::unique_ptr<TWidgets> widgets_;
+  std::unique_ptr<FormWidgets> widgets_;
 };
 
 }  // namespace zp

@@ -239,8 +239,8 @@ class GridView final : public QTableView {
 
 }  // namespace
 
-struct TDlgForm::TWidgets {
-  explicit TWidgets(TParamGrid& shown);
+struct TDlgForm::FormWidgets {
+  explicit FormWidgets(TParamGrid& shown);
 
   void Move(int column_step, int row_step);
   void Extend(int column_step, int row_step);
@@ -284,7 +284,7 @@ struct TDlgForm::TWidgets {
   QLabel note{&dialog};
 };
 
-TDlgForm::TWidgets::TWidgets(TParamGrid& shown) : model(shown) {
+TDlgForm::FormWidgets::FormWidgets(TParamGrid& shown) : model(shown) {
   dialog.setObjectName(QString::fromUtf8(kFormName));
   dialog.setWindowTitle(QString::fromUtf8(kFormCaption));
   QFont font(QStringLiteral("MS Sans Serif"), kFormFontPoints);
@@ -366,7 +366,7 @@ TDlgForm::TWidgets::TWidgets(TParamGrid& shown) : model(shown) {
   grid.setFocus();
 }
 
-void TDlgForm::TWidgets::Move(int column_step, int row_step) {
+void TDlgForm::FormWidgets::Move(int column_step, int row_step) {
   const QModelIndex current = grid.currentIndex();
   const int column = current.column() + column_step;
   const int row = current.row() + row_step;
@@ -375,7 +375,7 @@ void TDlgForm::TWidgets::Move(int column_step, int row_step) {
   SelectBlock({now.column(), now.row(), now.column(), now.row()});
 }
 
-void TDlgForm::TWidgets::Extend(int column_step, int row_step) {
+void TDlgForm::FormWidgets::Extend(int column_step, int row_step) {
   const int column = block.column2 + column_step;
   const int row = block.row2 + row_step;
   // The far corner may take in the titles, to copy them too.
@@ -383,19 +383,19 @@ void TDlgForm::TWidgets::Extend(int column_step, int row_step) {
   SelectBlock({block.column1, block.row1, column, row});
 }
 
-void TDlgForm::TWidgets::SelectBlock(const CellBlock& selected) {
+void TDlgForm::FormWidgets::SelectBlock(const CellBlock& selected) {
   block = selected;
   grid.viewport()->update();
 }
 
-bool TDlgForm::TWidgets::Copy() {
+bool TDlgForm::FormWidgets::Copy() {
   if (block.IsSingleCell()) return false;  // the editor copies its selected text
   QGuiApplication::clipboard()->setText(
       QString::fromStdString(CopyBlockText(model, block, kClipboardLineEnd)));
   return true;
 }
 
-void TDlgForm::TWidgets::Paste(QLineEdit& edit) {
+void TDlgForm::FormWidgets::Paste(QLineEdit& edit) {
   const std::vector<std::vector<std::string>> rows =
       ParseClipboardBlock(QGuiApplication::clipboard()->text().toStdString());
   if (rows.empty()) return;
@@ -417,7 +417,7 @@ void TDlgForm::TWidgets::Paste(QLineEdit& edit) {
   SelectBlock({current.column(), current.row(), written.Right(), written.Bottom()});
 }
 
-void TDlgForm::TWidgets::CellChanged(QStandardItem& item) {
+void TDlgForm::FormWidgets::CellChanged(QStandardItem& item) {
   if (updating_marks) return;
   const int column = item.column();
   const int row = item.row();
@@ -426,7 +426,7 @@ void TDlgForm::TWidgets::CellChanged(QStandardItem& item) {
   ShowMark(column, row);
 }
 
-void TDlgForm::TWidgets::ShowMark(int column, int row) {
+void TDlgForm::FormWidgets::ShowMark(int column, int row) {
   QStandardItem* item = cells.item(row, column);
   if (item == nullptr || !IsValueCell(column, row)) return;
   const bool marked = CellMark(model, column, row) != TCellMark::kNone;
@@ -439,7 +439,7 @@ void TDlgForm::TWidgets::ShowMark(int column, int row) {
   updating_marks = false;
 }
 
-void TDlgForm::TWidgets::CycleFocus(bool forward) {
+void TDlgForm::FormWidgets::CycleFocus(bool forward) {
   if (forward) {
     ok.setFocus(Qt::TabFocusReason);
   } else {
@@ -447,7 +447,7 @@ void TDlgForm::TWidgets::CycleFocus(bool forward) {
   }
 }
 
-TDlgForm::TDlgForm(TParamGrid& grid) : grid_(grid), widgets_(std::make_unique<TWidgets>(grid)) {}
+TDlgForm::TDlgForm(TParamGrid& grid) : grid_(grid), widgets_(std::make_unique<FormWidgets>(grid)) {}
 
 TDlgForm::~TDlgForm() = default;
 
@@ -468,7 +468,7 @@ TDlgForm::Result TDlgForm::Execute() {
   }
 }
 
-TDlgForm::TWidgets& TDlgForm::Widgets() const { return *widgets_; }
+TDlgForm::FormWidgets& TDlgForm::Widgets() const { return *widgets_; }
 
 QDialog& FormDialog(const TDlgForm& form) { return form.Widgets().dialog; }
 QTableView& FormGrid(const TDlgForm& form) { return form.Widgets().grid; }

@@ -18,7 +18,7 @@
 namespace zp {
 
 // What one run of the dialog works with; made afresh by every Execute.
-struct TDlgForm::TWidgets {
+struct TDlgForm::FormWidgets {
   win32::TGridState grid;
   HFONT font = nullptr;  // not owned: Execute keeps it for the dialog's life
   win32::TScale scale;
@@ -90,7 +90,7 @@ void PlaceDialog(HWND dialog, const TScale& s) {
 // show which one Enter presses themselves (DrawGlyphButton).
 LRESULT CALLBACK ButtonProc(HWND button, UINT message, WPARAM wparam, LPARAM lparam) {
   HWND dialog = GetParent(button);
-  auto* state = reinterpret_cast<TDlgForm::TWidgets*>(GetWindowLongPtrW(dialog, DWLP_USER));
+  auto* state = reinterpret_cast<TDlgForm::FormWidgets*>(GetWindowLongPtrW(dialog, DWLP_USER));
   if (state == nullptr || state->button_proc == nullptr) {
     return DefWindowProcW(button, message, wparam, lparam);
   }
@@ -104,7 +104,7 @@ LRESULT CALLBACK ButtonProc(HWND button, UINT message, WPARAM wparam, LPARAM lpa
   }
 }
 
-BOOL InitDialog(HWND dialog, TDlgForm::TWidgets& state) {
+BOOL InitDialog(HWND dialog, TDlgForm::FormWidgets& state) {
   SetWindowTextW(dialog, Utf8ToWide(kFormCaption).c_str());
   PlaceDialog(dialog, state.scale);
   const TScale& s = state.scale;
@@ -145,10 +145,10 @@ BOOL InitDialog(HWND dialog, TDlgForm::TWidgets& state) {
 INT_PTR CALLBACK DialogProc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
   if (message == WM_INITDIALOG) {
     SetWindowLongPtrW(dialog, DWLP_USER, lparam);
-    auto* state = reinterpret_cast<TDlgForm::TWidgets*>(lparam);
+    auto* state = reinterpret_cast<TDlgForm::FormWidgets*>(lparam);
     return Guarded(dialog, &state->failed, [&]() -> LRESULT { return InitDialog(dialog, *state); });
   }
-  auto* state = reinterpret_cast<TDlgForm::TWidgets*>(GetWindowLongPtrW(dialog, DWLP_USER));
+  auto* state = reinterpret_cast<TDlgForm::FormWidgets*>(GetWindowLongPtrW(dialog, DWLP_USER));
   if (state == nullptr) return FALSE;
   return Guarded(dialog, &state->failed, [&]() -> LRESULT {
     switch (message) {
@@ -204,7 +204,7 @@ int SystemDpi() {
 
 }  // namespace
 
-TDlgForm::TDlgForm(TParamGrid& grid) : grid_(grid), widgets_(std::make_unique<TWidgets>()) {}
+TDlgForm::TDlgForm(TParamGrid& grid) : grid_(grid), widgets_(std::make_unique<FormWidgets>()) {}
 
 TDlgForm::~TDlgForm() = default;
 
@@ -217,8 +217,8 @@ TDlgForm::Result TDlgForm::Execute() {
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_WIN95_CLASSES};
     InitCommonControlsEx(&controls);
 
-    TWidgets& state = *widgets_;
-    state = TWidgets{};
+    FormWidgets& state = *widgets_;
+    state = FormWidgets{};
     state.scale.dpi = SystemDpi();
     TScopedFont font(CreateFontW(-MulDiv(kFormFontPoints, state.scale.dpi, 72), 0, 0, 0, FW_NORMAL,
                                  FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
@@ -245,6 +245,6 @@ TDlgForm::Result TDlgForm::Execute() {
   }
 }
 
-TDlgForm::TWidgets& TDlgForm::Widgets() const { return *widgets_; }
+TDlgForm::FormWidgets& TDlgForm::Widgets() const { return *widgets_; }
 
 }  // namespace zp
