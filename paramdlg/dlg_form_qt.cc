@@ -29,7 +29,7 @@ namespace zp {
 namespace {
 
 // Qt scales for the screen itself: the designed pixels are used as they are.
-QRect Geometry(const TFormBox& box) { return QRect(box.x, box.y, box.width, box.height); }
+QRect Geometry(const FormBox& box) { return QRect(box.x, box.y, box.width, box.height); }
 
 // Rows end as on this system when a block goes to the clipboard.
 constexpr char kClipboardLineEnd[] = "\n";

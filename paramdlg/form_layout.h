@@ -9,7 +9,7 @@
 
 namespace zp {
 
-struct TFormBox {
+struct FormBox {
   int x, y, width, height;
 };
 
@@ -22,7 +22,7 @@ inline constexpr int kFormClientWidth = 312;
 inline constexpr int kFormClientHeight = 207;
 
 // The 3 x 6 string grid, inside the client area, and its cells.
-inline constexpr TFormBox kFormGridBox{2, 2, 307, 135};
+inline constexpr FormBox kFormGridBox{2, 2, 307, 135};
 inline constexpr int kFormColumnWidths[kGridColumns] = {163, 70, 66};
 inline constexpr int kFormRowHeight = 21;
 
@@ -44,12 +44,12 @@ static_assert(kFormGridContentWidth <= kFormGridBox.width - 2 * kFormGridBorderW
               "the grid's last column line must show");
 
 // The buttons below the grid.
-inline constexpr TFormBox kFormOkBox{64, 160, 75, 25};
-inline constexpr TFormBox kFormCancelBox{168, 160, 75, 25};
+inline constexpr FormBox kFormOkBox{64, 160, 75, 25};
+inline constexpr FormBox kFormCancelBox{168, 160, 75, 25};
 
 // The grid's note (TParamGrid::Note), one line between the grid and the
 // buttons, shown only when there is one.
-inline constexpr TFormBox kFormNoteBox{4, 140, 305, 17};
+inline constexpr FormBox kFormNoteBox{4, 140, 305, 17};
 static_assert(kFormNoteBox.y >= kFormGridBox.y + kFormGridBox.height &&
                   kFormNoteBox.y + kFormNoteBox.height <= kFormOkBox.y,
               "the note stands between the grid and the buttons");

@@ -52,7 +52,7 @@ HINSTANCE ThisModule() {
 }
 
 HWND CreateChild(HWND dialog, const wchar_t* window_class, const wchar_t* text, DWORD style,
-                 DWORD ex_style, const TFormBox& box, int id, const TScale& s, void* param) {
+                 DWORD ex_style, const FormBox& box, int id, const TScale& s, void* param) {
   return CreateWindowExW(ex_style, window_class, text, WS_CHILD | WS_VISIBLE | style, s(box.x),
                          s(box.y), s(box.width), s(box.height), dialog,
                          reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), ThisModule(), param);
