@@ -78,7 +78,7 @@ const DialogModule& Module() {
 
 }  // namespace
 
-EditOutcome EditParams(TTariffParams& params, bool utf8_file, const TUnreadValues& unread,
+EditOutcome EditParams(TTariffParams& params, bool utf8_file, const UnreadValueTexts& unread,
                        ColumnValueSet& edited) {
   try {
     const DialogModule& module = Module();

@@ -132,8 +132,8 @@ QApplication* UsableApplication() {
 }
 
 // The entry's array of values that did not read, as the grid takes them.
-TUnreadValues UnreadValues(const ZpUnreadValue* unread) {
-  TUnreadValues values;
+UnreadValueTexts UnreadValues(const ZpUnreadValue* unread) {
+  UnreadValueTexts values;
   if (unread == nullptr) return values;
   for (std::size_t i = 0; i < values.size(); ++i) {
     if (unread[i].text != nullptr) values[i] = TUnreadValue{unread[i].text, unread[i].line};
@@ -142,7 +142,7 @@ TUnreadValues UnreadValues(const ZpUnreadValue* unread) {
 }
 
 int RunDialog(TTariffParams& params, char decimal_separator, bool utf8_file,
-              const TUnreadValues& unread, unsigned* edited_values) {
+              const UnreadValueTexts& unread, unsigned* edited_values) {
   if (UsableApplication() == nullptr) return kDialogUnavailable;
   TTariffParams edited = params;
   TParamGrid grid;
@@ -173,7 +173,7 @@ void ShowMessage(const char* message) {
 }
 
 int EditInDialogProcess(TTariffParams& params, char decimal_separator, bool utf8_file,
-                        const TUnreadValues& unread, unsigned* edited_values) {
+                        const UnreadValueTexts& unread, unsigned* edited_values) {
   DialogRequest request;
   request.kind = DialogRequest::Kind::kEditParams;
   request.decimal_separator = decimal_separator;

@@ -33,7 +33,7 @@ enum class EditOutcome {
 // values can change, and `params` is written, all at once, only on
 // kConfirmed; so is `edited`, which then holds the values whose cells the
 // operator changed (EditedValues).
-EditOutcome EditParams(TTariffParams& params, bool utf8_file, const TUnreadValues& unread,
+EditOutcome EditParams(TTariffParams& params, bool utf8_file, const UnreadValueTexts& unread,
                        ColumnValueSet& edited);
 
 // Tells the operator, who just confirmed the dialog, that the settings could

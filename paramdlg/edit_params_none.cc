@@ -3,7 +3,7 @@
 
 namespace zp {
 
-EditOutcome EditParams(TTariffParams&, bool, const TUnreadValues&, ColumnValueSet&) {
+EditOutcome EditParams(TTariffParams&, bool, const UnreadValueTexts&, ColumnValueSet&) {
   return EditOutcome::kUnavailable;
 }
 

@@ -180,7 +180,7 @@ int FieldRow(TColumnField field) {
 
 }  // namespace
 
-void NoteUnreadValues(TParamGrid& grid, const TUnreadValues& unread, bool utf8_file) {
+void NoteUnreadValues(TParamGrid& grid, const UnreadValueTexts& unread, bool utf8_file) {
   for (int column = 1; column <= kColumnCount; ++column) {
     for (int f = 0; f < kFieldsPerColumn; ++f) {
       const auto field = static_cast<TColumnField>(f);
@@ -192,7 +192,7 @@ void NoteUnreadValues(TParamGrid& grid, const TUnreadValues& unread, bool utf8_f
   }
 }
 
-std::string UnreadValuesToText(const TUnreadValues& values) {
+std::string UnreadValuesToText(const UnreadValueTexts& values) {
   // A value's text holds no line end, as it comes from one line of the
   // file; it may hold tabs, which is why it goes last.
   constexpr std::size_t kMaxTextBytes = 256;
@@ -205,8 +205,8 @@ std::string UnreadValuesToText(const TUnreadValues& values) {
   return text;
 }
 
-TUnreadValues UnreadValuesFromText(std::string_view text) {
-  TUnreadValues values;
+UnreadValueTexts UnreadValuesFromText(std::string_view text) {
+  UnreadValueTexts values;
   while (!text.empty()) {
     const std::size_t end = std::min(text.find('\n'), text.size());
     const std::string_view line = text.substr(0, end);

@@ -42,7 +42,7 @@ struct TUnreadValue {
 
 // The ten column values that did not read at the last load, by
 // ColumnValueIndex, each text as the file has it.
-using TUnreadValues = std::array<std::optional<TUnreadValue>, kColumnValueCount>;
+using UnreadValueTexts = std::array<std::optional<TUnreadValue>, kColumnValueCount>;
 
 // A 3 x 6 table of cell texts, plus, for each value cell, the text
 // FillGridValues last put there, so that ReadGridValues can tell which cells
@@ -109,14 +109,14 @@ void FillGridValues(TParamGrid& grid, TTariffParams params, char decimal_separat
 // Notes each value of `unread` in its cell (NoteUnreadValue), its text
 // decoded as TitleToUtf8 decodes titles, with `utf8_file` saying whether the
 // file started with a UTF-8 byte-order mark.
-void NoteUnreadValues(TParamGrid& grid, const TUnreadValues& unread, bool utf8_file);
+void NoteUnreadValues(TParamGrid& grid, const UnreadValueTexts& unread, bool utf8_file);
 
 // `values` as text for another process, and back: one line per value, its
 // index, line number and text separated by tabs. Each text keeps only its
 // first 256 bytes (more than a tooltip quotes), so that the text stays
 // small whatever the file holds. Lines that do not read are skipped.
-std::string UnreadValuesToText(const TUnreadValues& values);
-TUnreadValues UnreadValuesFromText(std::string_view text);
+std::string UnreadValuesToText(const UnreadValueTexts& values);
+UnreadValueTexts UnreadValuesFromText(std::string_view text);
 
 // Reads the ten value cells into `params`, column 1 then column 2; titles,
 // boundaries and RoundPeriod are not touched. Each cell is read with

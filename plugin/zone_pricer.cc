@@ -30,7 +30,7 @@ namespace {
 char ParamsFileName[kMaxSettingsPathBytes + 1];  // empty until Init names a usable path
 std::string ParamsFileProblem;                   // why ParamsFileName is empty, for the save error
 ColumnValueSet UnreadValues;  // values in the file that did not read at the last Init
-TUnreadValues UnreadTexts;    // their texts and lines, for the dialog's marks
+UnreadValueTexts UnreadTexts;    // their texts and lines, for the dialog's marks
 bool TitlesUtf8 = false;      // the file of the last Init had a UTF-8 or UTF-16 byte-order mark
 std::mutex ParamsFileMutex;   // guards the five above
 TariffStore Params;
@@ -51,7 +51,7 @@ SavePath CurrentSavePath() {
 struct LoadedFile {
   ColumnValueSet unread;
   bool utf8_bom = false;
-  TUnreadValues unread_texts;
+  UnreadValueTexts unread_texts;
 };
 
 LoadedFile CurrentLoadedFile() {
@@ -60,8 +60,8 @@ LoadedFile CurrentLoadedFile() {
 }
 
 // The text and line of every column value that did not read.
-TUnreadValues UnreadTextsOf(const LoadReport& report) {
-  TUnreadValues texts;
+UnreadValueTexts UnreadTextsOf(const LoadReport& report) {
+  UnreadValueTexts texts;
   for (int column = 1; column <= kColumnCount; ++column) {
     for (int f = 0; f < kFieldsPerColumn; ++f) {
       const auto field = static_cast<TColumnField>(f);

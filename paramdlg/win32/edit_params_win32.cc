@@ -31,7 +31,7 @@ std::wstring MessageText(const std::string& message) {
 
 }  // namespace
 
-EditOutcome EditParams(TTariffParams& params, bool utf8_file, const TUnreadValues& unread,
+EditOutcome EditParams(TTariffParams& params, bool utf8_file, const UnreadValueTexts& unread,
                        ColumnValueSet& edited) {
   try {
     TParamGrid grid;

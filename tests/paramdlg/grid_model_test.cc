@@ -447,7 +447,7 @@ TEST(CellMarkTest, MarksWhatOkCannotReadAndValuesTheFileDidNotGive) {
 }
 
 TEST(NoteUnreadValuesTest, EachValueGoesToItsCellDecodedAsTheTitles) {
-  TUnreadValues unread;
+  UnreadValueTexts unread;
   unread[ColumnValueIndex(2, TColumnField::kPriceWE)] = TUnreadValue{"1,5 \xF0\xF3\xE1", 21};  // cp1251
   unread[ColumnValueIndex(1, TColumnField::kPrice2)] = TUnreadValue{"0.8", 13};
   TParamGrid grid = FilledGrid(test::SampleTariff(), ',');
@@ -465,11 +465,11 @@ TEST(NoteUnreadValuesTest, EachValueGoesToItsCellDecodedAsTheTitles) {
 }
 
 TEST(UnreadValuesTextTest, RoundTripForAnotherProcess) {
-  TUnreadValues values;
+  UnreadValueTexts values;
   values[0] = TUnreadValue{"1.5", 10};
   values[6] = TUnreadValue{"1,5\truble\xF0", 21};  // a tab and a byte that is not UTF-8
   values[9] = TUnreadValue{std::string(1000, 'x'), 4000000000u};
-  const TUnreadValues back = UnreadValuesFromText(UnreadValuesToText(values));
+  const UnreadValueTexts back = UnreadValuesFromText(UnreadValuesToText(values));
   for (std::size_t i = 0; i < values.size(); ++i) {
     SCOPED_TRACE(i);
     ASSERT_EQ(back[i].has_value(), values[i].has_value());
@@ -477,7 +477,7 @@ TEST(UnreadValuesTextTest, RoundTripForAnotherProcess) {
     EXPECT_EQ(back[i]->line, values[i]->line);
     EXPECT_EQ(back[i]->text, values[i]->text.substr(0, 256));
   }
-  const TUnreadValues garbage = UnreadValuesFromText("x\t1\ta\n12\t1\tb\n3\t\tc\n2\t5\n1\t7\tok");
+  const UnreadValueTexts garbage = UnreadValuesFromText("x\t1\ta\n12\t1\tb\n3\t\tc\n2\t5\n1\t7\tok");
   EXPECT_TRUE(garbage[1].has_value());
   EXPECT_EQ(garbage[1]->text, "ok");
   int kept = 0;
