@@ -136,7 +136,7 @@ UnreadValueTexts UnreadValues(const ZpUnreadValue* unread) {
   UnreadValueTexts values;
   if (unread == nullptr) return values;
   for (std::size_t i = 0; i < values.size(); ++i) {
-    if (unread[i].text != nullptr) values[i] = TUnreadValue{unread[i].text, unread[i].line};
+    if (unread[i].text != nullptr) values[i] = UnreadValueText{unread[i].text, unread[i].line};
   }
   return values;
 }

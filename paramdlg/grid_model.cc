@@ -116,7 +116,7 @@ bool TParamGrid::IsEdited(int column, int row) const {
   return !filled || *filled != cells_[column][row];
 }
 
-void TParamGrid::NoteUnreadValue(int column, int row, TUnreadValue unread) {
+void TParamGrid::NoteUnreadValue(int column, int row, UnreadValueText unread) {
   if (IsValueCell(column, row)) unread_[column][row] = std::move(unread);
 }
 
@@ -125,7 +125,7 @@ const std::string* TParamGrid::FilledText(int column, int row) const {
   return &*filled_[column][row];
 }
 
-const TUnreadValue* TParamGrid::UnreadValue(int column, int row) const {
+const UnreadValueText* TParamGrid::UnreadValue(int column, int row) const {
   if (!IsValueCell(column, row) || !unread_[column][row]) return nullptr;
   return &*unread_[column][row];
 }
@@ -184,7 +184,7 @@ void NoteUnreadValues(TParamGrid& grid, const UnreadValueTexts& unread, bool utf
   for (int column = 1; column <= kColumnCount; ++column) {
     for (int f = 0; f < kFieldsPerColumn; ++f) {
       const auto field = static_cast<TColumnField>(f);
-      const std::optional<TUnreadValue>& value = unread[ColumnValueIndex(column, field)];
+      const std::optional<UnreadValueText>& value = unread[ColumnValueIndex(column, field)];
       if (!value) continue;
       grid.NoteUnreadValue(column, FieldRow(field),
                            {TitleToUtf8(value->text, utf8_file), value->line});
@@ -223,7 +223,7 @@ UnreadValueTexts UnreadValuesFromText(std::string_view text) {
         line_end != line.data() + tab2 || index >= values.size()) {
       continue;
     }
-    values[index] = TUnreadValue{std::string(line.substr(tab2 + 1)), number};
+    values[index] = UnreadValueText{std::string(line.substr(tab2 + 1)), number};
   }
   return values;
 }
@@ -274,7 +274,7 @@ std::string CellMarkText(const TParamGrid& grid, int column, int row) {
       return text + SeparatorLine(separator);
     }
     case TCellMark::kUnreadFromFile: {
-      const TUnreadValue& unread = *grid.UnreadValue(column, row);
+      const UnreadValueText& unread = *grid.UnreadValue(column, row);
       std::string text = "Значение в файле не прочитано: строка " +
                          std::to_string(unread.line) + ", " + Quoted(unread.text) + ".\n";
       text += "Показано значение по умолчанию " + grid.Cell(column, row) +

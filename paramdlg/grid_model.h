@@ -35,14 +35,14 @@ bool IsValueCell(int column, int row);
 // its cell shows the default: the value's text and the number of its line.
 // The text is the file's bytes (encoded as its titles are) where a load
 // hands it on, UTF-8 once a grid holds it (NoteUnreadValues decodes it).
-struct TUnreadValue {
+struct UnreadValueText {
   std::string text;
   std::size_t line = 0;
 };
 
 // The ten column values that did not read at the last load, by
 // ColumnValueIndex, each text as the file has it.
-using UnreadValueTexts = std::array<std::optional<TUnreadValue>, kColumnValueCount>;
+using UnreadValueTexts = std::array<std::optional<UnreadValueText>, kColumnValueCount>;
 
 // A 3 x 6 table of cell texts, plus, for each value cell, the text
 // FillGridValues last put there, so that ReadGridValues can tell which cells
@@ -66,10 +66,10 @@ class TParamGrid {
 
   // Records that the value shown in value cell (column, row) did not read
   // from the settings file; `unread.text` is UTF-8. Other cells are ignored.
-  void NoteUnreadValue(int column, int row, TUnreadValue unread);
+  void NoteUnreadValue(int column, int row, UnreadValueText unread);
 
   // What NoteUnreadValue recorded for the cell; null when nothing was.
-  const TUnreadValue* UnreadValue(int column, int row) const;
+  const UnreadValueText* UnreadValue(int column, int row) const;
 
   // The decimal separator FillGridValues wrote with ('.' before it ran).
   char DecimalSeparator() const { return decimal_separator_; }
@@ -83,7 +83,7 @@ class TParamGrid {
 
   std::array<std::array<std::string, kGridRows>, kGridColumns> cells_;
   std::array<std::array<std::optional<std::string>, kGridRows>, kGridColumns> filled_;
-  std::array<std::array<std::optional<TUnreadValue>, kGridRows>, kGridColumns> unread_;
+  std::array<std::array<std::optional<UnreadValueText>, kGridRows>, kGridColumns> unread_;
   char decimal_separator_ = '.';
   std::string note_;
 };

@@ -68,7 +68,7 @@ UnreadValueTexts UnreadTextsOf(const LoadReport& report) {
       const KeyReading& reading = report.keys[ColumnValueKey(column, field)];
       if (reading.outcome != KeyOutcome::kUnreadable || !reading.found) continue;
       texts[ColumnValueIndex(column, field)] =
-          TUnreadValue{*reading.found, reading.line};
+          UnreadValueText{*reading.found, reading.line};
     }
   }
   return texts;

@@ -448,8 +448,8 @@ TEST(CellMarkTest, MarksWhatOkCannotReadAndValuesTheFileDidNotGive) {
 
 TEST(NoteUnreadValuesTest, EachValueGoesToItsCellDecodedAsTheTitles) {
   UnreadValueTexts unread;
-  unread[ColumnValueIndex(2, TColumnField::kPriceWE)] = TUnreadValue{"1,5 \xF0\xF3\xE1", 21};  // cp1251
-  unread[ColumnValueIndex(1, TColumnField::kPrice2)] = TUnreadValue{"0.8", 13};
+  unread[ColumnValueIndex(2, TColumnField::kPriceWE)] = UnreadValueText{"1,5 \xF0\xF3\xE1", 21};  // cp1251
+  unread[ColumnValueIndex(1, TColumnField::kPrice2)] = UnreadValueText{"0.8", 13};
   TParamGrid grid = FilledGrid(test::SampleTariff(), ',');
   NoteUnreadValues(grid, unread, false);
   ASSERT_NE(grid.UnreadValue(2, kWeekendRow), nullptr);
@@ -466,9 +466,9 @@ TEST(NoteUnreadValuesTest, EachValueGoesToItsCellDecodedAsTheTitles) {
 
 TEST(UnreadValuesTextTest, RoundTripForAnotherProcess) {
   UnreadValueTexts values;
-  values[0] = TUnreadValue{"1.5", 10};
-  values[6] = TUnreadValue{"1,5\truble\xF0", 21};  // a tab and a byte that is not UTF-8
-  values[9] = TUnreadValue{std::string(1000, 'x'), 4000000000u};
+  values[0] = UnreadValueText{"1.5", 10};
+  values[6] = UnreadValueText{"1,5\truble\xF0", 21};  // a tab and a byte that is not UTF-8
+  values[9] = UnreadValueText{std::string(1000, 'x'), 4000000000u};
   const UnreadValueTexts back = UnreadValuesFromText(UnreadValuesToText(values));
   for (std::size_t i = 0; i < values.size(); ++i) {
     SCOPED_TRACE(i);
