@@ -108,7 +108,7 @@ void CheckCell(std::string_view text, const test::THostFpuState& host) {
                 Printable(text) + " reads as " + Show(got) + ", expected " + Show(expected));
 
   // As the dialog reads a price cell back.
-  TParamGrid grid;
+  ParamGrid grid;
   grid.SetCell(1, kFirstPriceRow, text);
   TTariffParams params{};
   params.Area[0].Price[0] = 12.34;

@@ -4,7 +4,7 @@
 
 namespace zp {
 
-std::string CopyBlockText(const TParamGrid& grid, const CellBlock& block,
+std::string CopyBlockText(const ParamGrid& grid, const CellBlock& block,
                           std::string_view line_end) {
   std::string text;
   const int left = block.Left() < 0 ? 0 : block.Left();
@@ -76,7 +76,7 @@ std::vector<std::vector<std::string>> ParseClipboardBlock(std::string_view text)
   return rows;
 }
 
-CellBlock PasteBlock(TParamGrid& grid, int column, int row,
+CellBlock PasteBlock(ParamGrid& grid, int column, int row,
                       const std::vector<std::vector<std::string>>& block) {
   CellBlock written{column, row, column, row};
   bool any = false;

@@ -29,7 +29,7 @@ struct CellBlock {
 // The block's texts as the cells show them (titles included) for the
 // clipboard: cells separated by tabs, rows by `line_end`, with no line end
 // after the last row. Parts of the block outside the grid are left out.
-std::string CopyBlockText(const TParamGrid& grid, const CellBlock& block,
+std::string CopyBlockText(const ParamGrid& grid, const CellBlock& block,
                           std::string_view line_end);
 
 // Splits clipboard text into rows of cells as a spreadsheet writes it: cells
@@ -42,7 +42,7 @@ std::vector<std::vector<std::string>> ParseClipboardBlock(std::string_view text)
 // value cells take a text; whatever falls on a title cell or outside the
 // grid is dropped. Returns the cells written, as a block (a single cell at
 // (column, row) when none was).
-CellBlock PasteBlock(TParamGrid& grid, int column, int row,
+CellBlock PasteBlock(ParamGrid& grid, int column, int row,
                       const std::vector<std::vector<std::string>>& block);
 
 }  // namespace zp

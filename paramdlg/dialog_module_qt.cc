@@ -145,7 +145,7 @@ int RunDialog(TTariffParams& params, char decimal_separator, bool utf8_file,
               const UnreadValueTexts& unread, unsigned* edited_values) {
   if (UsableApplication() == nullptr) return kDialogUnavailable;
   TTariffParams edited = params;
-  TParamGrid grid;
+  ParamGrid grid;
   FillGridTitles(grid, edited, utf8_file);
   FillGridValues(grid, edited, decimal_separator);
   NoteUnreadValues(grid, unread, utf8_file);

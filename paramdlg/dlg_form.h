@@ -1,7 +1,7 @@
 // The parameters dialog's window, one contract for every toolkit: Qt Widgets
 // on Linux (dlg_form_qt.cc, with its test accessors in dlg_form_qt.h) and
 // the Unicode Win32 API on Windows (win32/dlg_form_win32.cc). A view only
-// builds its controls, shows the texts of a TParamGrid and puts the
+// builds its controls, shows the texts of a ParamGrid and puts the
 // operator's typing back into it; what the texts say is the grid model's
 // business, and where everything stands is form_layout.h.
 #pragma once
@@ -57,7 +57,7 @@ class TDlgForm {
   // outlive the form. Only its ten value cells are ever written, and only
   // with the operator's texts; after kCancel or kFailed they may hold part
   // of the typing, so a caller reads them only after kOk.
-  explicit TDlgForm(TParamGrid& grid);
+  explicit TDlgForm(ParamGrid& grid);
   ~TDlgForm();
   TDlgForm(const TDlgForm&) = delete;
   TDlgForm& operator=(const TDlgForm&) = delete;
@@ -73,7 +73,7 @@ class TDlgForm {
   FormWidgets& Widgets() const;
 
  private:
-  TParamGrid& grid_;
+  ParamGrid& grid_;
   std::unique_ptr<FormWidgets> widgets_;
 };
 

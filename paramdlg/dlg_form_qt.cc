@@ -240,7 +240,7 @@ class GridView final : public QTableView {
 }  // namespace
 
 struct TDlgForm::FormWidgets {
-  explicit FormWidgets(TParamGrid& shown);
+  explicit FormWidgets(ParamGrid& shown);
 
   void Move(int column_step, int row_step);
   void Extend(int column_step, int row_step);
@@ -251,7 +251,7 @@ struct TDlgForm::FormWidgets {
   void CellChanged(QStandardItem& item);
   void ShowMark(int column, int row);
 
-  TParamGrid& model;
+  ParamGrid& model;
   CellBlock block;  // the range selection; its first corner is the current cell
   bool updating_marks = false;
 
@@ -284,7 +284,7 @@ struct TDlgForm::FormWidgets {
   QLabel note{&dialog};
 };
 
-TDlgForm::FormWidgets::FormWidgets(TParamGrid& shown) : model(shown) {
+TDlgForm::FormWidgets::FormWidgets(ParamGrid& shown) : model(shown) {
   dialog.setObjectName(QString::fromUtf8(kFormName));
   dialog.setWindowTitle(QString::fromUtf8(kFormCaption));
   QFont font(QStringLiteral("MS Sans Serif"), kFormFontPoints);
@@ -406,7 +406,7 @@ void TDlgForm::FormWidgets::Paste(QLineEdit& edit) {
     return;
   }
   const QModelIndex current = grid.currentIndex();
-  TParamGrid pasted = model;
+  ParamGrid pasted = model;
   const CellBlock written = PasteBlock(pasted, current.column(), current.row(), rows);
   for (int row = 0; row < kGridRows; ++row) {
     for (int column = 0; column < kGridColumns; ++column) {
@@ -447,7 +447,7 @@ void TDlgForm::FormWidgets::CycleFocus(bool forward) {
   }
 }
 
-TDlgForm::TDlgForm(TParamGrid& grid) : grid_(grid), widgets_(std::make_unique<FormWidgets>(grid)) {}
+TDlgForm::TDlgForm(ParamGrid& grid) : grid_(grid), widgets_(std::make_unique<FormWidgets>(grid)) {}
 
 TDlgForm::~TDlgForm() = default;
 

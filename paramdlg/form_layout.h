@@ -47,7 +47,7 @@ static_assert(kFormGridContentWidth <= kFormGridBox.width - 2 * kFormGridBorderW
 inline constexpr FormBox kFormOkBox{64, 160, 75, 25};
 inline constexpr FormBox kFormCancelBox{168, 160, 75, 25};
 
-// The grid's note (TParamGrid::Note), one line between the grid and the
+// The grid's note (ParamGrid::Note), one line between the grid and the
 // buttons, shown only when there is one.
 inline constexpr FormBox kFormNoteBox{4, 140, 305, 17};
 static_assert(kFormNoteBox.y >= kFormGridBox.y + kFormGridBox.height &&

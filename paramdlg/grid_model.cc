@@ -101,36 +101,36 @@ std::string SeparatorLine(char decimal_separator) {
 
 bool IsValueCell(int column, int row) { return InGrid(column, row) && column >= 1 && row >= 1; }
 
-const std::string& TParamGrid::Cell(int column, int row) const {
+const std::string& ParamGrid::Cell(int column, int row) const {
   static const std::string kNoCell;
   return InGrid(column, row) ? cells_[column][row] : kNoCell;
 }
 
-void TParamGrid::SetCell(int column, int row, std::string_view text) {
+void ParamGrid::SetCell(int column, int row, std::string_view text) {
   if (InGrid(column, row)) cells_[column][row] = text;
 }
 
-bool TParamGrid::IsEdited(int column, int row) const {
+bool ParamGrid::IsEdited(int column, int row) const {
   if (!IsValueCell(column, row)) return false;
   const std::optional<std::string>& filled = filled_[column][row];
   return !filled || *filled != cells_[column][row];
 }
 
-void TParamGrid::NoteUnreadValue(int column, int row, UnreadValueText unread) {
+void ParamGrid::NoteUnreadValue(int column, int row, UnreadValueText unread) {
   if (IsValueCell(column, row)) unread_[column][row] = std::move(unread);
 }
 
-const std::string* TParamGrid::FilledText(int column, int row) const {
+const std::string* ParamGrid::FilledText(int column, int row) const {
   if (!IsValueCell(column, row) || !filled_[column][row]) return nullptr;
   return &*filled_[column][row];
 }
 
-const UnreadValueText* TParamGrid::UnreadValue(int column, int row) const {
+const UnreadValueText* ParamGrid::UnreadValue(int column, int row) const {
   if (!IsValueCell(column, row) || !unread_[column][row]) return nullptr;
   return &*unread_[column][row];
 }
 
-void FillGridTitles(TParamGrid& grid, TTariffParams params, bool utf8_file) {
+void FillGridTitles(ParamGrid& grid, TTariffParams params, bool utf8_file) {
   grid.SetCell(0, 0, "");
   grid.SetCell(1, 0, TitleToUtf8(LabelBytes(params.Col1label), utf8_file));
   grid.SetCell(2, 0, TitleToUtf8(LabelBytes(params.Col2label), utf8_file));
@@ -148,7 +148,7 @@ std::string CalendarNote(const TTariffParams& params) {
          ", перенесённых рабочих дней: " + std::to_string(params.WorkdayCount);
 }
 
-void FillGridValues(TParamGrid& grid, TTariffParams params, char decimal_separator) {
+void FillGridValues(ParamGrid& grid, TTariffParams params, char decimal_separator) {
   grid.decimal_separator_ = decimal_separator;
   for (int column = 1; column <= kColumnCount; ++column) {
     const TAreaTariff& area = params.Area[column - 1];
@@ -180,7 +180,7 @@ int FieldRow(TColumnField field) {
 
 }  // namespace
 
-void NoteUnreadValues(TParamGrid& grid, const UnreadValueTexts& unread, bool utf8_file) {
+void NoteUnreadValues(ParamGrid& grid, const UnreadValueTexts& unread, bool utf8_file) {
   for (int column = 1; column <= kColumnCount; ++column) {
     for (int f = 0; f < kFieldsPerColumn; ++f) {
       const auto field = static_cast<TColumnField>(f);
@@ -228,7 +228,7 @@ UnreadValueTexts UnreadValuesFromText(std::string_view text) {
   return values;
 }
 
-void ReadGridValues(const TParamGrid& grid, TTariffParams& params) {
+void ReadGridValues(const ParamGrid& grid, TTariffParams& params) {
   for (int column = 1; column <= kColumnCount; ++column) {
     TAreaTariff& area = params.Area[column - 1];
     if (grid.IsEdited(column, kMarkRow)) ReadCell(grid.Cell(column, kMarkRow), area.MarkPrice);
@@ -239,7 +239,7 @@ void ReadGridValues(const TParamGrid& grid, TTariffParams& params) {
   }
 }
 
-ColumnValueSet EditedValues(const TParamGrid& grid) {
+ColumnValueSet EditedValues(const ParamGrid& grid) {
   ColumnValueSet edited;
   for (int column = 1; column <= kColumnCount; ++column) {
     edited[ColumnValueIndex(column, TColumnField::kMarkPrice)] = grid.IsEdited(column, kMarkRow);
@@ -252,7 +252,7 @@ ColumnValueSet EditedValues(const TParamGrid& grid) {
   return edited;
 }
 
-TCellMark CellMark(const TParamGrid& grid, int column, int row) {
+TCellMark CellMark(const ParamGrid& grid, int column, int row) {
   if (!IsValueCell(column, row)) return TCellMark::kNone;
   if (!grid.IsEdited(column, row) && grid.UnreadValue(column, row) != nullptr) {
     return TCellMark::kUnreadFromFile;
@@ -260,7 +260,7 @@ TCellMark CellMark(const TParamGrid& grid, int column, int row) {
   return CellNumber(grid.Cell(column, row)) ? TCellMark::kNone : TCellMark::kNotANumber;
 }
 
-std::string CellMarkText(const TParamGrid& grid, int column, int row) {
+std::string CellMarkText(const ParamGrid& grid, int column, int row) {
   const char separator = grid.DecimalSeparator();
   switch (CellMark(grid, column, row)) {
     case TCellMark::kNone:

@@ -47,7 +47,7 @@ using UnreadValueTexts = std::array<std::optional<UnreadValueText>, kColumnValue
 // A 3 x 6 table of cell texts, plus, for each value cell, the text
 // FillGridValues last put there, so that ReadGridValues can tell which cells
 // the operator changed, and what the cell's mark has to tell.
-class TParamGrid {
+class ParamGrid {
  public:
   // The cell's text; an empty text for a cell outside the grid.
   const std::string& Cell(int column, int row) const;
@@ -79,7 +79,7 @@ class TParamGrid {
   void SetNote(std::string_view note) { note_ = note; }
 
  private:
-  friend void FillGridValues(TParamGrid& grid, TTariffParams params, char decimal_separator);
+  friend void FillGridValues(ParamGrid& grid, TTariffParams params, char decimal_separator);
 
   std::array<std::array<std::string, kGridRows>, kGridColumns> cells_;
   std::array<std::array<std::optional<std::string>, kGridRows>, kGridColumns> filled_;
@@ -99,17 +99,17 @@ std::string CalendarNote(const TTariffParams& params);
 // three "Цена %d:00-%d:00" period titles from the boundary hours,
 // "Выходные"), and the grid's Note (CalendarNote). Value cells are left as
 // they are.
-void FillGridTitles(TParamGrid& grid, TTariffParams params, bool utf8_file);
+void FillGridTitles(ParamGrid& grid, TTariffParams params, bool utf8_file);
 
 // Writes the ten value cells with FormatCellValue and remembers each text as
 // the cell's unedited text. Title cells are left as they are.
 // `decimal_separator` is the user's decimal separator, an ASCII character.
-void FillGridValues(TParamGrid& grid, TTariffParams params, char decimal_separator);
+void FillGridValues(ParamGrid& grid, TTariffParams params, char decimal_separator);
 
 // Notes each value of `unread` in its cell (NoteUnreadValue), its text
 // decoded as TitleToUtf8 decodes titles, with `utf8_file` saying whether the
 // file started with a UTF-8 byte-order mark.
-void NoteUnreadValues(TParamGrid& grid, const UnreadValueTexts& unread, bool utf8_file);
+void NoteUnreadValues(ParamGrid& grid, const UnreadValueTexts& unread, bool utf8_file);
 
 // `values` as text for another process, and back: one line per value, its
 // index, line number and text separated by tabs. Each text keeps only its
@@ -126,11 +126,11 @@ UnreadValueTexts UnreadValuesFromText(std::string_view text);
 // operator did not edit keeps the mark's exact value: a mark must equal the
 // host's zone price to the last bit, and its two-decimal text is not it.
 // Prices are always taken from their cells, that is as shown.
-void ReadGridValues(const TParamGrid& grid, TTariffParams& params);
+void ReadGridValues(const ParamGrid& grid, TTariffParams& params);
 
-// The column values whose cells TParamGrid::IsEdited says the operator
+// The column values whose cells ParamGrid::IsEdited says the operator
 // changed: what OK has to write even where the value never read.
-ColumnValueSet EditedValues(const TParamGrid& grid);
+ColumnValueSet EditedValues(const ParamGrid& grid);
 
 // The marks a value cell can wear, so that the operator sees before OK what
 // OK will do with it. A mark never changes what ReadGridValues stores.
@@ -140,12 +140,12 @@ enum class TCellMark {
   kUnreadFromFile,  // unedited, showing a default because its text in the file did not read
 };
 
-TCellMark CellMark(const TParamGrid& grid, int column, int row);
+TCellMark CellMark(const ParamGrid& grid, int column, int row);
 
 // The Russian tooltip of a marked cell (UTF-8): what is wrong, which value
 // OK keeps and which decimal separator this computer expects; for a value
 // from the file also its text there and its line. Empty for kNone.
-std::string CellMarkText(const TParamGrid& grid, int column, int row);
+std::string CellMarkText(const ParamGrid& grid, int column, int row);
 
 // The text of one value cell: fixed notation with exactly two decimals after
 // `decimal_separator`, rounded first to 18 significant digits (ties to even)

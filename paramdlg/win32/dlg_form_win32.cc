@@ -204,7 +204,7 @@ int SystemDpi() {
 
 }  // namespace
 
-TDlgForm::TDlgForm(TParamGrid& grid) : grid_(grid), widgets_(std::make_unique<FormWidgets>()) {}
+TDlgForm::TDlgForm(ParamGrid& grid) : grid_(grid), widgets_(std::make_unique<FormWidgets>()) {}
 
 TDlgForm::~TDlgForm() = default;
 

@@ -34,7 +34,7 @@ std::wstring MessageText(const std::string& message) {
 EditOutcome EditParams(TTariffParams& params, bool utf8_file, const UnreadValueTexts& unread,
                        ColumnValueSet& edited) {
   try {
-    TParamGrid grid;
+    ParamGrid grid;
     FillGridTitles(grid, params, utf8_file);
     FillGridValues(grid, params, platform::DecimalSeparator());
     NoteUnreadValues(grid, unread, utf8_file);

@@ -1,5 +1,5 @@
 // The form's string grid as a Win32 control of its own: draws the cells of a
-// TParamGrid, keeps an edit control over the current value cell and writes
+// ParamGrid, keeps an edit control over the current value cell and writes
 // every keystroke back into the grid model; a block of cells is selected
 // with Shift+arrows or the mouse and goes to and comes from the clipboard;
 // cells that will not read, or did not read from the file, are marked and
@@ -22,7 +22,7 @@ namespace zp::win32 {
 // creator fills the first four fields and keeps the object alive as long as
 // the window; the rest is the control's own.
 struct TGridState {
-  TParamGrid* grid = nullptr;  // the texts shown and edited; must outlive the window
+  ParamGrid* grid = nullptr;  // the texts shown and edited; must outlive the window
   TScale scale;
   HFONT font = nullptr;    // used for every cell and the editor; not owned
   bool* failed = nullptr;  // set when the control fails and ends its dialog

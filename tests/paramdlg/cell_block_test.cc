@@ -13,15 +13,15 @@
 namespace zp {
 namespace {
 
-TParamGrid FilledGrid(const TTariffParams& params, char separator) {
-  TParamGrid grid;
+ParamGrid FilledGrid(const TTariffParams& params, char separator) {
+  ParamGrid grid;
   FillGridTitles(grid, params, false);
   FillGridValues(grid, params, separator);
   return grid;
 }
 
 TEST(CopyBlockTextTest, ShownTextsTabSeparated) {
-  const TParamGrid grid = FilledGrid(test::SampleTariff(), ',');
+  const ParamGrid grid = FilledGrid(test::SampleTariff(), ',');
   struct Case {
     const char* name;
     CellBlock block;
@@ -72,7 +72,7 @@ TEST(ParseClipboardBlockTest, SpreadsheetText) {
 }
 
 TEST(PasteBlockTest, OnlyValueCellsTakeTexts) {
-  const TParamGrid shown = FilledGrid(test::SampleTariff(), ',');
+  const ParamGrid shown = FilledGrid(test::SampleTariff(), ',');
   struct Case {
     const char* name;
     int column, row;
@@ -91,7 +91,7 @@ TEST(PasteBlockTest, OnlyValueCellsTakeTexts) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TParamGrid grid = shown;
+    ParamGrid grid = shown;
     const CellBlock written = PasteBlock(grid, c.column, c.row, c.block);
     EXPECT_EQ(written.Left(), c.written.Left());
     EXPECT_EQ(written.Top(), c.written.Top());

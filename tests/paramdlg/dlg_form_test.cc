@@ -42,8 +42,8 @@ void TypeUnicode(const char* text) {
 
 class DlgFormTest : public test::QtTest {
  protected:
-  static TParamGrid ShownGrid(const TTariffParams& params) {
-    TParamGrid grid;
+  static ParamGrid ShownGrid(const TTariffParams& params) {
+    ParamGrid grid;
     FillGridTitles(grid, params, false);
     FillGridValues(grid, params, '.');
     return grid;
@@ -73,8 +73,8 @@ class DlgFormTest : public test::QtTest {
   }
 
   TTariffParams params_ = SampleTariff();
-  const TParamGrid shown_ = ShownGrid(params_);
-  TParamGrid edited_ = shown_;  // the grid the form shows and writes
+  const ParamGrid shown_ = ShownGrid(params_);
+  ParamGrid edited_ = shown_;  // the grid the form shows and writes
   TDlgForm form_{edited_};
 };
 
@@ -127,7 +127,7 @@ TEST_F(DlgFormTest, TheNoteUnderTheGridSaysWhatTheCalendarSets) {
   TTariffParams params = SampleTariff();
   params.HolidayCount = 15;
   params.WorkdayCount = 1;
-  TParamGrid grid;
+  ParamGrid grid;
   FillGridTitles(grid, params, false);
   FillGridValues(grid, params, '.');
   TDlgForm form(grid);
@@ -175,7 +175,7 @@ TEST_F(DlgFormTest, TypeIntoACellThenEnterConfirms) {
     Press(Qt::Key_Enter, Qt::KeypadModifier);
   });
   EXPECT_TRUE(confirmed);
-  const TParamGrid& read = edited_;
+  const ParamGrid& read = edited_;
   EXPECT_EQ(read.Cell(1, 2), "2.75");
   TTariffParams params = params_;
   ReadGridValues(read, params);
@@ -188,7 +188,7 @@ TEST_F(DlgFormTest, ReturnConfirmsToo) {
     Type("7");
     Press(Qt::Key_Return);
   }));
-  const TParamGrid& read = edited_;
+  const ParamGrid& read = edited_;
   EXPECT_EQ(read.Cell(1, 1), "7");
 }
 

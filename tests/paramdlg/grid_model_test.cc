@@ -30,8 +30,8 @@ TTariffParams RoundingTariff() {
   return params;
 }
 
-TParamGrid FilledGrid(const TTariffParams& params, char separator = '.') {
-  TParamGrid grid;
+ParamGrid FilledGrid(const TTariffParams& params, char separator = '.') {
+  ParamGrid grid;
   FillGridTitles(grid, params, false);
   FillGridValues(grid, params, separator);
   return grid;
@@ -161,7 +161,7 @@ TEST(FormatCellValueTest, ExponentFormReadsBack) {
 }
 
 TEST(FillGridTitlesTest, TitleRowAndColumn) {
-  const TParamGrid grid = FilledGrid(RoundingTariff());
+  const ParamGrid grid = FilledGrid(RoundingTariff());
   struct {
     int column, row;
     const char* text;
@@ -206,7 +206,7 @@ TEST(FillGridTitlesTest, BoundariesAsPlainIntegers) {
   params.TimeBoundary1 = 0;
   params.TimeBoundary2 = -3;
   params.TimeBoundary3 = 100;
-  const TParamGrid grid = FilledGrid(params);
+  const ParamGrid grid = FilledGrid(params);
   EXPECT_EQ(grid.Cell(0, 2), "Цена 0:00--3:00");
   EXPECT_EQ(grid.Cell(0, 3), "Цена -3:00-100:00");
   EXPECT_EQ(grid.Cell(0, 4), "Цена 100:00-0:00");
@@ -214,7 +214,7 @@ TEST(FillGridTitlesTest, BoundariesAsPlainIntegers) {
 }
 
 TEST(FillGridValuesTest, ValueCells) {
-  const TParamGrid grid = FilledGrid(RoundingTariff());
+  const ParamGrid grid = FilledGrid(RoundingTariff());
   const char* const column1[] = {"0.13", "1.24", "0.13", "0.80", "0.50"};
   const char* const column2[] = {"2.50", "3.00", "2.67", "1.50", "0.75"};
   for (int row = 1; row <= 5; ++row) {
@@ -241,7 +241,7 @@ TEST(ReadGridValuesTest, OkWithoutEditsKeepsMarksAndRoundsPrices) {
 
 TEST(ReadGridValuesTest, EditedMarkIsReadFromItsText) {
   TTariffParams params = RoundingTariff();
-  TParamGrid grid = FilledGrid(params);
+  ParamGrid grid = FilledGrid(params);
   grid.SetCell(1, kMarkRow, "1,5");
   ReadGridValues(grid, params);
   EXPECT_EQ(params.Area[0].MarkPrice, 1.5);
@@ -250,7 +250,7 @@ TEST(ReadGridValuesTest, EditedMarkIsReadFromItsText) {
 
 TEST(ReadGridValuesTest, MarkTypedBackToItsShownTextCountsAsUnedited) {
   TTariffParams params = RoundingTariff();
-  TParamGrid grid = FilledGrid(params);
+  ParamGrid grid = FilledGrid(params);
   grid.SetCell(1, kMarkRow, "7");
   grid.SetCell(1, kMarkRow, "0.13");
   ReadGridValues(grid, params);
@@ -260,7 +260,7 @@ TEST(ReadGridValuesTest, MarkTypedBackToItsShownTextCountsAsUnedited) {
 TEST(ReadGridValuesTest, CommaSeparatorRoundTrip) {
   TTariffParams params = RoundingTariff();
   params.Area[1].Price[2] = 1.5;
-  TParamGrid grid = FilledGrid(params, ',');
+  ParamGrid grid = FilledGrid(params, ',');
   EXPECT_EQ(grid.Cell(2, 4), "1,50");
   grid.SetCell(2, 2, "2.75");  // a point typed under a comma locale
   grid.SetCell(2, 3, "2,75");
@@ -294,7 +294,7 @@ TEST(ReadGridValuesTest, EditedCells) {
     SCOPED_TRACE(c.name);
     const TTariffParams before = RoundingTariff();
     TTariffParams params = before;
-    TParamGrid grid = FilledGrid(params);
+    ParamGrid grid = FilledGrid(params);
     grid.SetCell(2, kWeekendRow, c.text);
     ReadGridValues(grid, params);
     EXPECT_EQ(params.Area[1].PriceWE, c.expected);
@@ -307,7 +307,7 @@ TEST(ReadGridValuesTest, UnreadableSeparatorKeepsEveryValue) {
   // Under a locale whose separator is neither a point nor a comma no cell
   // reads back: nothing the operator did not touch may change.
   TTariffParams params = RoundingTariff();
-  TParamGrid grid = FilledGrid(params, ';');
+  ParamGrid grid = FilledGrid(params, ';');
   EXPECT_EQ(grid.Cell(1, 2), "1;24");
   grid.SetCell(2, 2, "4");
   ReadGridValues(grid, params);
@@ -327,7 +327,7 @@ TEST(ReadGridValuesTest, NonFiniteValuesSurvive) {
 
 TEST(ReadGridValuesTest, GridNeverFilledCountsAsEdited) {
   TTariffParams params = RoundingTariff();
-  TParamGrid grid;
+  ParamGrid grid;
   EXPECT_TRUE(grid.IsEdited(1, kMarkRow));
   ReadGridValues(grid, params);
   EXPECT_EQ(params.Area[0].MarkPrice, 0.0);
@@ -335,7 +335,7 @@ TEST(ReadGridValuesTest, GridNeverFilledCountsAsEdited) {
 }
 
 TEST(TParamGridTest, CellsOutsideTheGrid) {
-  TParamGrid grid;
+  ParamGrid grid;
   grid.SetCell(3, 0, "x");
   grid.SetCell(0, 6, "x");
   grid.SetCell(-1, 1, "x");
@@ -352,12 +352,12 @@ TEST(FillGridTitlesTest, DecodesTitlesByTheFilesEncoding) {
   TTariffParams params{};
   std::strcpy(params.Col1label, "\xC3\xEE\xF0\xEE\xE4");  // "Город" in Windows-1251
   std::memset(params.Col2label, 'x', kTitleMaxBytes);     // a full-length title
-  const TParamGrid grid = FilledGrid(params);
+  const ParamGrid grid = FilledGrid(params);
   EXPECT_EQ(grid.Cell(1, 0), "Город");
   EXPECT_EQ(grid.Cell(2, 0), std::string(kTitleMaxBytes, 'x'));
 
   // In a file marked as UTF-8 the same bytes are broken UTF-8, not letters.
-  TParamGrid utf8_file;
+  ParamGrid utf8_file;
   FillGridTitles(utf8_file, params, true);
   EXPECT_EQ(utf8_file.Cell(1, 0), "\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD");
   std::strcpy(params.Col1label, "Город");
@@ -366,7 +366,7 @@ TEST(FillGridTitlesTest, DecodesTitlesByTheFilesEncoding) {
 }
 
 TEST(EditedValuesTest, NamesTheCellsTheOperatorChanged) {
-  TParamGrid grid = FilledGrid(RoundingTariff());
+  ParamGrid grid = FilledGrid(RoundingTariff());
   EXPECT_TRUE(EditedValues(grid).none());
   grid.SetCell(1, 1, "7");              // column 1's zone mark
   grid.SetCell(2, 4, "1");              // column 2's Price3
@@ -377,7 +377,7 @@ TEST(EditedValuesTest, NamesTheCellsTheOperatorChanged) {
   expected[9] = true;  // Area2.Price3
   expected[6] = true;  // Area2.PriceWE
   EXPECT_EQ(EditedValues(grid), expected);
-  EXPECT_TRUE(EditedValues(TParamGrid{}).all()) << "a grid never filled has every cell edited";
+  EXPECT_TRUE(EditedValues(ParamGrid{}).all()) << "a grid never filled has every cell edited";
 }
 
 
@@ -420,7 +420,7 @@ TEST(CellMarkTest, MarksWhatOkCannotReadAndValuesTheFileDidNotGive) {
   const TTariffParams params = RoundingTariff();
   for (const CellMarkCase& c : kCellMarkCases) {
     SCOPED_TRACE(c.name);
-    TParamGrid grid = FilledGrid(params, ',');
+    ParamGrid grid = FilledGrid(params, ',');
     if (c.unread) grid.NoteUnreadValue(1, 2, {"1.237", 12});
     if (c.typed != nullptr) grid.SetCell(1, 2, c.typed);
     EXPECT_EQ(CellMark(grid, 1, 2), c.mark);
@@ -433,13 +433,13 @@ TEST(CellMarkTest, MarksWhatOkCannotReadAndValuesTheFileDidNotGive) {
     TTariffParams marked = params;
     TTariffParams plain = params;
     ReadGridValues(grid, marked);
-    TParamGrid unnoted = FilledGrid(params, ',');
+    ParamGrid unnoted = FilledGrid(params, ',');
     if (c.typed != nullptr) unnoted.SetCell(1, 2, c.typed);
     ReadGridValues(unnoted, plain);
     EXPECT_EQ(std::memcmp(&marked, &plain, sizeof marked), 0);
     EXPECT_EQ(EditedValues(grid), EditedValues(unnoted));
   }
-  TParamGrid grid = FilledGrid(params, ',');
+  ParamGrid grid = FilledGrid(params, ',');
   grid.NoteUnreadValue(0, 2, {"x", 3});  // a title cell takes no note
   EXPECT_EQ(grid.UnreadValue(0, 2), nullptr);
   EXPECT_EQ(CellMark(grid, 0, 2), TCellMark::kNone);
@@ -450,7 +450,7 @@ TEST(NoteUnreadValuesTest, EachValueGoesToItsCellDecodedAsTheTitles) {
   UnreadValueTexts unread;
   unread[ColumnValueIndex(2, TColumnField::kPriceWE)] = UnreadValueText{"1,5 \xF0\xF3\xE1", 21};  // cp1251
   unread[ColumnValueIndex(1, TColumnField::kPrice2)] = UnreadValueText{"0.8", 13};
-  TParamGrid grid = FilledGrid(test::SampleTariff(), ',');
+  ParamGrid grid = FilledGrid(test::SampleTariff(), ',');
   NoteUnreadValues(grid, unread, false);
   ASSERT_NE(grid.UnreadValue(2, kWeekendRow), nullptr);
   EXPECT_EQ(grid.UnreadValue(2, kWeekendRow)->text, "1,5 руб");
