@@ -429,7 +429,7 @@ void TDlgForm::FormWidgets::CellChanged(QStandardItem& item) {
 void TDlgForm::FormWidgets::ShowMark(int column, int row) {
   QStandardItem* item = cells.item(row, column);
   if (item == nullptr || !IsValueCell(column, row)) return;
-  const bool marked = CellMark(model, column, row) != TCellMark::kNone;
+  const bool marked = CellMark(model, column, row) != CellMarkKind::kNone;
   updating_marks = true;
   item->setData(marked, kMarkRole);
   item->setData(marked ? QVariant(QBrush(kMarkColour)) : QVariant(), Qt::BackgroundRole);

@@ -252,20 +252,20 @@ ColumnValueSet EditedValues(const ParamGrid& grid) {
   return edited;
 }
 
-TCellMark CellMark(const ParamGrid& grid, int column, int row) {
-  if (!IsValueCell(column, row)) return TCellMark::kNone;
+CellMarkKind CellMark(const ParamGrid& grid, int column, int row) {
+  if (!IsValueCell(column, row)) return CellMarkKind::kNone;
   if (!grid.IsEdited(column, row) && grid.UnreadValue(column, row) != nullptr) {
-    return TCellMark::kUnreadFromFile;
+    return CellMarkKind::kUnreadFromFile;
   }
-  return CellNumber(grid.Cell(column, row)) ? TCellMark::kNone : TCellMark::kNotANumber;
+  return CellNumber(grid.Cell(column, row)) ? CellMarkKind::kNone : CellMarkKind::kNotANumber;
 }
 
 std::string CellMarkText(const ParamGrid& grid, int column, int row) {
   const char separator = grid.DecimalSeparator();
   switch (CellMark(grid, column, row)) {
-    case TCellMark::kNone:
+    case CellMarkKind::kNone:
       return {};
-    case TCellMark::kNotANumber: {
+    case CellMarkKind::kNotANumber: {
       std::string text = Quoted(grid.Cell(column, row)) + " — не число.\n";
       // The text FillGridValues wrote shows the value the field keeps.
       const std::string* filled = grid.FilledText(column, row);
@@ -273,7 +273,7 @@ std::string CellMarkText(const ParamGrid& grid, int column, int row) {
                                 : "При OK останется прежнее значение.\n";
       return text + SeparatorLine(separator);
     }
-    case TCellMark::kUnreadFromFile: {
+    case CellMarkKind::kUnreadFromFile: {
       const UnreadValueText& unread = *grid.UnreadValue(column, row);
       std::string text = "Значение в файле не прочитано: строка " +
                          std::to_string(unread.line) + ", " + Quoted(unread.text) + ".\n";

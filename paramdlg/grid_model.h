@@ -134,13 +134,13 @@ ColumnValueSet EditedValues(const ParamGrid& grid);
 
 // The marks a value cell can wear, so that the operator sees before OK what
 // OK will do with it. A mark never changes what ReadGridValues stores.
-enum class TCellMark {
+enum class CellMarkKind {
   kNone,
   kNotANumber,  // the text does not read as a number (ReadGridValues' rules): OK keeps the old value
   kUnreadFromFile,  // unedited, showing a default because its text in the file did not read
 };
 
-TCellMark CellMark(const ParamGrid& grid, int column, int row);
+CellMarkKind CellMark(const ParamGrid& grid, int column, int row);
 
 // The Russian tooltip of a marked cell (UTF-8): what is wrong, which value
 // OK keeps and which decimal separator this computer expects; for a value

@@ -77,7 +77,7 @@ bool IsSelected(const TGridState& g, int column, int row) {
 }
 
 bool IsMarked(const TGridState& g, int column, int row) {
-  return CellMark(*g.grid, column, row) != TCellMark::kNone;
+  return CellMark(*g.grid, column, row) != CellMarkKind::kNone;
 }
 
 void PaintGrid(const TGridState& g, HDC dc) {

@@ -385,35 +385,35 @@ struct CellMarkCase {
   const char* name;
   const char* typed;  // into column 1's Price1, shown as "1,24"; null: left as shown
   bool unread;        // the value did not read from the file
-  TCellMark mark;
+  CellMarkKind mark;
   std::vector<std::string> tooltip_parts;  // each must be in the tooltip
 };
 
 const CellMarkCase kCellMarkCases[] = {
-    {"a value as shown", nullptr, false, TCellMark::kNone, {}},
-    {"a typed number", "2,75", false, TCellMark::kNone, {}},
-    {"a point under a comma locale", "2.75", false, TCellMark::kNone, {}},
-    {"trailing blanks, which OK drops", "2,75  ", false, TCellMark::kNone, {}},
-    {"an emptied cell, which stores 0", "", false, TCellMark::kNone, {}},
+    {"a value as shown", nullptr, false, CellMarkKind::kNone, {}},
+    {"a typed number", "2,75", false, CellMarkKind::kNone, {}},
+    {"a point under a comma locale", "2.75", false, CellMarkKind::kNone, {}},
+    {"trailing blanks, which OK drops", "2,75  ", false, CellMarkKind::kNone, {}},
+    {"an emptied cell, which stores 0", "", false, CellMarkKind::kNone, {}},
     {"a currency after the number",
      "3,5 руб",
      false,
-     TCellMark::kNotANumber,
+     CellMarkKind::kNotANumber,
      {"«3,5 руб» — не число", "останется прежнее значение: 1,24", "знак на этом компьютере: «,»"}},
     {"a space as thousands separator",
      "1 900",
      false,
-     TCellMark::kNotANumber,
+     CellMarkKind::kNotANumber,
      {"«1 900» — не число", "1,24"}},
-    {"a number beyond a double", "1E400", false, TCellMark::kNotANumber, {"«1E400»"}},
+    {"a number beyond a double", "1E400", false, CellMarkKind::kNotANumber, {"«1E400»"}},
     {"a value that did not read from the file",
      nullptr,
      true,
-     TCellMark::kUnreadFromFile,
+     CellMarkKind::kUnreadFromFile,
      {"не прочитано: строка 12, «1.237»", "по умолчанию 1,24", "оставит эту строку файла",
       "знак на этом компьютере: «,»"}},
-    {"that value typed over with a number", "5", true, TCellMark::kNone, {}},
-    {"that value typed over with letters", "abc", true, TCellMark::kNotANumber, {"«abc» — не число"}},
+    {"that value typed over with a number", "5", true, CellMarkKind::kNone, {}},
+    {"that value typed over with letters", "abc", true, CellMarkKind::kNotANumber, {"«abc» — не число"}},
 };
 
 TEST(CellMarkTest, MarksWhatOkCannotReadAndValuesTheFileDidNotGive) {
@@ -425,7 +425,7 @@ TEST(CellMarkTest, MarksWhatOkCannotReadAndValuesTheFileDidNotGive) {
     if (c.typed != nullptr) grid.SetCell(1, 2, c.typed);
     EXPECT_EQ(CellMark(grid, 1, 2), c.mark);
     const std::string tooltip = CellMarkText(grid, 1, 2);
-    EXPECT_EQ(tooltip.empty(), c.mark == TCellMark::kNone) << tooltip;
+    EXPECT_EQ(tooltip.empty(), c.mark == CellMarkKind::kNone) << tooltip;
     for (const std::string& part : c.tooltip_parts) {
       EXPECT_NE(tooltip.find(part), std::string::npos) << "no \"" << part << "\" in " << tooltip;
     }
@@ -442,8 +442,8 @@ TEST(CellMarkTest, MarksWhatOkCannotReadAndValuesTheFileDidNotGive) {
   ParamGrid grid = FilledGrid(params, ',');
   grid.NoteUnreadValue(0, 2, {"x", 3});  // a title cell takes no note
   EXPECT_EQ(grid.UnreadValue(0, 2), nullptr);
-  EXPECT_EQ(CellMark(grid, 0, 2), TCellMark::kNone);
-  EXPECT_EQ(CellMark(grid, 1, 0), TCellMark::kNone) << "titles are never marked";
+  EXPECT_EQ(CellMark(grid, 0, 2), CellMarkKind::kNone);
+  EXPECT_EQ(CellMark(grid, 1, 0), CellMarkKind::kNone) << "titles are never marked";
 }
 
 TEST(NoteUnreadValuesTest, EachValueGoesToItsCellDecodedAsTheTitles) {
