@@ -181,14 +181,14 @@ struct alignas(4) TDialogTemplate {
   WORD title;  // empty: the caption is set in WM_INITDIALOG
 };
 
-class TScopedFont {
+class ScopedFont {
  public:
-  explicit TScopedFont(HFONT font) : font_(font) {}
-  ~TScopedFont() {
+  explicit ScopedFont(HFONT font) : font_(font) {}
+  ~ScopedFont() {
     if (font_ != nullptr) DeleteObject(font_);
   }
-  TScopedFont(const TScopedFont&) = delete;
-  TScopedFont& operator=(const TScopedFont&) = delete;
+  ScopedFont(const ScopedFont&) = delete;
+  ScopedFont& operator=(const ScopedFont&) = delete;
   HFONT get() const { return font_; }
 
  private:
@@ -220,7 +220,7 @@ TDlgForm::Result TDlgForm::Execute() {
     FormWidgets& state = *widgets_;
     state = FormWidgets{};
     state.scale.dpi = SystemDpi();
-    TScopedFont font(CreateFontW(-MulDiv(kFormFontPoints, state.scale.dpi, 72), 0, 0, 0, FW_NORMAL,
+    ScopedFont font(CreateFontW(-MulDiv(kFormFontPoints, state.scale.dpi, 72), 0, 0, 0, FW_NORMAL,
                                  FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
                                  CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS,
                                  kFontFace));
