@@ -21,7 +21,7 @@ namespace zp {
 struct TDlgForm::FormWidgets {
   win32::TGridState grid;
   HFONT font = nullptr;  // not owned: Execute keeps it for the dialog's life
-  win32::TScale scale;
+  win32::Scale scale;
   HWND ok = nullptr;
   HWND cancel = nullptr;
   WNDPROC button_proc = nullptr;  // the system's, under ButtonProc
@@ -34,7 +34,7 @@ using win32::DrawGlyphButton;
 using win32::Guarded;
 using win32::kFailedResult;
 using win32::TGlyphButtons;
-using win32::TScale;
+using win32::Scale;
 using win32::TScopedGridClass;
 
 // The dialog font of every Windows since 2000 (Tahoma), which has Cyrillic;
@@ -52,7 +52,7 @@ HINSTANCE ThisModule() {
 }
 
 HWND CreateChild(HWND dialog, const wchar_t* window_class, const wchar_t* text, DWORD style,
-                 DWORD ex_style, const FormBox& box, int id, const TScale& s, void* param) {
+                 DWORD ex_style, const FormBox& box, int id, const Scale& s, void* param) {
   return CreateWindowExW(ex_style, window_class, text, WS_CHILD | WS_VISIBLE | style, s(box.x),
                          s(box.y), s(box.width), s(box.height), dialog,
                          reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), ThisModule(), param);
@@ -61,7 +61,7 @@ HWND CreateChild(HWND dialog, const wchar_t* window_class, const wchar_t* text, 
 // Sizes the window for the designed client area and puts it at its designed
 // place, moved inside the work area of the owner's monitor when it would
 // stick out.
-void PlaceDialog(HWND dialog, const TScale& s) {
+void PlaceDialog(HWND dialog, const Scale& s) {
   RECT frame{0, 0, s(kFormClientWidth), s(kFormClientHeight)};
   AdjustWindowRectEx(&frame, static_cast<DWORD>(GetWindowLongW(dialog, GWL_STYLE)), FALSE,
                      static_cast<DWORD>(GetWindowLongW(dialog, GWL_EXSTYLE)));
@@ -107,7 +107,7 @@ LRESULT CALLBACK ButtonProc(HWND button, UINT message, WPARAM wparam, LPARAM lpa
 BOOL InitDialog(HWND dialog, TDlgForm::FormWidgets& state) {
   SetWindowTextW(dialog, Utf8ToWide(kFormCaption).c_str());
   PlaceDialog(dialog, state.scale);
-  const TScale& s = state.scale;
+  const Scale& s = state.scale;
   // Tab order is creation order: the grid (its editor), OK, Cancel.
   // A border of kFormGridBorderWidth, one pixel at any dpi (WS_BORDER), so
   // that the client area holds every row with its line.

@@ -10,7 +10,7 @@
 namespace zp::win32 {
 
 // Designed pixels (at 96 dpi) to the screen's pixels at `dpi`.
-struct TScale {
+struct Scale {
   int dpi = kFormDesignDpi;
   int operator()(int pixels) const { return MulDiv(pixels, dpi, kFormDesignDpi); }
 };

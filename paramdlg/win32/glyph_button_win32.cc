@@ -12,7 +12,7 @@ namespace {
 constexpr int kGlyphSize = 16;  // the standard button glyph, a 16 x 16 picture
 constexpr int kGlyphSpacing = 4;
 
-void DrawGlyph(HDC dc, const RECT& box, bool tick, const TScale& scale) {
+void DrawGlyph(HDC dc, const RECT& box, bool tick, const Scale& scale) {
   const int width = scale(2) > 2 ? scale(2) : 2;
   HPEN pen = CreatePen(PS_SOLID, width, tick ? RGB(0, 128, 0) : RGB(192, 0, 0));
   const HGDIOBJ old_pen = SelectObject(dc, pen);

@@ -14,7 +14,7 @@ struct TGlyphButtons {
   HWND ok = nullptr;      // kOkButtonId, the tick
   HWND cancel = nullptr;  // kCancelButtonId, the cross
   HFONT font = nullptr;   // the captions' font; not owned
-  TScale scale;
+  Scale scale;
 };
 
 // Draws the button `item` names (OK or Cancel) in the state it gives:

@@ -23,7 +23,7 @@ namespace zp::win32 {
 // the window; the rest is the control's own.
 struct TGridState {
   ParamGrid* grid = nullptr;  // the texts shown and edited; must outlive the window
-  TScale scale;
+  Scale scale;
   HFONT font = nullptr;    // used for every cell and the editor; not owned
   bool* failed = nullptr;  // set when the control fails and ends its dialog
 
