@@ -33,7 +33,7 @@ namespace {
 using win32::DrawGlyphButton;
 using win32::Guarded;
 using win32::kFailedResult;
-using win32::TGlyphButtons;
+using win32::GlyphButtons;
 using win32::Scale;
 using win32::TScopedGridClass;
 
@@ -163,7 +163,7 @@ INT_PTR CALLBACK DialogProc(HWND dialog, UINT message, WPARAM wparam, LPARAM lpa
       case WM_DRAWITEM: {
         const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lparam);
         if (item->CtlType != ODT_BUTTON) return FALSE;
-        DrawGlyphButton(TGlyphButtons{state->ok, state->cancel, state->font, state->scale}, *item);
+        DrawGlyphButton(GlyphButtons{state->ok, state->cancel, state->font, state->scale}, *item);
         return TRUE;
       }
       default:

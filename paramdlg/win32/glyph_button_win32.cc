@@ -35,7 +35,7 @@ void DrawGlyph(HDC dc, const RECT& box, bool tick, const Scale& scale) {
 
 }  // namespace
 
-void DrawGlyphButton(const TGlyphButtons& buttons, const DRAWITEMSTRUCT& item) {
+void DrawGlyphButton(const GlyphButtons& buttons, const DRAWITEMSTRUCT& item) {
   const bool is_ok = item.CtlID == kOkButtonId;
   HDC dc = item.hDC;
   RECT r = item.rcItem;

@@ -10,7 +10,7 @@
 namespace zp::win32 {
 
 // The pair of buttons one WM_DRAWITEM draws from.
-struct TGlyphButtons {
+struct GlyphButtons {
   HWND ok = nullptr;      // kOkButtonId, the tick
   HWND cancel = nullptr;  // kCancelButtonId, the cross
   HFONT font = nullptr;   // the captions' font; not owned
@@ -21,6 +21,6 @@ struct TGlyphButtons {
 // pressed, focused, and wearing the default frame, which is Cancel's while it
 // has the focus (Enter then presses it) and OK's otherwise. When the focus
 // moved, the other button is redrawn too, since the frame moved with it.
-void DrawGlyphButton(const TGlyphButtons& buttons, const DRAWITEMSTRUCT& item);
+void DrawGlyphButton(const GlyphButtons& buttons, const DRAWITEMSTRUCT& item);
 
 }  // namespace zp::win32
