@@ -19,7 +19,7 @@ namespace zp {
 
 // What one run of the dialog works with; made afresh by every Execute.
 struct TDlgForm::FormWidgets {
-  win32::TGridState grid;
+  win32::GridState grid;
   HFONT font = nullptr;  // not owned: Execute keeps it for the dialog's life
   win32::Scale scale;
   HWND ok = nullptr;

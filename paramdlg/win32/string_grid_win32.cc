@@ -37,7 +37,7 @@ COLORREF MarkTextColour() {
 
 constexpr int kLine = kFormGridLineWidth;
 
-RECT CellRect(const TGridState& g, int column, int row) {
+RECT CellRect(const GridState& g, int column, int row) {
   int left = 0;
   for (int c = 0; c < column; ++c) left += g.scale(kFormColumnWidths[c]) + kLine;
   const int top = row * (g.row_height + kLine);
@@ -45,7 +45,7 @@ RECT CellRect(const TGridState& g, int column, int row) {
 }
 
 // The cell under `at`, or (-1, -1); with `nearest`, the nearest cell.
-POINT CellAt(const TGridState& g, POINT at, bool nearest) {
+POINT CellAt(const GridState& g, POINT at, bool nearest) {
   for (int row = 0; row < kGridRows; ++row) {
     for (int column = 0; column < kGridColumns; ++column) {
       RECT cell = CellRect(g, column, row);
@@ -68,19 +68,19 @@ POINT CellAt(const TGridState& g, POINT at, bool nearest) {
   return cell;
 }
 
-std::wstring CellText(const TGridState& g, int column, int row) {
+std::wstring CellText(const GridState& g, int column, int row) {
   return Utf8ToWide(g.grid->Cell(column, row));
 }
 
-bool IsSelected(const TGridState& g, int column, int row) {
+bool IsSelected(const GridState& g, int column, int row) {
   return !g.block.IsSingleCell() && g.block.Contains(column, row);
 }
 
-bool IsMarked(const TGridState& g, int column, int row) {
+bool IsMarked(const GridState& g, int column, int row) {
   return CellMark(*g.grid, column, row) != CellMarkKind::kNone;
 }
 
-void PaintGrid(const TGridState& g, HDC dc) {
+void PaintGrid(const GridState& g, HDC dc) {
   RECT client;
   GetClientRect(g.window, &client);
   FillRect(dc, &client, GetSysColorBrush(COLOR_WINDOW));
@@ -126,7 +126,7 @@ void PaintGrid(const TGridState& g, HDC dc) {
   SelectObject(dc, old_font);
 }
 
-void PlaceEditor(const TGridState& g) {
+void PlaceEditor(const GridState& g) {
   const RECT cell = CellRect(g, g.column, g.row);
   HDC dc = GetDC(g.editor);
   const HGDIOBJ old_font = SelectObject(dc, g.font);
@@ -142,21 +142,21 @@ void PlaceEditor(const TGridState& g) {
              cell.right - cell.left - g.scale(kCellTextIndent), height, TRUE);
 }
 
-void LoadEditor(TGridState& g) {
+void LoadEditor(GridState& g) {
   g.loading_editor = true;
   SetWindowTextW(g.editor, Utf8ToWide(g.grid->Cell(g.column, g.row)).c_str());
   g.loading_editor = false;
   SendMessageW(g.editor, EM_SETSEL, 0, -1);
 }
 
-void SelectBlock(TGridState& g, const CellBlock& block) {
+void SelectBlock(GridState& g, const CellBlock& block) {
   const bool changed = block.column1 != g.block.column1 || block.row1 != g.block.row1 ||
                        block.column2 != g.block.column2 || block.row2 != g.block.row2;
   g.block = block;
   if (changed) InvalidateRect(g.window, nullptr, FALSE);
 }
 
-void MoveTo(TGridState& g, int column, int row) {
+void MoveTo(GridState& g, int column, int row) {
   if (!IsValueCell(column, row)) return;
   if (column != g.column || row != g.row) {
     RECT old_cell = CellRect(g, g.column, g.row);
@@ -170,7 +170,7 @@ void MoveTo(TGridState& g, int column, int row) {
 }
 
 // Moves the block's far corner, over the titles too (to copy them).
-void Extend(TGridState& g, int column_step, int row_step) {
+void Extend(GridState& g, int column_step, int row_step) {
   const int column = g.block.column2 + column_step;
   const int row = g.block.row2 + row_step;
   if (column < 0 || column >= kGridColumns || row < 0 || row >= kGridRows) return;
@@ -178,7 +178,7 @@ void Extend(TGridState& g, int column_step, int row_step) {
 }
 
 // The editor's text into the current cell, its mark shown at once.
-void StoreEditorText(TGridState& g) {
+void StoreEditorText(GridState& g) {
   const int length = GetWindowTextLengthW(g.editor);
   std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
   text.resize(static_cast<std::size_t>(GetWindowTextW(g.editor, text.data(), length + 1)));
@@ -193,7 +193,7 @@ void StoreEditorText(TGridState& g) {
 
 // Copies the selected block; false when it is a single cell, whose editor
 // copies its own selected text.
-bool CopyBlock(TGridState& g) {
+bool CopyBlock(GridState& g) {
   if (g.block.IsSingleCell()) return false;
   const std::wstring text = Utf8ToWide(CopyBlockText(*g.grid, g.block, kClipboardLineEnd));
   SetClipboardUnicodeText(g.window, text);
@@ -202,7 +202,7 @@ bool CopyBlock(TGridState& g) {
 
 // A single value goes into the editor as typing does; a block fills the
 // value cells from the current one.
-void Paste(TGridState& g) {
+void Paste(GridState& g) {
   const std::vector<std::vector<std::string>> rows =
       ParseClipboardBlock(WideToUtf8(ClipboardUnicodeText(g.window)));
   if (rows.empty()) return;
@@ -219,7 +219,7 @@ void Paste(TGridState& g) {
 }
 
 // The tooltip's tools: each value cell, and the editor over the current one.
-void AddTooltipTools(TGridState& g) {
+void AddTooltipTools(GridState& g) {
   TTTOOLINFOW tool{};
   tool.cbSize = TTTOOLINFOW_V2_SIZE;
   tool.hwnd = g.window;
@@ -241,7 +241,7 @@ void AddTooltipTools(TGridState& g) {
 }
 
 // The cell a tooltip tool stands for.
-POINT ToolCell(const TGridState& g, UINT_PTR id) {
+POINT ToolCell(const GridState& g, UINT_PTR id) {
   if (id == reinterpret_cast<UINT_PTR>(g.editor)) return {g.column, g.row};
   return {static_cast<LONG>(id / kGridRows), static_cast<LONG>(id % kGridRows)};
 }
@@ -265,12 +265,12 @@ bool CaretAtEdge(HWND editor, bool right) {
   return start == end && start == (right ? length : 0);
 }
 
-TGridState* GridOf(HWND window) {
-  return reinterpret_cast<TGridState*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+GridState* GridOf(HWND window) {
+  return reinterpret_cast<GridState*>(GetWindowLongPtrW(window, GWLP_USERDATA));
 }
 
 LRESULT CALLBACK EditorProc(HWND editor, UINT message, WPARAM wparam, LPARAM lparam) {
-  TGridState* g = GridOf(GetParent(editor));
+  GridState* g = GridOf(GetParent(editor));
   return Guarded(GetParent(g->window), g->failed, [&]() -> LRESULT {
     const bool shift = GetKeyState(VK_SHIFT) < 0;
     const bool control = GetKeyState(VK_CONTROL) < 0;
@@ -343,7 +343,7 @@ LRESULT CALLBACK GridProc(HWND window, UINT message, WPARAM wparam, LPARAM lpara
     SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
     return DefWindowProcW(window, message, wparam, lparam);
   }
-  TGridState* g = GridOf(window);
+  GridState* g = GridOf(window);
   if (g == nullptr) return DefWindowProcW(window, message, wparam, lparam);
   return Guarded(GetParent(window), g->failed, [&]() -> LRESULT {
     switch (message) {

@@ -21,7 +21,7 @@ namespace zp::win32 {
 // (CreateWindowEx's lpParam) and used by it until it is destroyed. The
 // creator fills the first four fields and keeps the object alive as long as
 // the window; the rest is the control's own.
-struct TGridState {
+struct GridState {
   ParamGrid* grid = nullptr;  // the texts shown and edited; must outlive the window
   Scale scale;
   HFONT font = nullptr;    // used for every cell and the editor; not owned
