@@ -35,7 +35,7 @@ using win32::Guarded;
 using win32::kFailedResult;
 using win32::GlyphButtons;
 using win32::Scale;
-using win32::TScopedGridClass;
+using win32::ScopedGridClass;
 
 // The dialog font of every Windows since 2000 (Tahoma), which has Cyrillic;
 // the form's own "MS Sans Serif" is a bitmap font without it on most systems.
@@ -211,7 +211,7 @@ TDlgForm::~TDlgForm() = default;
 TDlgForm::Result TDlgForm::Execute() {
   try {
     const HINSTANCE module = ThisModule();
-    TScopedGridClass grid_class(module);
+    ScopedGridClass grid_class(module);
     if (!grid_class.registered()) return Result::kFailed;
     // The grid's tooltip class.
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_WIN95_CLASSES};

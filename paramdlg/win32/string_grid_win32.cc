@@ -470,7 +470,7 @@ LRESULT CALLBACK GridProc(HWND window, UINT message, WPARAM wparam, LPARAM lpara
 
 }  // namespace
 
-TScopedGridClass::TScopedGridClass(HINSTANCE module) : module_(module) {
+ScopedGridClass::ScopedGridClass(HINSTANCE module) : module_(module) {
   WNDCLASSEXW wc{};
   wc.cbSize = sizeof wc;
   wc.lpfnWndProc = &GridProc;
@@ -480,6 +480,6 @@ TScopedGridClass::TScopedGridClass(HINSTANCE module) : module_(module) {
   registered_ = RegisterClassExW(&wc) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
 }
 
-TScopedGridClass::~TScopedGridClass() { UnregisterClassW(kStringGridClass, module_); }
+ScopedGridClass::~ScopedGridClass() { UnregisterClassW(kStringGridClass, module_); }
 
 }  // namespace zp::win32

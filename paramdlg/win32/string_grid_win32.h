@@ -44,12 +44,12 @@ struct GridState {
 // Registers the grid's window class (kStringGridClass) for `module` while it
 // lives: a class left registered would point at this module's code after the
 // host unloads the library.
-class TScopedGridClass {
+class ScopedGridClass {
  public:
-  explicit TScopedGridClass(HINSTANCE module);
-  ~TScopedGridClass();
-  TScopedGridClass(const TScopedGridClass&) = delete;
-  TScopedGridClass& operator=(const TScopedGridClass&) = delete;
+  explicit ScopedGridClass(HINSTANCE module);
+  ~ScopedGridClass();
+  ScopedGridClass(const ScopedGridClass&) = delete;
+  ScopedGridClass& operator=(const ScopedGridClass&) = delete;
 
   // False when the class could not be registered: no grid can be made.
   bool registered() const { return registered_; }
