@@ -8,7 +8,7 @@ namespace zp {
 
 // What the host's floating-point unit held when an export was entered. Only
 // the fields of the build's own kind of unit are used.
-struct TFpuHostState {
+struct FpuHostState {
   std::uint16_t X87Control;  // x86: the x87 control word
   std::uint32_t Mxcsr;       // x86 with SSE: control bits and exception flags
   std::fenv_t Environment;   // targets without an x87: the C library's environment
@@ -21,7 +21,7 @@ struct TFpuHostState {
 // exception masked; elsewhere the C library's default environment with the
 // exception flags clear. Returns what is needed to undo it. Any thread; it
 // touches only the calling thread's unit.
-TFpuHostState EnterFixedFpuState() noexcept;
+FpuHostState EnterFixedFpuState() noexcept;
 
 // Puts back the host's control state saved by EnterFixedFpuState: the x87
 // control word and the MXCSR control bits exactly as they were. An exception
@@ -30,17 +30,17 @@ TFpuHostState EnterFixedFpuState() noexcept;
 // instruction); on x86 a flag the host masks is kept, as the sticky record
 // the host expects. The x87 register stack must be empty, as every function
 // call leaves it.
-void LeaveFixedFpuState(const TFpuHostState& host) noexcept;
+void LeaveFixedFpuState(const FpuHostState& host) noexcept;
 
 // The same for the x87 alone, leaving MXCSR as the host keeps it: for code
 // that does no SSE arithmetic (pricing on the x87 compares doubles by their
 // bits and moves them whole), where reading and restoring MXCSR would cost a
 // fifth of the work. Where there is no x87 these are the two above.
-TFpuHostState EnterFixedX87State() noexcept;
-void LeaveFixedX87State(const TFpuHostState& host) noexcept;
+FpuHostState EnterFixedX87State() noexcept;
+void LeaveFixedX87State(const FpuHostState& host) noexcept;
 
 // A fixed state for one scope, entered and left by the two functions given.
-template <TFpuHostState (*kEnter)() noexcept, void (*kLeave)(const TFpuHostState&) noexcept>
+template <FpuHostState (*kEnter)() noexcept, void (*kLeave)(const FpuHostState&) noexcept>
 class TFpuScope {
  public:
   TFpuScope() noexcept : host_(kEnter()) {}
@@ -49,7 +49,7 @@ class TFpuScope {
   TFpuScope& operator=(const TFpuScope&) = delete;
 
  private:
-  TFpuHostState host_;
+  FpuHostState host_;
 };
 
 // The fixed state for one scope: every export holds one for its whole body,

@@ -5,14 +5,14 @@
 
 namespace zp {
 
-TFpuHostState EnterFixedFpuState() noexcept {
-  TFpuHostState host{};
+FpuHostState EnterFixedFpuState() noexcept {
+  FpuHostState host{};
   std::fegetenv(&host.Environment);
   std::fesetenv(FE_DFL_ENV);
   return host;
 }
 
-void LeaveFixedFpuState(const TFpuHostState& host) noexcept {
+void LeaveFixedFpuState(const FpuHostState& host) noexcept {
   // Restoring the whole environment also drops the flags raised in between,
   // so none of them can trap in the host.
   std::fesetenv(&host.Environment);
@@ -20,8 +20,8 @@ void LeaveFixedFpuState(const TFpuHostState& host) noexcept {
 
 // No x87: pricing is the integer emulation, but the whole environment is
 // fixed all the same, as cheaply as <cfenv> allows.
-TFpuHostState EnterFixedX87State() noexcept { return EnterFixedFpuState(); }
+FpuHostState EnterFixedX87State() noexcept { return EnterFixedFpuState(); }
 
-void LeaveFixedX87State(const TFpuHostState& host) noexcept { LeaveFixedFpuState(host); }
+void LeaveFixedX87State(const FpuHostState& host) noexcept { LeaveFixedFpuState(host); }
 
 }  // namespace zp

@@ -38,15 +38,15 @@ bool HasSse() {
 
 }  // namespace
 
-TFpuHostState EnterFixedX87State() noexcept {
-  TFpuHostState host;
+FpuHostState EnterFixedX87State() noexcept {
+  FpuHostState host;
   host.X87Control = ReadX87Control();
   if (host.X87Control != kFixedX87Control) WriteX87Control(kFixedX87Control);
   host.Mxcsr = kFixedMxcsr;
   return host;
 }
 
-void LeaveFixedX87State(const TFpuHostState& host) noexcept {
+void LeaveFixedX87State(const FpuHostState& host) noexcept {
   // An x87 flag whose exception the host unmasks would be raised by the
   // host's next waiting floating-point instruction: clear it before the
   // host's control word comes back; the flags the host masks stay. Reading
@@ -59,8 +59,8 @@ void LeaveFixedX87State(const TFpuHostState& host) noexcept {
   if (host.X87Control != kFixedX87Control) WriteX87Control(host.X87Control);
 }
 
-TFpuHostState EnterFixedFpuState() noexcept {
-  TFpuHostState host = EnterFixedX87State();
+FpuHostState EnterFixedFpuState() noexcept {
+  FpuHostState host = EnterFixedX87State();
   if (HasSse()) {
     host.Mxcsr = ReadMxcsr();
     // The host's flags stay as they are: they are sticky records of its own.
@@ -70,7 +70,7 @@ TFpuHostState EnterFixedFpuState() noexcept {
   return host;
 }
 
-void LeaveFixedFpuState(const TFpuHostState& host) noexcept {
+void LeaveFixedFpuState(const FpuHostState& host) noexcept {
   LeaveFixedX87State(host);
   // A host whose MXCSR was already the fixed one masks every exception: the
   // flags raised in between are its sticky record, and nothing is to undo.
