@@ -41,12 +41,12 @@ void LeaveFixedX87State(const FpuHostState& host) noexcept;
 
 // A fixed state for one scope, entered and left by the two functions given.
 template <FpuHostState (*kEnter)() noexcept, void (*kLeave)(const FpuHostState&) noexcept>
-class TFpuScope {
+class FpuScope {
  public:
-  TFpuScope() noexcept : host_(kEnter()) {}
-  ~TFpuScope() { kLeave(host_); }
-  TFpuScope(const TFpuScope&) = delete;
-  TFpuScope& operator=(const TFpuScope&) = delete;
+  FpuScope() noexcept : host_(kEnter()) {}
+  ~FpuScope() { kLeave(host_); }
+  FpuScope(const FpuScope&) = delete;
+  FpuScope& operator=(const FpuScope&) = delete;
 
  private:
   FpuHostState host_;
@@ -55,9 +55,9 @@ class TFpuScope {
 // The fixed state for one scope: every export holds one for its whole body,
 // so that neither a number read or written nor a cost depends on the state
 // the host keeps, and the host gets its own state back on every way out.
-using TFpuGuard = TFpuScope<EnterFixedFpuState, LeaveFixedFpuState>;
+using TFpuGuard = FpuScope<EnterFixedFpuState, LeaveFixedFpuState>;
 
 // The same for the x87 alone: CalcPrice's.
-using TX87Guard = TFpuScope<EnterFixedX87State, LeaveFixedX87State>;
+using TX87Guard = FpuScope<EnterFixedX87State, LeaveFixedX87State>;
 
 }  // namespace zp
