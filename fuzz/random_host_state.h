@@ -32,7 +32,7 @@ template <typename TRun>
 auto UnderHostState(const test::THostFpuState& state, TRun run) {
   decltype(run()) result{};
   const test::TFpuAfterCall after = test::CallUnderHostState(state, [&] {
-    const TFpuGuard fpu;
+    const FpuGuard fpu;
     result = run();
   });
   const std::string changed = test::WhatChanged(state, after);

@@ -55,7 +55,7 @@ class FpuScope {
 // The fixed state for one scope: every export holds one for its whole body,
 // so that neither a number read or written nor a cost depends on the state
 // the host keeps, and the host gets its own state back on every way out.
-using TFpuGuard = FpuScope<EnterFixedFpuState, LeaveFixedFpuState>;
+using FpuGuard = FpuScope<EnterFixedFpuState, LeaveFixedFpuState>;
 
 // The same for the x87 alone: CalcPrice's.
 using TX87Guard = FpuScope<EnterFixedX87State, LeaveFixedX87State>;

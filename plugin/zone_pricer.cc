@@ -198,7 +198,7 @@ ZP_EXPORT std::int32_t ZP_STDCALL CalcPrice(void* Call, const double* ZoneMark) 
 }
 
 ZP_EXPORT std::int32_t ZP_STDCALL SetParams(std::int32_t /*Reserved*/) {
-  const zp::TFpuGuard fpu;
+  const zp::FpuGuard fpu;
   try {
     return zp::EditAndSave();
   } catch (...) {
@@ -209,7 +209,7 @@ ZP_EXPORT std::int32_t ZP_STDCALL SetParams(std::int32_t /*Reserved*/) {
 }
 
 ZP_EXPORT std::int32_t ZP_STDCALL Init(const char* Folder, std::int32_t /*Reserved*/) {
-  const zp::TFpuGuard fpu;
+  const zp::FpuGuard fpu;
   try {
     zp::InitFrom(Folder);
   } catch (...) {

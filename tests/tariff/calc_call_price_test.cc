@@ -232,7 +232,7 @@ TEST(CalcCallPriceInFixedFpuState, Cases) {
     SCOPED_TRACE(row.Name);
     double cost;
     {
-      const TFpuGuard fpu;
+      const FpuGuard fpu;
       cost = CalcCallPriceInFixedFpuState(row.StartTime, row.Duration, row.Params,
                                           static_cast<std::int32_t>(row.Day), row.ZoneMark);
     }

@@ -38,7 +38,7 @@ TEST(CalcCallPriceInFixedFpuState, MillionsOfRandomCallsCostWhatTheEmulationGive
     double cost;
     double cost_by_calendar;
     {
-      const TFpuGuard fpu;
+      const FpuGuard fpu;
       cost = CalcCallPriceInFixedFpuState(call.StartTime, call.Duration, call.Params, day,
                                           call.ZoneMark);
       cost_by_calendar = CalcCallPriceInFixedFpuState(
@@ -79,7 +79,7 @@ TEST(CalcCallPriceInFixedFpuState, HundredthsAtTheEndsOfThe64BitRange) {
     const double expected = CalcCallPrice(8 * 3600, 60, params, 45000, 1.5);
     double cost;
     {
-      const TFpuGuard fpu;
+      const FpuGuard fpu;
       cost = CalcCallPriceInFixedFpuState(8 * 3600, 60, params, 45000, 1.5);
     }
     EXPECT_EQ(Bits(cost), Bits(expected)) << cost << " instead of " << expected;
