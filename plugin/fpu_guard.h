@@ -58,6 +58,6 @@ class FpuScope {
 using FpuGuard = FpuScope<EnterFixedFpuState, LeaveFixedFpuState>;
 
 // The same for the x87 alone: CalcPrice's.
-using TX87Guard = FpuScope<EnterFixedX87State, LeaveFixedX87State>;
+using X87Guard = FpuScope<EnterFixedX87State, LeaveFixedX87State>;
 
 }  // namespace zp

@@ -183,7 +183,7 @@ extern "C" {
 ZP_EXPORT std::int32_t ZP_STDCALL CalcPrice(void* Call, const double* ZoneMark) {
   if (Call == nullptr) return 0;
   // Pricing runs on the x87 and does no SSE arithmetic.
-  const zp::TX87Guard fpu;
+  const zp::X87Guard fpu;
   auto* record = static_cast<unsigned char*>(Call);
   double zone_mark = 0.0;
   if (ZoneMark != nullptr) std::memcpy(&zone_mark, ZoneMark, sizeof zone_mark);
