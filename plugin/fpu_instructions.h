@@ -26,19 +26,19 @@ inline std::uint16_t ReadX87Status() {
 inline void ClearAllX87Exceptions() { asm volatile("fnclex"); }
 
 // The 28-byte environment fnstenv stores in protected mode.
-struct TX87Environment {
+struct X87Environment {
   std::uint32_t Control, Status, Tags, Rest[4];
 };
 
 // The x87 environment. fnstenv masks every exception as a side effect, so
 // the environment is loaded back at once; the caller changes a copy.
-inline TX87Environment ReadX87Environment() {
-  TX87Environment environment;
+inline X87Environment ReadX87Environment() {
+  X87Environment environment;
   asm volatile("fnstenv %0\n\tfldenv %0" : "=m"(environment) : : "memory");
   return environment;
 }
 
-inline void WriteX87Environment(const TX87Environment& environment) {
+inline void WriteX87Environment(const X87Environment& environment) {
   asm volatile("fldenv %0" : : "m"(environment));
 }
 
@@ -47,7 +47,7 @@ inline void WriteX87Environment(const TX87Environment& environment) {
 // them the host's sticky record of the flags it masks.
 inline void ClearX87Exceptions(std::uint16_t flags) {
   constexpr std::uint32_t kSummaryAndBusy = 0x8080;
-  TX87Environment environment = ReadX87Environment();
+  X87Environment environment = ReadX87Environment();
   environment.Status &= ~(flags | kSummaryAndBusy);
   WriteX87Environment(environment);
 }

@@ -71,7 +71,7 @@ inline void Set(std::uint16_t x87_control, std::uint32_t mxcsr) {
 
 inline TFpuAfterCall Observe() {
   TFpuAfterCall after;
-  const TX87Environment environment = ReadX87Environment();
+  const X87Environment environment = ReadX87Environment();
   after.X87Control = static_cast<std::uint16_t>(environment.Control);
   after.X87Status = static_cast<std::uint16_t>(environment.Status);
   after.X87Tags = static_cast<std::uint16_t>(environment.Tags);
