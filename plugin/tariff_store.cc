@@ -39,10 +39,10 @@ TTariffParams TariffStore::Read() const {
 
 TTariffParams TariffStore::ReadForPricing() const { return ReadForPricing(0).Params; }
 
-TPricingRead TariffStore::ReadForPricing(std::int32_t day) const {
+PricingRead TariffStore::ReadForPricing(std::int32_t day) const {
   // Pricing runs for every call: copy only the numbers, and make the titles
   // empty strings instead of clearing their 512 bytes.
-  TPricingRead read;
+  PricingRead read;
   read.Params.Col1label[0] = '\0';
   read.Params.Col2label[0] = '\0';
   // Two more loads, the flag and the one word of the calendar that decides

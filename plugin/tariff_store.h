@@ -12,7 +12,7 @@
 namespace zp {
 
 // What pricing needs of the tariff for one call.
-struct TPricingRead {
+struct PricingRead {
   TTariffParams Params;  // with empty titles
   bool Weekend = false;  // the call's day takes the weekend price
 };
@@ -42,7 +42,7 @@ class TariffStore {
 
   // ReadForPricing() and, from the same tariff, whether `day` is a weekend
   // day under its calendar (Saturday and Sunday without one).
-  TPricingRead ReadForPricing(std::int32_t day) const;
+  PricingRead ReadForPricing(std::int32_t day) const;
 
   // Replaces the record and the calendar; nullptr is no calendar. Any
   // thread; writers are serialised.

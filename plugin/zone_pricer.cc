@@ -187,7 +187,7 @@ ZP_EXPORT std::int32_t ZP_STDCALL CalcPrice(void* Call, const double* ZoneMark) 
   auto* record = static_cast<unsigned char*>(Call);
   double zone_mark = 0.0;
   if (ZoneMark != nullptr) std::memcpy(&zone_mark, ZoneMark, sizeof zone_mark);
-  const zp::TPricingRead read =
+  const zp::PricingRead read =
       zp::Params.ReadForPricing(zp::ReadInt32LE(record + zp::TCallRecord::kCallDay));
   const double cost = zp::CalcCallPriceInFixedFpuState(
       zp::ReadInt32LE(record + zp::TCallRecord::kCallStartTime),

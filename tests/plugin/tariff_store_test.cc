@@ -170,7 +170,7 @@ TEST(TariffStoreConcurrency, PricingNeverSeesOneVersionsNumbersWithTheOthersCale
   store.Publish(Filled(0x55), off.get());
   const long torn = TornReadsWhileWriting(
       [&] {
-        const TPricingRead read = store.ReadForPricing(kWednesday);
+        const PricingRead read = store.ReadForPricing(kWednesday);
         const auto first = reinterpret_cast<const unsigned char*>(&read.Params.TimeBoundary1)[0];
         return read.Weekend == (first == 0x55);
       },
