@@ -19,8 +19,8 @@ auto TariffStore::ReadWords(unsigned char* out, std::size_t first, TAlso also) c
       // instructions would cost as much as the copying.
 #pragma GCC unroll 32
       for (std::size_t i = 0; i < kCount; ++i) {
-        const TWord word = words_[first + i].load(std::memory_order_acquire);
-        std::memcpy(out + i * sizeof(TWord), &word, sizeof word);
+        const Word word = words_[first + i].load(std::memory_order_acquire);
+        std::memcpy(out + i * sizeof(Word), &word, sizeof word);
       }
       const auto extra = also();
       // Acquire loads above keep this load after them: if any word came from
@@ -49,8 +49,8 @@ PricingRead TariffStore::ReadForPricing(std::int32_t day) const {
   // the day, found before the copy; the rest after it.
   const TCalendarBitPlace place = CalendarBitPlace(day);
   TCalendarWord word = 0;
-  const TWord has_calendar = ReadWords<kWords - kNumbersFirstWord>(
-      reinterpret_cast<unsigned char*>(&read.Params) + kNumbersFirstWord * sizeof(TWord),
+  const Word has_calendar = ReadWords<kWords - kNumbersFirstWord>(
+      reinterpret_cast<unsigned char*>(&read.Params) + kNumbersFirstWord * sizeof(Word),
       kNumbersFirstWord, [&] {
         word = calendar_[place.Word].load(std::memory_order_acquire);
         return has_calendar_.load(std::memory_order_acquire);
@@ -66,7 +66,7 @@ void TariffStore::Publish(const TTariffParams& params, const TCalendarBits* cale
 
 void TariffStore::PublishLocked(const TTariffParams& params, bool with_calendar,
                                 const TCalendarBits* calendar) {
-  TWord words[kWords];
+  Word words[kWords];
   std::memcpy(words, &params, sizeof params);
   const std::uint32_t sequence = sequence_.load(std::memory_order_relaxed);
   sequence_.store(sequence + 1, std::memory_order_relaxed);

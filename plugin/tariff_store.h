@@ -61,13 +61,13 @@ class TariffStore {
  private:
   // The widest integer that every target loads and stores atomically with
   // one plain instruction: 64 bits on 64-bit targets, 32 on 32-bit x86.
-  using TWord = std::uintptr_t;
-  static_assert(std::atomic<TWord>::is_always_lock_free);
-  static_assert(sizeof(TWord) == sizeof(TCalendarWord));
-  static_assert(sizeof(TTariffParams) % sizeof(TWord) == 0);
-  static constexpr std::size_t kWords = sizeof(TTariffParams) / sizeof(TWord);
+  using Word = std::uintptr_t;
+  static_assert(std::atomic<Word>::is_always_lock_free);
+  static_assert(sizeof(Word) == sizeof(TCalendarWord));
+  static_assert(sizeof(TTariffParams) % sizeof(Word) == 0);
+  static constexpr std::size_t kWords = sizeof(TTariffParams) / sizeof(Word);
   static constexpr std::size_t kNumbersFirstWord =
-      offsetof(TTariffParams, TimeBoundary1) / sizeof(TWord);
+      offsetof(TTariffParams, TimeBoundary1) / sizeof(Word);
 
   // Copies words [first, first + kCount) into `out` as one consistent
   // snapshot, and returns what `also()` reads of the calendar within it.
@@ -78,9 +78,9 @@ class TariffStore {
                      const TCalendarBits* calendar = nullptr);
 
   std::atomic<std::uint32_t> sequence_{0};  // odd while a writer is copying
-  std::atomic<TWord> words_[kWords] = {};
-  std::atomic<TWord> has_calendar_{0};  // 0: Saturday and Sunday only; calendar_ is not used
-  std::atomic<TWord> calendar_[kCalendarWords] = {};
+  std::atomic<Word> words_[kWords] = {};
+  std::atomic<Word> has_calendar_{0};  // 0: Saturday and Sunday only; calendar_ is not used
+  std::atomic<Word> calendar_[kCalendarWords] = {};
   std::mutex writer_;
 };
 
