@@ -192,7 +192,7 @@ ZP_EXPORT std::int32_t ZP_STDCALL CalcPrice(void* Call, const double* ZoneMark) 
   const double cost = zp::CalcCallPriceInFixedFpuState(
       zp::ReadInt32LE(record + zp::TCallRecord::kCallStartTime),
       zp::ReadInt32LE(record + zp::TCallRecord::kCallDuration), read.Params,
-      read.Weekend ? zp::TDayKind::kWeekend : zp::TDayKind::kWeekday, zone_mark);
+      read.Weekend ? zp::DayKind::kWeekend : zp::DayKind::kWeekday, zone_mark);
   zp::WriteDoubleLE(record + zp::TCallRecord::kCallCost, cost);
   return 0;
 }

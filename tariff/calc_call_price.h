@@ -49,7 +49,7 @@ double CalcCallPrice(std::int32_t StartTime, std::int32_t Duration, const TTarif
                      double Day, double ZoneMark, const THolidayCalendar& Calendar);
 
 // Which price of its column a call's day takes.
-enum class TDayKind { kWeekday, kWeekend };
+enum class DayKind { kWeekday, kWeekend };
 // The column CalcCallPrice charges a call of zone `ZoneMark` by: 1 or 2, or 0
 // when the tariff does not price it (a zero or NaN mark, or one that equals
 // neither column's `MarkPrice`); 2 when both columns' marks equal it. For
@@ -68,6 +68,6 @@ double CalcCallPriceInFixedFpuState(std::int32_t StartTime, std::int32_t Duratio
 // The same, for a day whose kind the caller has found (a Saturday or Sunday
 // by the day number, or a calendar's holiday, is kWeekend).
 double CalcCallPriceInFixedFpuState(std::int32_t StartTime, std::int32_t Duration,
-                                    const TTariffParams& Params, TDayKind Kind, double ZoneMark);
+                                    const TTariffParams& Params, DayKind Kind, double ZoneMark);
 
 }  // namespace zp

@@ -10,9 +10,9 @@ double CalcCallPriceInFixedFpuState(std::int32_t StartTime, std::int32_t Duratio
 }
 
 double CalcCallPriceInFixedFpuState(std::int32_t StartTime, std::int32_t Duration,
-                                    const TTariffParams& Params, TDayKind Kind, double ZoneMark) {
+                                    const TTariffParams& Params, DayKind Kind, double ZoneMark) {
   // Day 0 is a Saturday, day 2 a Monday: days that take the kind's price.
-  return CalcCallPrice(StartTime, Duration, Params, Kind == TDayKind::kWeekend ? 0.0 : 2.0,
+  return CalcCallPrice(StartTime, Duration, Params, Kind == DayKind::kWeekend ? 0.0 : 2.0,
                        ZoneMark);
 }
 

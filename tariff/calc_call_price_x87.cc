@@ -61,8 +61,8 @@ double CalcCallPriceInFixedFpuState(std::int32_t StartTime, std::int32_t Duratio
 }
 
 double CalcCallPriceInFixedFpuState(std::int32_t StartTime, std::int32_t Duration,
-                                    const TTariffParams& Params, TDayKind Kind, double ZoneMark) {
-  return Price(StartTime, Duration, Params, Kind == TDayKind::kWeekend, ZoneMark);
+                                    const TTariffParams& Params, DayKind Kind, double ZoneMark) {
+  return Price(StartTime, Duration, Params, Kind == DayKind::kWeekend, ZoneMark);
 }
 
 }  // namespace zp

@@ -43,7 +43,7 @@ TEST(CalcCallPriceInFixedFpuState, MillionsOfRandomCallsCostWhatTheEmulationGive
                                           call.ZoneMark);
       cost_by_calendar = CalcCallPriceInFixedFpuState(
           call.StartTime, call.Duration, call.Params,
-          weekend ? TDayKind::kWeekend : TDayKind::kWeekday, call.ZoneMark);
+          weekend ? DayKind::kWeekend : DayKind::kWeekday, call.ZoneMark);
     }
     ASSERT_EQ(Bits(cost_by_calendar), Bits(expected_by_calendar))
         << "call " << i << " by its calendar: start " << call.StartTime << ", duration "
