@@ -188,7 +188,7 @@ int EditInDialogProcess(TTariffParams& params, char decimal_separator, bool utf8
   // Only the ten values are the dialog's to change.
   for (int column = 1; column <= kColumnCount; ++column) {
     for (int f = 0; f < kFieldsPerColumn; ++f) {
-      const auto field = static_cast<TColumnField>(f);
+      const auto field = static_cast<ColumnField>(f);
       ColumnValue(params.Area[column - 1], field) = ColumnValue(reply.params.Area[column - 1], field);
     }
   }

@@ -167,14 +167,14 @@ void FillGridValues(ParamGrid& grid, TTariffParams params, char decimal_separato
 namespace {
 
 // The grid row that shows `field`.
-int FieldRow(TColumnField field) {
+int FieldRow(ColumnField field) {
   switch (field) {
-    case TColumnField::kMarkPrice:
+    case ColumnField::kMarkPrice:
       return kMarkRow;
-    case TColumnField::kPriceWE:
+    case ColumnField::kPriceWE:
       return kWeekendRow;
     default:
-      return kFirstPriceRow + static_cast<int>(field) - static_cast<int>(TColumnField::kPrice1);
+      return kFirstPriceRow + static_cast<int>(field) - static_cast<int>(ColumnField::kPrice1);
   }
 }
 
@@ -183,7 +183,7 @@ int FieldRow(TColumnField field) {
 void NoteUnreadValues(ParamGrid& grid, const UnreadValueTexts& unread, bool utf8_file) {
   for (int column = 1; column <= kColumnCount; ++column) {
     for (int f = 0; f < kFieldsPerColumn; ++f) {
-      const auto field = static_cast<TColumnField>(f);
+      const auto field = static_cast<ColumnField>(f);
       const std::optional<UnreadValueText>& value = unread[ColumnValueIndex(column, field)];
       if (!value) continue;
       grid.NoteUnreadValue(column, FieldRow(field),
@@ -242,12 +242,12 @@ void ReadGridValues(const ParamGrid& grid, TTariffParams& params) {
 ColumnValueSet EditedValues(const ParamGrid& grid) {
   ColumnValueSet edited;
   for (int column = 1; column <= kColumnCount; ++column) {
-    edited[ColumnValueIndex(column, TColumnField::kMarkPrice)] = grid.IsEdited(column, kMarkRow);
+    edited[ColumnValueIndex(column, ColumnField::kMarkPrice)] = grid.IsEdited(column, kMarkRow);
     for (int period = 0; period < kPeriodCount; ++period) {
       edited[ColumnValueIndex(column, PriceField(period))] =
           grid.IsEdited(column, kFirstPriceRow + period);
     }
-    edited[ColumnValueIndex(column, TColumnField::kPriceWE)] = grid.IsEdited(column, kWeekendRow);
+    edited[ColumnValueIndex(column, ColumnField::kPriceWE)] = grid.IsEdited(column, kWeekendRow);
   }
   return edited;
 }

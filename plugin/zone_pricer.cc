@@ -64,7 +64,7 @@ UnreadValueTexts UnreadTextsOf(const LoadReport& report) {
   UnreadValueTexts texts;
   for (int column = 1; column <= kColumnCount; ++column) {
     for (int f = 0; f < kFieldsPerColumn; ++f) {
-      const auto field = static_cast<TColumnField>(f);
+      const auto field = static_cast<ColumnField>(f);
       const KeyReading& reading = report.keys[ColumnValueKey(column, field)];
       if (reading.outcome != KeyOutcome::kUnreadable || !reading.found) continue;
       texts[ColumnValueIndex(column, field)] =
@@ -156,7 +156,7 @@ std::int32_t EditAndSave() {
   Params.Update([&](TTariffParams& params) {
     for (int column = 1; column <= kColumnCount; ++column) {
       for (int field = 0; field < kFieldsPerColumn; ++field) {
-        const auto which = static_cast<TColumnField>(field);
+        const auto which = static_cast<ColumnField>(field);
         if (left_alone[ColumnValueIndex(column, which)]) continue;
         ColumnValue(params.Area[column - 1], which) = ColumnValue(edited.Area[column - 1], which);
       }

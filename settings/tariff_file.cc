@@ -50,7 +50,7 @@ constexpr bool RowsInKeyOrder() {
   return true;
 }
 static_assert(RowsInKeyOrder());
-static_assert(kKeyTable[static_cast<std::size_t>(ColumnValueKey(2, TColumnField::kPrice3))]
+static_assert(kKeyTable[static_cast<std::size_t>(ColumnValueKey(2, ColumnField::kPrice3))]
                   .key.key == "Price3");
 
 const IniKey& KeyOf(LoadedKey name) { return kKeyTable[static_cast<std::size_t>(name)].key; }
@@ -148,7 +148,7 @@ KeyReadings LoadParamsFromText(std::string_view text, char separator, TTariffPar
   for (int column = 1; column <= kColumnCount; ++column) {
     TAreaTariff& area = params.Area[column - 1];
     for (int f = 0; f < kFieldsPerColumn; ++f) {
-      const TColumnField field = static_cast<TColumnField>(f);
+      const ColumnField field = static_cast<ColumnField>(f);
       ColumnValue(area, field) = get.Decimal(ColumnValueKey(column, field), 0, separator);
     }
   }
@@ -193,7 +193,7 @@ ColumnValueSet UnreadColumnValues(const KeyReadings& readings) {
   ColumnValueSet unread;
   for (int column = 1; column <= kColumnCount; ++column) {
     for (int f = 0; f < kFieldsPerColumn; ++f) {
-      const TColumnField field = static_cast<TColumnField>(f);
+      const ColumnField field = static_cast<ColumnField>(f);
       unread[ColumnValueIndex(column, field)] =
           readings[ColumnValueKey(column, field)].outcome == KeyOutcome::kUnreadable;
     }
@@ -209,7 +209,7 @@ std::string SaveParamsToText(std::string_view text, const TTariffParams& params,
   std::array<IniKey, kColumnValueCount> keys;
   for (int column = 1; column <= kColumnCount; ++column) {
     for (int f = 0; f < kFieldsPerColumn; ++f) {
-      const TColumnField field = static_cast<TColumnField>(f);
+      const ColumnField field = static_cast<ColumnField>(f);
       keys[ColumnValueIndex(column, field)] = KeyOf(ColumnValueKey(column, field));
     }
   }
@@ -217,7 +217,7 @@ std::string SaveParamsToText(std::string_view text, const TTariffParams& params,
   std::array<std::string, kColumnValueCount> texts;
   std::array<IniAssignment, kColumnValueCount> values;
   std::size_t n = 0;
-  auto add = [&](int column, TColumnField field, double value) {
+  auto add = [&](int column, ColumnField field, double value) {
     const std::size_t index = ColumnValueIndex(column, field);
     if (left_alone[index]) return;
     if (current[index]) {
@@ -231,8 +231,8 @@ std::string SaveParamsToText(std::string_view text, const TTariffParams& params,
   };
   for (int column = 1; column <= kColumnCount; ++column) {
     const TAreaTariff& area = params.Area[column - 1];
-    add(column, TColumnField::kMarkPrice, area.MarkPrice);
-    add(column, TColumnField::kPriceWE, area.PriceWE);
+    add(column, ColumnField::kMarkPrice, area.MarkPrice);
+    add(column, ColumnField::kPriceWE, area.PriceWE);
     for (int period = 0; period < kPeriodCount; ++period) {
       add(column, PriceField(period), area.Price[period]);
     }

@@ -74,7 +74,7 @@ enum class LoadedKey : std::size_t {
 inline constexpr std::size_t kLoadedKeyCount = 16;
 
 // The key that holds column value `field` of `column` (1 or 2).
-constexpr LoadedKey ColumnValueKey(int column, TColumnField field) {
+constexpr LoadedKey ColumnValueKey(int column, ColumnField field) {
   return static_cast<LoadedKey>(static_cast<std::size_t>(LoadedKey::kArea1MarkPrice) +
                                 static_cast<std::size_t>(ColumnValueIndex(column, field)));
 }

@@ -448,8 +448,8 @@ TEST(CellMarkTest, MarksWhatOkCannotReadAndValuesTheFileDidNotGive) {
 
 TEST(NoteUnreadValuesTest, EachValueGoesToItsCellDecodedAsTheTitles) {
   UnreadValueTexts unread;
-  unread[ColumnValueIndex(2, TColumnField::kPriceWE)] = UnreadValueText{"1,5 \xF0\xF3\xE1", 21};  // cp1251
-  unread[ColumnValueIndex(1, TColumnField::kPrice2)] = UnreadValueText{"0.8", 13};
+  unread[ColumnValueIndex(2, ColumnField::kPriceWE)] = UnreadValueText{"1,5 \xF0\xF3\xE1", 21};  // cp1251
+  unread[ColumnValueIndex(1, ColumnField::kPrice2)] = UnreadValueText{"0.8", 13};
   ParamGrid grid = FilledGrid(test::SampleTariff(), ',');
   NoteUnreadValues(grid, unread, false);
   ASSERT_NE(grid.UnreadValue(2, kWeekendRow), nullptr);

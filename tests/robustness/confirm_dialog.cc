@@ -44,7 +44,7 @@ ZP_TEST_EXPORT int ZpDialogEditParams(zp::TTariffParams* params, int params_size
   unsigned edited = 0;
   if (const char* price = std::getenv("ZP_TEST_DIALOG_PRICE1")) {
     params->Area[0].Price[0] = std::strtod(price, nullptr);
-    edited |= 1u << zp::ColumnValueIndex(1, zp::TColumnField::kPrice1);
+    edited |= 1u << zp::ColumnValueIndex(1, zp::ColumnField::kPrice1);
   }
   if (edited_values != nullptr) *edited_values = edited;
   return zp::kDialogConfirmed;

@@ -193,8 +193,8 @@ TEST(LoadParams, EachReadingIsTheKeyItNames) {
   EXPECT_EQ(params.Area[1].Price[2], 4.5);
   EXPECT_EQ(params.RoundPeriod, 30);
   // The keys that hold column values, by column and field.
-  EXPECT_EQ(ColumnValueKey(1, TColumnField::kMarkPrice), LoadedKey::kArea1MarkPrice);
-  EXPECT_EQ(ColumnValueKey(2, TColumnField::kPrice3), LoadedKey::kArea2Price3);
+  EXPECT_EQ(ColumnValueKey(1, ColumnField::kMarkPrice), LoadedKey::kArea1MarkPrice);
+  EXPECT_EQ(ColumnValueKey(2, ColumnField::kPrice3), LoadedKey::kArea2Price3);
   EXPECT_EQ(TimeBoundaryKey(2), LoadedKey::kTimeBoundary3);
 }
 
@@ -351,12 +351,12 @@ TEST(UnreadColumnValues, NamesTheValuesPresentThatDidNotRead) {
   const ColumnValueSet unread = UnreadColumnValues(LoadParamsFromText(kPointFile, ',', p));
   ColumnValueSet expected;
   expected.set();
-  expected.reset(ColumnValueIndex(1, TColumnField::kPrice1));  // "1" reads
-  expected.reset(ColumnValueIndex(2, TColumnField::kPrice1));  // "2" reads
+  expected.reset(ColumnValueIndex(1, ColumnField::kPrice1));  // "1" reads
+  expected.reset(ColumnValueIndex(2, ColumnField::kPrice1));  // "2" reads
   EXPECT_EQ(unread, expected) << unread;
   p = Garbage();
   EXPECT_TRUE(UnreadColumnValues(LoadParamsFromText("[Area1]\nPrice1=x\n", '.', p))
-                  .test(ColumnValueIndex(1, TColumnField::kPrice1)));
+                  .test(ColumnValueIndex(1, ColumnField::kPrice1)));
   EXPECT_TRUE(UnreadColumnValues(LoadParamsFromText("", '.', p)).none()) << "missing is not unread";
 }
 
@@ -365,7 +365,7 @@ TEST(SaveParamsToText, ValuesLeftAloneKeepTheirLinesByteForByte) {
   const ColumnValueSet unread = UnreadColumnValues(LoadParamsFromText(kPointFile, ',', p));
   p.Area[0].Price[2] = 0.75;  // the operator's one edit, a value that did not read
   ColumnValueSet edited;
-  edited.set(ColumnValueIndex(1, TColumnField::kPrice3));
+  edited.set(ColumnValueIndex(1, ColumnField::kPrice3));
   const std::string saved = SaveParamsToText(kPointFile, p, ',', "\n", unread & ~edited);
   std::string expected(kPointFile);
   expected.replace(expected.find("Price3=0.6"), 10, "Price3=0,75");
@@ -377,8 +377,8 @@ TEST(SaveParamsToText, ValuesLeftAloneKeepTheirLinesByteForByte) {
   EXPECT_EQ(SaveParamsToText("[Parameters]\nRoundPeriod=30\n", p, ',', "\n", all),
             "[Parameters]\nRoundPeriod=30\n");
   ColumnValueSet marks;
-  marks.set(ColumnValueIndex(1, TColumnField::kMarkPrice));
-  marks.set(ColumnValueIndex(2, TColumnField::kMarkPrice));
+  marks.set(ColumnValueIndex(1, ColumnField::kMarkPrice));
+  marks.set(ColumnValueIndex(2, ColumnField::kMarkPrice));
   const std::string without_marks = SaveParamsToText("", SampleTariff(), '.', "\n", marks);
   EXPECT_EQ(without_marks,
             "[Area1]\nPriceWE=0.5\nPrice1=1\nPrice2=0.8\nPrice3=0.6\n"

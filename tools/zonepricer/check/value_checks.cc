@@ -128,8 +128,8 @@ class ValueChecker {
     for (int c = 0; c < kColumnCount; ++c) {
       // PriceWE, then Price1..3, as they are read.
       const TAreaTariff& area = report_.params.Area[c];
-      for (const TColumnField field : {TColumnField::kPriceWE, TColumnField::kPrice1,
-                                       TColumnField::kPrice2, TColumnField::kPrice3}) {
+      for (const ColumnField field : {ColumnField::kPriceWE, ColumnField::kPrice1,
+                                       ColumnField::kPrice2, ColumnField::kPrice3}) {
         const double price = ColumnValue(area, field);
         if (!(price < 0)) continue;
         WarnKey(CheckWarningKind::kNegativePrice, ColumnValueKey(c + 1, field),
