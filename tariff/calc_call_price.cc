@@ -38,9 +38,9 @@ double Price(std::int32_t StartTime, std::int32_t Duration, const TTariffParams&
   // The cost as an x87 in its default state computes it: minutes rounded first
   // to extended, then to double; minutes * rate * 100 in extended; hundredths
   // rounded to a 64-bit integer and divided back in extended.
-  const TExtended minutes = ExtendedRoundToDouble(
+  const Extended minutes = ExtendedRoundToDouble(
       ExtendedDivSmall<kSecondsPerMinute>(ExtendedFromInt32(charged_seconds)));
-  const TExtended hundredths =
+  const Extended hundredths =
       ExtendedMul(ExtendedMul(minutes, ExtendedFromDouble(rate)), ExtendedFromInt32(kHundredths));
   // Hundredths beyond 64 bits (or not finite) are left unrounded.
   const std::optional<std::int64_t> whole = ExtendedToInt64(hundredths);

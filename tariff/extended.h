@@ -24,7 +24,7 @@ namespace zp {
 // built from doubles and 64-bit integers through the handful of operations below
 // stay far inside the format's exponent range, so overflow and underflow of the
 // extended format itself are never handled.
-struct TExtended {
+struct Extended {
   enum class TKind : std::uint8_t { kZero, kFinite, kInfinity, kNaN };
 
   TKind Kind = TKind::kZero;
@@ -35,47 +35,47 @@ struct TExtended {
   // 62 set when quiet, the payload below). kZero, kInfinity: 0.
   std::uint64_t Mantissa = 0;
 
-  friend bool operator==(const TExtended&, const TExtended&) = default;
+  friend bool operator==(const Extended&, const Extended&) = default;
 };
 
 // Exact conversions. A signalling NaN comes out quiet, as loading it onto the
 // x87 stack would leave it; every other double, subnormals included, is exact.
-inline TExtended ExtendedFromInt32(std::int32_t Value);
-inline TExtended ExtendedFromInt64(std::int64_t Value);
-inline TExtended ExtendedFromDouble(double Value);
+inline Extended ExtendedFromInt32(std::int32_t Value);
+inline Extended ExtendedFromInt64(std::int64_t Value);
+inline Extended ExtendedFromDouble(double Value);
 
 // Product rounded to a 64-bit mantissa, to nearest with ties to even. Zero times
 // infinity gives the x87's default NaN (negative, quiet, payload 0). A NaN
 // operand is passed on quiet; of two NaNs, the quiet one, else the one with the
 // larger significand, else the positive one, as the x87 chooses.
-inline TExtended ExtendedMul(const TExtended& A, const TExtended& B);
+inline Extended ExtendedMul(const Extended& A, const Extended& B);
 
 // Quotient by Divisor, 1 to 65535, rounded to a 64-bit mantissa, to nearest with
 // ties to even. Infinity and zero pass through unchanged (sign kept), a NaN comes
 // out quiet. The divisor is fixed at compile time so that the division becomes a
 // multiplication.
 template <std::uint32_t Divisor>
-inline TExtended ExtendedDivSmall(const TExtended& Dividend);
+inline Extended ExtendedDivSmall(const Extended& Dividend);
 
 // Rounded to double, to nearest with ties to even, from the extended value alone
 // (so an inexact extended result is rounded twice, as an x87 storing it would).
 // Too large gives infinity, tiny gives a subnormal or zero, a NaN keeps its sign
 // and the top 52 bits of its payload.
-inline double ExtendedToDouble(const TExtended& Value);
+inline double ExtendedToDouble(const Extended& Value);
 
 // The same value as ExtendedFromDouble(ExtendedToDouble(Value)): rounded to
 // double precision and range, staying in the extended format.
-inline TExtended ExtendedRoundToDouble(const TExtended& Value);
+inline Extended ExtendedRoundToDouble(const Extended& Value);
 
 // Rounded to the nearest integer, ties to even. Empty when the rounded value lies
 // outside the signed 64-bit range, and for infinity and NaN.
-inline std::optional<std::int64_t> ExtendedToInt64(const TExtended& Value);
+inline std::optional<std::int64_t> ExtendedToInt64(const Extended& Value);
 
 // Definitions ---------------------------------------------------------------
 
 namespace extended_detail {
 
-using TKind = TExtended::TKind;
+using TKind = Extended::TKind;
 
 inline constexpr std::uint64_t kTopBit = std::uint64_t{1} << 63;
 inline constexpr std::uint64_t kQuietBit = std::uint64_t{1} << 62;
@@ -85,15 +85,15 @@ inline constexpr std::uint64_t kDoubleFraction = (std::uint64_t{1} << 52) - 1;
 inline constexpr std::uint64_t kDoubleInfinity = std::uint64_t{0x7FF} << 52;
 inline constexpr int kDoubleBias = 1023;
 
-[[gnu::always_inline]] inline TExtended Finite(bool negative, std::int32_t exponent,
+[[gnu::always_inline]] inline Extended Finite(bool negative, std::int32_t exponent,
                                                std::uint64_t mantissa) {
   return {TKind::kFinite, negative, exponent, mantissa};
 }
 
 // The x87's "real indefinite", the answer to an invalid operation.
-inline TExtended DefaultNaN() { return {TKind::kNaN, true, 0, kTopBit | kQuietBit}; }
+inline Extended DefaultNaN() { return {TKind::kNaN, true, 0, kTopBit | kQuietBit}; }
 
-[[gnu::always_inline]] inline TExtended FromMagnitude(bool negative, std::uint64_t magnitude) {
+[[gnu::always_inline]] inline Extended FromMagnitude(bool negative, std::uint64_t magnitude) {
   if (magnitude == 0) return {};
   const int shift = std::countl_zero(magnitude);
   return Finite(negative, -shift, magnitude << shift);
@@ -111,7 +111,7 @@ inline TExtended DefaultNaN() { return {TKind::kNaN, true, 0, kTopBit | kQuietBi
 
 // Rounds (high:low) * 2^exponent to a 64-bit mantissa, where the top bit of high
 // is set and sticky says whether anything nonzero lay below low.
-[[gnu::always_inline]] inline TExtended RoundNormalized(bool negative, std::int32_t exponent,
+[[gnu::always_inline]] inline Extended RoundNormalized(bool negative, std::int32_t exponent,
                                                         std::uint64_t high, std::uint64_t low,
                                                         bool sticky) {
   // Without branches: which way a rounding goes is as good as random, and a
@@ -124,10 +124,10 @@ inline TExtended DefaultNaN() { return {TKind::kNaN, true, 0, kTopBit | kQuietBi
 }
 
 // Which NaN an x87 passes on when at least one operand is a NaN.
-inline TExtended PropagateNaN(const TExtended& a, const TExtended& b) {
+inline Extended PropagateNaN(const Extended& a, const Extended& b) {
   const bool a_nan = a.Kind == TKind::kNaN;
   const bool b_nan = b.Kind == TKind::kNaN;
-  const TExtended* chosen = a_nan ? &a : &b;
+  const Extended* chosen = a_nan ? &a : &b;
   if (a_nan && b_nan) {
     const bool a_quiet = (a.Mantissa & kQuietBit) != 0;
     const bool b_quiet = (b.Mantissa & kQuietBit) != 0;
@@ -139,13 +139,13 @@ inline TExtended PropagateNaN(const TExtended& a, const TExtended& b) {
       chosen = a.Negative ? &b : &a;
     }
   }
-  TExtended result = *chosen;
+  Extended result = *chosen;
   result.Mantissa |= kQuietBit;
   return result;
 }
 
 // Products where an operand is zero, infinite or NaN.
-inline TExtended MulNotFinite(const TExtended& a, const TExtended& b) {
+inline Extended MulNotFinite(const Extended& a, const Extended& b) {
   if (a.Kind == TKind::kNaN || b.Kind == TKind::kNaN) return PropagateNaN(a, b);
   const bool negative = a.Negative != b.Negative;
   if (a.Kind == TKind::kInfinity || b.Kind == TKind::kInfinity) {
@@ -157,17 +157,17 @@ inline TExtended MulNotFinite(const TExtended& a, const TExtended& b) {
 
 }  // namespace extended_detail
 
-[[gnu::always_inline]] inline TExtended ExtendedFromInt32(std::int32_t Value) {
+[[gnu::always_inline]] inline Extended ExtendedFromInt32(std::int32_t Value) {
   const auto bits = static_cast<std::uint32_t>(Value);
   return extended_detail::FromMagnitude(Value < 0, Value < 0 ? 0u - bits : bits);
 }
 
-[[gnu::always_inline]] inline TExtended ExtendedFromInt64(std::int64_t Value) {
+[[gnu::always_inline]] inline Extended ExtendedFromInt64(std::int64_t Value) {
   const auto bits = static_cast<std::uint64_t>(Value);
   return extended_detail::FromMagnitude(Value < 0, Value < 0 ? 0u - bits : bits);
 }
 
-[[gnu::always_inline]] inline TExtended ExtendedFromDouble(double Value) {
+[[gnu::always_inline]] inline Extended ExtendedFromDouble(double Value) {
   using namespace extended_detail;
   const auto bits = std::bit_cast<std::uint64_t>(Value);
   const bool negative = (bits & kDoubleSign) != 0;
@@ -185,7 +185,7 @@ inline TExtended MulNotFinite(const TExtended& a, const TExtended& b) {
   return Finite(negative, biased - kDoubleBias - 63, (fraction | (kDoubleFraction + 1)) << 11);
 }
 
-[[gnu::always_inline]] inline TExtended ExtendedMul(const TExtended& A, const TExtended& B) {
+[[gnu::always_inline]] inline Extended ExtendedMul(const Extended& A, const Extended& B) {
   using namespace extended_detail;
   if (A.Kind != TKind::kFinite || B.Kind != TKind::kFinite) [[unlikely]] {
     return MulNotFinite(A, B);
@@ -211,7 +211,7 @@ inline TExtended MulNotFinite(const TExtended& a, const TExtended& b) {
 }
 
 template <std::uint32_t Divisor>
-[[gnu::always_inline]] inline TExtended ExtendedDivSmall(const TExtended& Dividend) {
+[[gnu::always_inline]] inline Extended ExtendedDivSmall(const Extended& Dividend) {
   using namespace extended_detail;
   static_assert(Divisor >= 1 && Divisor <= 0xFFFF);
   if (Dividend.Kind != TKind::kFinite) [[unlikely]] {
@@ -232,7 +232,7 @@ template <std::uint32_t Divisor>
                          (high << shift) | (low >> (64 - shift)), low << shift, sticky);
 }
 
-[[gnu::always_inline]] inline double ExtendedToDouble(const TExtended& Value) {
+[[gnu::always_inline]] inline double ExtendedToDouble(const Extended& Value) {
   using namespace extended_detail;
   const std::uint64_t sign = Value.Negative ? kDoubleSign : 0;
   switch (Value.Kind) {
@@ -266,7 +266,7 @@ template <std::uint32_t Divisor>
                                (mantissa & kDoubleFraction));
 }
 
-[[gnu::always_inline]] inline TExtended ExtendedRoundToDouble(const TExtended& Value) {
+[[gnu::always_inline]] inline Extended ExtendedRoundToDouble(const Extended& Value) {
   using namespace extended_detail;
   const std::int32_t leading = Value.Exponent + 63;
   if (Value.Kind != TKind::kFinite || leading < -1022 || leading > 1023) [[unlikely]] {
@@ -279,7 +279,7 @@ template <std::uint32_t Divisor>
   return Finite(Value.Negative, Value.Exponent + carried, (kept >> carried) << 11);
 }
 
-[[gnu::always_inline]] inline std::optional<std::int64_t> ExtendedToInt64(const TExtended& Value) {
+[[gnu::always_inline]] inline std::optional<std::int64_t> ExtendedToInt64(const Extended& Value) {
   using namespace extended_detail;
   switch (Value.Kind) {
     case TKind::kZero:

@@ -28,7 +28,7 @@ using tariff_test::FromBits;
 using tariff_test::kHardwareExtended;
 using tariff_test::TBits80;
 using tariff_test::TRandomValues;
-using TKind = TExtended::TKind;
+using TKind = Extended::TKind;
 
 constexpr std::uint64_t kTopBit = std::uint64_t{1} << 63;
 
@@ -44,14 +44,14 @@ std::string Hex(double value) {
   return text;
 }
 
-TExtended Finite(bool negative, std::int32_t exponent, std::uint64_t mantissa) {
+Extended Finite(bool negative, std::int32_t exponent, std::uint64_t mantissa) {
   return {TKind::kFinite, negative, exponent, mantissa};
 }
 
-long double Hardware(const TExtended& value) { return FromBits(BitsOf(value)); }
+long double Hardware(const Extended& value) { return FromBits(BitsOf(value)); }
 
 // Random extended values of any mantissa, 2^low <= |value| < 2^(high + 1).
-TExtended RandomExtended(TRandomValues& random, int low, int high) {
+Extended RandomExtended(TRandomValues& random, int low, int high) {
   const auto exponent = static_cast<std::int32_t>(random.Between(low, high));
   return Finite(random.OneIn(2), exponent - 63, random.Bits() | kTopBit);
 }
@@ -142,10 +142,10 @@ TEST_F(ExtendedVersusHardware, ProductsOfDoublesRoundLikeTheFpu) {
 }
 
 TEST_F(ExtendedVersusHardware, ProductsOfExtendedValuesRoundLikeTheFpu) {
-  const TExtended hundred = ExtendedFromInt32(100);
+  const Extended hundred = ExtendedFromInt32(100);
   for (int i = 0; i < 2000000; ++i) {
-    const TExtended a = RandomExtended(random_, -3000, 3000);
-    const TExtended b = i % 2 == 0 ? hundred : RandomExtended(random_, -3000, 3000);
+    const Extended a = RandomExtended(random_, -3000, 3000);
+    const Extended b = i % 2 == 0 ? hundred : RandomExtended(random_, -3000, 3000);
     const TBits80 expected = BitsOf(Hardware(a) * Hardware(b));
     const TBits80 actual = BitsOf(ExtendedMul(a, b));
     if (actual != expected && !mismatches_.Report(Hex(BitsOf(a)) + " * " + Hex(BitsOf(b)) + ": " +
@@ -156,15 +156,15 @@ TEST_F(ExtendedVersusHardware, ProductsOfExtendedValuesRoundLikeTheFpu) {
 
 TEST_F(ExtendedVersusHardware, NaNsPassThroughProductsAsTheFpuChoosesThem) {
   static constexpr std::uint64_t kQuiet = kTopBit | (std::uint64_t{1} << 62);
-  static const TExtended kNaNs[] = {
+  static const Extended kNaNs[] = {
       {TKind::kNaN, false, 0, kQuiet | 1}, {TKind::kNaN, true, 0, kQuiet | 1},
       {TKind::kNaN, false, 0, kQuiet | 2}, {TKind::kNaN, false, 0, kTopBit | 1},
       {TKind::kNaN, true, 0, kTopBit | 2}, {TKind::kNaN, false, 0, kTopBit | 2},
       Finite(false, -63, kTopBit),         {TKind::kInfinity, true, 0, 0},
       {TKind::kZero, false, 0, 0},
   };
-  for (const TExtended& a : kNaNs) {
-    for (const TExtended& b : kNaNs) {
+  for (const Extended& a : kNaNs) {
+    for (const Extended& b : kNaNs) {
       EXPECT_EQ(BitsOf(ExtendedMul(a, b)), BitsOf(Hardware(a) * Hardware(b)))
           << Hex(BitsOf(a)) << " * " << Hex(BitsOf(b));
     }
@@ -174,7 +174,7 @@ TEST_F(ExtendedVersusHardware, NaNsPassThroughProductsAsTheFpuChoosesThem) {
 template <std::uint32_t Divisor>
 void CompareQuotients(TRandomValues& random, TMismatches& mismatches, int count) {
   for (int i = 0; i < count; ++i) {
-    TExtended dividend;
+    Extended dividend;
     switch (i % 4) {
       case 0:
         dividend = ExtendedFromInt32(random.AnyInt32());
@@ -215,7 +215,7 @@ TEST_F(ExtendedVersusHardware, RoundingToDoubleMatchesTheFpu) {
   for (int i = 0; i < 2000000; ++i) {
     // Across the whole double range, beyond it on both ends, and with the bits
     // below the double's last place often on or next to the halfway point.
-    TExtended value = RandomExtended(random_, -1140, 1030);
+    Extended value = RandomExtended(random_, -1140, 1030);
     if (i % 2 == 0) {
       value.Mantissa = (value.Mantissa & ~std::uint64_t{0x7FF}) |
                        static_cast<std::uint64_t>(0x400 + random_.Between(-1, 1));
@@ -237,7 +237,7 @@ TEST_F(ExtendedVersusHardware, RoundingToDoubleMatchesTheFpu) {
 
 TEST_F(ExtendedVersusHardware, RoundingToInt64MatchesTheFpu) {
   for (int i = 0; i < 2000000; ++i) {
-    TExtended value = RandomExtended(random_, -3, 64);
+    Extended value = RandomExtended(random_, -3, 64);
     if (i % 2 == 0) {  // exactly halfway between two integers, or next to it
       const int fraction_bits = std::max(1, -value.Exponent);
       if (fraction_bits < 64) {
@@ -298,7 +298,7 @@ TEST_F(ExtendedVersusHardware, ProductTiesAtTheExtendedRoundingGoToEven) {
       if ((m & 1) == 0 || m <= UINT64_MAX / c) continue;  // the product fits or is even
       ++ties;
       const double rate = std::ldexp(static_cast<double>(c), -12);
-      const TExtended product = ExtendedMul(ExtendedFromDouble(minutes), ExtendedFromDouble(rate));
+      const Extended product = ExtendedMul(ExtendedFromDouble(minutes), ExtendedFromDouble(rate));
       ASSERT_EQ(BitsOf(product), BitsOf(static_cast<long double>(minutes) * rate))
           << seconds << " s at " << Hex(rate);
       const TTariffParams params = FlatRate(rate);
@@ -318,8 +318,8 @@ TEST_F(ExtendedVersusHardware, ProductTiesAtTheExtendedRoundingGoToEven) {
 TEST_F(ExtendedVersusHardware, QuotientsRoundTwiceOnTheWayToDouble) {
   int ties = 0;
   for (int i = 0; i < 200000; ++i) {
-    const TExtended dividend = RandomExtended(random_, -100, 100);
-    const TExtended quotient = ExtendedDivSmall<65521>(dividend);
+    const Extended dividend = RandomExtended(random_, -100, 100);
+    const Extended quotient = ExtendedDivSmall<65521>(dividend);
     if ((quotient.Mantissa & 0x7FF) != 0x400) continue;
     ++ties;
     const volatile long double hardware = Hardware(dividend) / 65521.0L;
@@ -332,7 +332,7 @@ TEST_F(ExtendedVersusHardware, QuotientsRoundTwiceOnTheWayToDouble) {
 
 struct TToDoubleCase {
   const char* Name;
-  TExtended Value;
+  Extended Value;
   double Expected;
 };
 
@@ -376,7 +376,7 @@ TEST(ExtendedRoundingToDouble, HandPickedCases) {
 
 struct TToInt64Case {
   const char* Name;
-  TExtended Value;
+  Extended Value;
   std::optional<std::int64_t> Expected;
 };
 

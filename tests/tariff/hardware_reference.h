@@ -52,8 +52,8 @@ inline long double FromBits(TBits80 bits) {
 }
 
 // The 80-bit encoding of an emulated value; it must lie in the format's range.
-inline TBits80 BitsOf(const TExtended& value) {
-  using TKind = TExtended::TKind;
+inline TBits80 BitsOf(const Extended& value) {
+  using TKind = Extended::TKind;
   const std::uint16_t sign = value.Negative ? 0x8000 : 0;
   switch (value.Kind) {
     case TKind::kZero:
