@@ -25,9 +25,9 @@ namespace zp {
 // stay far inside the format's exponent range, so overflow and underflow of the
 // extended format itself are never handled.
 struct Extended {
-  enum class TKind : std::uint8_t { kZero, kFinite, kInfinity, kNaN };
+  enum class ValueKind : std::uint8_t { kZero, kFinite, kInfinity, kNaN };
 
-  TKind Kind = TKind::kZero;
+  ValueKind Kind = ValueKind::kZero;
   bool Negative = false;
   // kFinite: the value is Mantissa * 2^Exponent, with bit 63 of Mantissa set.
   std::int32_t Exponent = 0;
@@ -75,7 +75,7 @@ inline std::optional<std::int64_t> ExtendedToInt64(const Extended& Value);
 
 namespace extended_detail {
 
-using TKind = Extended::TKind;
+using ValueKind = Extended::ValueKind;
 
 inline constexpr std::uint64_t kTopBit = std::uint64_t{1} << 63;
 inline constexpr std::uint64_t kQuietBit = std::uint64_t{1} << 62;
@@ -87,11 +87,11 @@ inline constexpr int kDoubleBias = 1023;
 
 [[gnu::always_inline]] inline Extended Finite(bool negative, std::int32_t exponent,
                                                std::uint64_t mantissa) {
-  return {TKind::kFinite, negative, exponent, mantissa};
+  return {ValueKind::kFinite, negative, exponent, mantissa};
 }
 
 // The x87's "real indefinite", the answer to an invalid operation.
-inline Extended DefaultNaN() { return {TKind::kNaN, true, 0, kTopBit | kQuietBit}; }
+inline Extended DefaultNaN() { return {ValueKind::kNaN, true, 0, kTopBit | kQuietBit}; }
 
 [[gnu::always_inline]] inline Extended FromMagnitude(bool negative, std::uint64_t magnitude) {
   if (magnitude == 0) return {};
@@ -125,8 +125,8 @@ inline Extended DefaultNaN() { return {TKind::kNaN, true, 0, kTopBit | kQuietBit
 
 // Which NaN an x87 passes on when at least one operand is a NaN.
 inline Extended PropagateNaN(const Extended& a, const Extended& b) {
-  const bool a_nan = a.Kind == TKind::kNaN;
-  const bool b_nan = b.Kind == TKind::kNaN;
+  const bool a_nan = a.Kind == ValueKind::kNaN;
+  const bool b_nan = b.Kind == ValueKind::kNaN;
   const Extended* chosen = a_nan ? &a : &b;
   if (a_nan && b_nan) {
     const bool a_quiet = (a.Mantissa & kQuietBit) != 0;
@@ -146,13 +146,13 @@ inline Extended PropagateNaN(const Extended& a, const Extended& b) {
 
 // Products where an operand is zero, infinite or NaN.
 inline Extended MulNotFinite(const Extended& a, const Extended& b) {
-  if (a.Kind == TKind::kNaN || b.Kind == TKind::kNaN) return PropagateNaN(a, b);
+  if (a.Kind == ValueKind::kNaN || b.Kind == ValueKind::kNaN) return PropagateNaN(a, b);
   const bool negative = a.Negative != b.Negative;
-  if (a.Kind == TKind::kInfinity || b.Kind == TKind::kInfinity) {
-    if (a.Kind == TKind::kZero || b.Kind == TKind::kZero) return DefaultNaN();
-    return {TKind::kInfinity, negative, 0, 0};
+  if (a.Kind == ValueKind::kInfinity || b.Kind == ValueKind::kInfinity) {
+    if (a.Kind == ValueKind::kZero || b.Kind == ValueKind::kZero) return DefaultNaN();
+    return {ValueKind::kInfinity, negative, 0, 0};
   }
-  return {TKind::kZero, negative, 0, 0};
+  return {ValueKind::kZero, negative, 0, 0};
 }
 
 }  // namespace extended_detail
@@ -174,11 +174,11 @@ inline Extended MulNotFinite(const Extended& a, const Extended& b) {
   const auto biased = static_cast<std::int32_t>((bits >> 52) & 0x7FF);
   const std::uint64_t fraction = bits & kDoubleFraction;
   if (biased == 0x7FF) {
-    if (fraction == 0) return {TKind::kInfinity, negative, 0, 0};
-    return {TKind::kNaN, negative, 0, kTopBit | kQuietBit | (fraction << 11)};
+    if (fraction == 0) return {ValueKind::kInfinity, negative, 0, 0};
+    return {ValueKind::kNaN, negative, 0, kTopBit | kQuietBit | (fraction << 11)};
   }
   if (biased == 0) {
-    if (fraction == 0) return {TKind::kZero, negative, 0, 0};
+    if (fraction == 0) return {ValueKind::kZero, negative, 0, 0};
     const int shift = std::countl_zero(fraction);
     return Finite(negative, -1074 - shift, fraction << shift);
   }
@@ -187,7 +187,7 @@ inline Extended MulNotFinite(const Extended& a, const Extended& b) {
 
 [[gnu::always_inline]] inline Extended ExtendedMul(const Extended& A, const Extended& B) {
   using namespace extended_detail;
-  if (A.Kind != TKind::kFinite || B.Kind != TKind::kFinite) [[unlikely]] {
+  if (A.Kind != ValueKind::kFinite || B.Kind != ValueKind::kFinite) [[unlikely]] {
     return MulNotFinite(A, B);
   }
   // 64 x 64 -> 128 bits from 32-bit halves: some targets have no wider integer.
@@ -214,8 +214,8 @@ template <std::uint32_t Divisor>
 [[gnu::always_inline]] inline Extended ExtendedDivSmall(const Extended& Dividend) {
   using namespace extended_detail;
   static_assert(Divisor >= 1 && Divisor <= 0xFFFF);
-  if (Dividend.Kind != TKind::kFinite) [[unlikely]] {
-    return Dividend.Kind == TKind::kNaN ? PropagateNaN(Dividend, Dividend) : Dividend;
+  if (Dividend.Kind != ValueKind::kFinite) [[unlikely]] {
+    return Dividend.Kind == ValueKind::kNaN ? PropagateNaN(Dividend, Dividend) : Dividend;
   }
   // Mantissa * 2^32 / Divisor as a 96-bit quotient: with the mantissa's top bit
   // set and a divisor below 2^16 it has more than 80 significant bits (more than
@@ -236,14 +236,14 @@ template <std::uint32_t Divisor>
   using namespace extended_detail;
   const std::uint64_t sign = Value.Negative ? kDoubleSign : 0;
   switch (Value.Kind) {
-    case TKind::kZero:
+    case ValueKind::kZero:
       return std::bit_cast<double>(sign);
-    case TKind::kInfinity:
+    case ValueKind::kInfinity:
       return std::bit_cast<double>(sign | kDoubleInfinity);
-    case TKind::kNaN:
+    case ValueKind::kNaN:
       return std::bit_cast<double>(sign | kDoubleInfinity |
                                    ((Value.Mantissa >> 11) & kDoubleFraction));
-    case TKind::kFinite:
+    case ValueKind::kFinite:
       break;
   }
   const std::int64_t biased = std::int64_t{Value.Exponent} + 63 + kDoubleBias;
@@ -269,25 +269,25 @@ template <std::uint32_t Divisor>
 [[gnu::always_inline]] inline Extended ExtendedRoundToDouble(const Extended& Value) {
   using namespace extended_detail;
   const std::int32_t leading = Value.Exponent + 63;
-  if (Value.Kind != TKind::kFinite || leading < -1022 || leading > 1023) [[unlikely]] {
+  if (Value.Kind != ValueKind::kFinite || leading < -1022 || leading > 1023) [[unlikely]] {
     return ExtendedFromDouble(ExtendedToDouble(Value));
   }
   const std::uint64_t kept = ShiftRightNearestEven(Value.Mantissa, 11);
   const auto carried = static_cast<int>(kept >> 53);  // rounded up to 2^53
   if (leading + carried > 1023) [[unlikely]]
-    return {TKind::kInfinity, Value.Negative, 0, 0};
+    return {ValueKind::kInfinity, Value.Negative, 0, 0};
   return Finite(Value.Negative, Value.Exponent + carried, (kept >> carried) << 11);
 }
 
 [[gnu::always_inline]] inline std::optional<std::int64_t> ExtendedToInt64(const Extended& Value) {
   using namespace extended_detail;
   switch (Value.Kind) {
-    case TKind::kZero:
+    case ValueKind::kZero:
       return 0;
-    case TKind::kInfinity:
-    case TKind::kNaN:
+    case ValueKind::kInfinity:
+    case ValueKind::kNaN:
       return std::nullopt;
-    case TKind::kFinite:
+    case ValueKind::kFinite:
       break;
   }
   std::uint64_t magnitude;

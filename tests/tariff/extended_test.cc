@@ -28,7 +28,7 @@ using tariff_test::FromBits;
 using tariff_test::kHardwareExtended;
 using tariff_test::TBits80;
 using tariff_test::TRandomValues;
-using TKind = Extended::TKind;
+using ValueKind = Extended::ValueKind;
 
 constexpr std::uint64_t kTopBit = std::uint64_t{1} << 63;
 
@@ -45,7 +45,7 @@ std::string Hex(double value) {
 }
 
 Extended Finite(bool negative, std::int32_t exponent, std::uint64_t mantissa) {
-  return {TKind::kFinite, negative, exponent, mantissa};
+  return {ValueKind::kFinite, negative, exponent, mantissa};
 }
 
 long double Hardware(const Extended& value) { return FromBits(BitsOf(value)); }
@@ -157,11 +157,11 @@ TEST_F(ExtendedVersusHardware, ProductsOfExtendedValuesRoundLikeTheFpu) {
 TEST_F(ExtendedVersusHardware, NaNsPassThroughProductsAsTheFpuChoosesThem) {
   static constexpr std::uint64_t kQuiet = kTopBit | (std::uint64_t{1} << 62);
   static const Extended kNaNs[] = {
-      {TKind::kNaN, false, 0, kQuiet | 1}, {TKind::kNaN, true, 0, kQuiet | 1},
-      {TKind::kNaN, false, 0, kQuiet | 2}, {TKind::kNaN, false, 0, kTopBit | 1},
-      {TKind::kNaN, true, 0, kTopBit | 2}, {TKind::kNaN, false, 0, kTopBit | 2},
-      Finite(false, -63, kTopBit),         {TKind::kInfinity, true, 0, 0},
-      {TKind::kZero, false, 0, 0},
+      {ValueKind::kNaN, false, 0, kQuiet | 1}, {ValueKind::kNaN, true, 0, kQuiet | 1},
+      {ValueKind::kNaN, false, 0, kQuiet | 2}, {ValueKind::kNaN, false, 0, kTopBit | 1},
+      {ValueKind::kNaN, true, 0, kTopBit | 2}, {ValueKind::kNaN, false, 0, kTopBit | 2},
+      Finite(false, -63, kTopBit),         {ValueKind::kInfinity, true, 0, 0},
+      {ValueKind::kZero, false, 0, 0},
   };
   for (const Extended& a : kNaNs) {
     for (const Extended& b : kNaNs) {
@@ -355,10 +355,10 @@ const TToDoubleCase kToDoubleCases[] = {
     {"half the smallest subnormal is zero", Finite(false, -1075 - 63, kTopBit), 0.0},
     {"above half the smallest subnormal", Finite(true, -1075 - 63, kTopBit | 1), -0x1p-1074},
     {"far below the subnormals", Finite(false, -5000, kTopBit), 0.0},
-    {"negative zero", {TKind::kZero, true, 0, 0}, -0.0},
-    {"infinity", {TKind::kInfinity, true, 0, 0}, -HUGE_VAL},
+    {"negative zero", {ValueKind::kZero, true, 0, 0}, -0.0},
+    {"infinity", {ValueKind::kInfinity, true, 0, 0}, -HUGE_VAL},
     {"NaN keeps sign and payload",
-     {TKind::kNaN, false, 0, kTopBit | (0x80000DEADBEEFull << 11) | 0x7FF},
+     {ValueKind::kNaN, false, 0, kTopBit | (0x80000DEADBEEFull << 11) | 0x7FF},
      std::bit_cast<double>(0x7FF80000DEADBEEFull)},
 };
 
@@ -395,9 +395,9 @@ const TToInt64Case kToInt64Cases[] = {
     {"-(2^63 - 0.5) rounds to -2^63", Finite(true, -1, ~std::uint64_t{0}), INT64_MIN},
     {"-2^63 - 1 out", Finite(true, 0, kTopBit | 1), std::nullopt},
     {"2^100 out", Finite(false, 37, kTopBit), std::nullopt},
-    {"infinity out", {TKind::kInfinity, false, 0, 0}, std::nullopt},
-    {"NaN out", {TKind::kNaN, true, 0, kTopBit | (1ull << 62)}, std::nullopt},
-    {"negative zero is 0", {TKind::kZero, true, 0, 0}, 0},
+    {"infinity out", {ValueKind::kInfinity, false, 0, 0}, std::nullopt},
+    {"NaN out", {ValueKind::kNaN, true, 0, kTopBit | (1ull << 62)}, std::nullopt},
+    {"negative zero is 0", {ValueKind::kZero, true, 0, 0}, 0},
 };
 
 TEST(ExtendedToInt64, HandPickedRoundings) {

@@ -53,16 +53,16 @@ inline long double FromBits(TBits80 bits) {
 
 // The 80-bit encoding of an emulated value; it must lie in the format's range.
 inline TBits80 BitsOf(const Extended& value) {
-  using TKind = Extended::TKind;
+  using ValueKind = Extended::ValueKind;
   const std::uint16_t sign = value.Negative ? 0x8000 : 0;
   switch (value.Kind) {
-    case TKind::kZero:
+    case ValueKind::kZero:
       return {0, sign};
-    case TKind::kInfinity:
+    case ValueKind::kInfinity:
       return {std::uint64_t{1} << 63, static_cast<std::uint16_t>(sign | 0x7FFF)};
-    case TKind::kNaN:
+    case ValueKind::kNaN:
       return {value.Mantissa, static_cast<std::uint16_t>(sign | 0x7FFF)};
-    case TKind::kFinite:
+    case ValueKind::kFinite:
       break;
   }
   return {value.Mantissa, static_cast<std::uint16_t>(sign | (value.Exponent + 63 + 16383))};
