@@ -43,7 +43,7 @@ struct HolidayItem {
   std::string key;   // the key it stands in, as asked for: "Days", "Days2", "Workdays"
   std::string text;  // the item, blanks around it removed
   HolidayItemProblem problem = HolidayItemProblem::kNone;
-  TCivilDate date;  // when it reads; Year 0 for a holiday of every year
+  CivilDate date;  // when it reads; Year 0 for a holiday of every year
 };
 
 struct HolidayReading {

@@ -27,7 +27,7 @@ void SetBit(TCalendarWord* words, std::size_t bit, bool on) {
 
 }  // namespace
 
-std::int64_t DayNumberOf(const TCivilDate& date) {
+std::int64_t DayNumberOf(const CivilDate& date) {
   const std::int64_t year = date.Year - (date.Month <= 2 ? 1 : 0);
   const std::int64_t era = FloorDiv(year, 400);
   const std::int64_t year_of_era = year - era * 400;
@@ -38,7 +38,7 @@ std::int64_t DayNumberOf(const TCivilDate& date) {
   return era * kDaysPer400Years + day_of_era - kDaysFromYear0March1;
 }
 
-TCivilDate CivilDateOf(std::int64_t day_number) {
+CivilDate CivilDateOf(std::int64_t day_number) {
   const std::int64_t days = day_number + kDaysFromYear0March1;
   const std::int64_t era = FloorDiv(days, kDaysPer400Years);
   const std::int64_t day_of_era = days - era * kDaysPer400Years;
@@ -64,7 +64,7 @@ int WeekdayOf(std::int64_t day_number) {
 }
 
 TCalendarBitPlace EveryYearBitPlace(std::int32_t day) {
-  const TCivilDate date = CivilDateOf(day);
+  const CivilDate date = CivilDateOf(day);
   const auto bit = static_cast<std::size_t>((date.Month - 1) * 32 + date.Day);
   return {bit / kCalendarWordBits, bit % kCalendarWordBits, true};
 }
@@ -72,7 +72,7 @@ TCalendarBitPlace EveryYearBitPlace(std::int32_t day) {
 bool IsWeekendUnder(const THolidayCalendar& calendar, std::int64_t day_number) {
   if (ListHolds(calendar.Workdays, day_number)) return false;
   if (WeekdayOf(day_number) >= 5 || ListHolds(calendar.Holidays, day_number)) return true;
-  const TCivilDate date = CivilDateOf(day_number);
+  const CivilDate date = CivilDateOf(day_number);
   return std::binary_search(calendar.EveryYear.begin(), calendar.EveryYear.end(),
                             std::pair{date.Month, date.Day});
 }

@@ -13,17 +13,17 @@
 namespace zp {
 
 // A Gregorian date (proleptic before 1582): Month 1..12, Day 1..31.
-struct TCivilDate {
+struct CivilDate {
   std::int64_t Year = 0;
   std::int32_t Month = 0;
   std::int32_t Day = 0;
-  friend bool operator==(const TCivilDate&, const TCivilDate&) = default;
+  friend bool operator==(const CivilDate&, const CivilDate&) = default;
 };
 
 // Days since 30 December 1899 of a valid date, and back. Any day number;
 // pure, constant time.
-std::int64_t DayNumberOf(const TCivilDate& date);
-TCivilDate CivilDateOf(std::int64_t day_number);
+std::int64_t DayNumberOf(const CivilDate& date);
+CivilDate CivilDateOf(std::int64_t day_number);
 
 // True for a leap year of the Gregorian calendar.
 constexpr bool IsLeapYear(std::int64_t year) {

@@ -18,7 +18,7 @@ struct TItemRow {
   const char* Section;  // the whole [Holidays] section
   const char* Text;     // the one item, as reported
   HolidayItemProblem Problem;
-  TCivilDate Date;  // when it reads
+  CivilDate Date;  // when it reads
 };
 
 const TItemRow kItemRows[] = {

@@ -19,7 +19,7 @@ TEST(CivilDate, DatesOfDayNumbersAreTheStandardLibrarys) {
   const auto check = [](std::int64_t day) {
     const std::chrono::year_month_day expected{
         std::chrono::sys_days{std::chrono::days{day - tariff_test::kUnixEpochDay}}};
-    const TCivilDate date = CivilDateOf(day);
+    const CivilDate date = CivilDateOf(day);
     ASSERT_EQ(date.Year, static_cast<int>(expected.year())) << "day " << day;
     ASSERT_EQ(date.Month, static_cast<int>(static_cast<unsigned>(expected.month()))) << day;
     ASSERT_EQ(date.Day, static_cast<int>(static_cast<unsigned>(expected.day()))) << day;
@@ -39,7 +39,7 @@ TEST(CivilDate, DatesOfDayNumbersAreTheStandardLibrarys) {
 TEST(CivilDate, KnownDays) {
   struct TRow {
     const char* Name;
-    TCivilDate Date;
+    CivilDate Date;
     std::int64_t Day;
     int Weekday;  // 0 Monday
   };
