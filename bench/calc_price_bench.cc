@@ -84,8 +84,8 @@ BENCHMARK(BM_DlopenInit);
 template <bool kFloor, bool kCalendar>
 void BM_Price(benchmark::State& state) {
   const Plugin& plugin = LoadedPlugin();
-  const zp::THolidayCalendar calendar =
-      kCalendar ? zp::bench::BenchCalendar() : zp::THolidayCalendar{};
+  const zp::HolidayCalendar calendar =
+      kCalendar ? zp::bench::BenchCalendar() : zp::HolidayCalendar{};
   // Every thread loads it before it prices: loading the same file twice changes nothing.
   plugin.init((kCalendar ? CalendarSettingsFolder() : SettingsFolder()).c_str(), 0);
   if (kFloor) zp::bench::SetFloorTariff(zp::bench::BenchTariff(), calendar);

@@ -65,7 +65,7 @@ double CallsPerSecond(CalcPriceFn calc, int threads) {
 }
 
 bool CostsAreRight(const std::vector<BenchCall>& calls, const char* what,
-                   const zp::THolidayCalendar& calendar = {}) {
+                   const zp::HolidayCalendar& calendar = {}) {
   const std::string wrong = zp::bench::WrongCost(calls, calendar);
   if (!wrong.empty()) std::fprintf(stderr, "%s: %s\n", what, wrong.c_str());
   return wrong.empty();
@@ -108,7 +108,7 @@ int main() {
   // The four are timed in turn, round after round, each after loading its
   // own tariff, so that a change of the machine's load meets them all alike;
   // each gets the best of its rounds.
-  const zp::THolidayCalendar calendar = zp::bench::BenchCalendar();
+  const zp::HolidayCalendar calendar = zp::bench::BenchCalendar();
   struct Variant {
     bool floor;
     bool with_calendar;
@@ -120,7 +120,7 @@ int main() {
     for (Variant& v : variants) {
       init((v.with_calendar ? calendar_folder : folder).c_str(), 0);
       zp::bench::SetFloorTariff(zp::bench::BenchTariff(),
-                                v.with_calendar ? calendar : zp::THolidayCalendar{});
+                                v.with_calendar ? calendar : zp::HolidayCalendar{});
       const double took = !v.floor ? RoundNanoseconds(v.calls, calc)
                           : v.with_calendar
                               ? RoundNanoseconds(v.calls, zp::bench::FloorCalcPriceWithCalendar)

@@ -51,11 +51,11 @@ inline constexpr char kBenchCalendarIni[] =
     "Days4=09.01.2026,09.03.2026,11.05.2026\n"
     "Workdays=18.03.2023,25.03.2023,27.04.2024,02.11.2024,28.12.2024,01.11.2025\n";
 
-inline THolidayCalendar BenchCalendar() { return ReadHolidaysFromText(kBenchCalendarIni).calendar; }
+inline HolidayCalendar BenchCalendar() { return ReadHolidaysFromText(kBenchCalendarIni).calendar; }
 
 inline TTariffParams BenchTariff() { return test::ExampleTariff(); }
 
-inline void SetFloorTariff(const TTariffParams& params, const THolidayCalendar& calendar = {}) {
+inline void SetFloorTariff(const TTariffParams& params, const HolidayCalendar& calendar = {}) {
   g_floor_tariff = {params.TimeBoundary1,
                     params.TimeBoundary2,
                     params.TimeBoundary3,
@@ -152,7 +152,7 @@ inline double CostOf(const BenchCall& c) {
 // Empty when every call holds the cost CalcCallPrice gives it under the
 // bench tariff (and `calendar`), bit for bit; else which call does not.
 inline std::string WrongCost(const std::vector<BenchCall>& calls,
-                             const THolidayCalendar& calendar = {}) {
+                             const HolidayCalendar& calendar = {}) {
   const TTariffParams tariff = BenchTariff();
   for (std::size_t i = 0; i < calls.size(); ++i) {
     const unsigned char* r = calls[i].Record;

@@ -213,7 +213,7 @@ void CheckSave(std::string_view text, char separator, const TTariffParams& loade
 }
 
 void CheckCalendar(std::string_view text) {
-  const THolidayCalendar calendar = ReadHolidaysFromText(text).calendar;
+  const HolidayCalendar calendar = ReadHolidaysFromText(text).calendar;
   const std::unique_ptr<TCalendarBits> bits = CompileCalendar(calendar);
   if (!bits) return;
   std::vector<std::int64_t> days;

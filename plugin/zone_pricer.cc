@@ -102,7 +102,7 @@ void ForgetUnread(const ColumnValueSet& confirmed) {
 }
 
 // The calendar's counts as the dialog shows them.
-void CountCalendar(const THolidayCalendar& calendar, TTariffParams& params) {
+void CountCalendar(const HolidayCalendar& calendar, TTariffParams& params) {
   constexpr std::size_t kMost = INT16_MAX;
   params.HolidayCount = static_cast<std::int16_t>(std::min(calendar.HolidayCount(), kMost));
   params.WorkdayCount = static_cast<std::int16_t>(std::min(calendar.WorkdayCount(), kMost));

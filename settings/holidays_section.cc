@@ -81,8 +81,8 @@ void SortUnique(std::vector<T>& values) {
   values.erase(std::unique(values.begin(), values.end()), values.end());
 }
 
-THolidayCalendar CalendarOf(const std::vector<HolidayItem>& items) {
-  THolidayCalendar calendar;
+HolidayCalendar CalendarOf(const std::vector<HolidayItem>& items) {
+  HolidayCalendar calendar;
   for (const HolidayItem& item : items) {
     if (item.problem != HolidayItemProblem::kNone) continue;
     if (item.date.Year == 0) {

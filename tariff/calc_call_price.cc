@@ -16,7 +16,7 @@ constexpr std::int32_t kHundredths = 100;
 
 // Truncation and remainder only, so neither the rounding mode nor the precision
 // control can move a call across the start or end of a weekend.
-bool IsWeekend(double day, const THolidayCalendar* calendar) {
+bool IsWeekend(double day, const HolidayCalendar* calendar) {
   if (std::fabs(day) < 0x1p62) {  // the truncated day fits a 64-bit integer
     const auto whole_day = static_cast<std::int64_t>(day);
     if (calendar != nullptr) return IsWeekendUnder(*calendar, whole_day);
@@ -29,7 +29,7 @@ bool IsWeekend(double day, const THolidayCalendar* calendar) {
 }
 
 double Price(std::int32_t StartTime, std::int32_t Duration, const TTariffParams& Params, double Day,
-             double ZoneMark, const THolidayCalendar* calendar) {
+             double ZoneMark, const HolidayCalendar* calendar) {
   const int column = call_charge::Column(Params, ZoneMark);
   if (column == 0) return 0;
   const double rate = call_charge::Rate(Params, column, IsWeekend(Day, calendar), StartTime);
@@ -60,7 +60,7 @@ double CalcCallPrice(std::int32_t StartTime, std::int32_t Duration, const TTarif
 }
 
 double CalcCallPrice(std::int32_t StartTime, std::int32_t Duration, const TTariffParams& Params,
-                     double Day, double ZoneMark, const THolidayCalendar& Calendar) {
+                     double Day, double ZoneMark, const HolidayCalendar& Calendar) {
   return Price(StartTime, Duration, Params, Day, ZoneMark, Calendar.Empty() ? nullptr : &Calendar);
 }
 

@@ -46,7 +46,7 @@ double CalcCallPrice(std::int32_t StartTime, std::int32_t Duration, const TTarif
 // infinite day is a weekday, and a day beyond the 64-bit range counts only
 // by its weekday. Under an empty calendar, the same bits as CalcCallPrice.
 double CalcCallPrice(std::int32_t StartTime, std::int32_t Duration, const TTariffParams& Params,
-                     double Day, double ZoneMark, const THolidayCalendar& Calendar);
+                     double Day, double ZoneMark, const HolidayCalendar& Calendar);
 
 // Which price of its column a call's day takes.
 enum class DayKind { kWeekday, kWeekend };

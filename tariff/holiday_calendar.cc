@@ -69,7 +69,7 @@ TCalendarBitPlace EveryYearBitPlace(std::int32_t day) {
   return {bit / kCalendarWordBits, bit % kCalendarWordBits, true};
 }
 
-bool IsWeekendUnder(const THolidayCalendar& calendar, std::int64_t day_number) {
+bool IsWeekendUnder(const HolidayCalendar& calendar, std::int64_t day_number) {
   if (ListHolds(calendar.Workdays, day_number)) return false;
   if (WeekdayOf(day_number) >= 5 || ListHolds(calendar.Holidays, day_number)) return true;
   const CivilDate date = CivilDateOf(day_number);
@@ -79,7 +79,7 @@ bool IsWeekendUnder(const THolidayCalendar& calendar, std::int64_t day_number) {
 
 namespace {
 
-std::unique_ptr<TCalendarBits> Compile(const THolidayCalendar& calendar) {
+std::unique_ptr<TCalendarBits> Compile(const HolidayCalendar& calendar) {
   auto bits = std::make_unique<TCalendarBits>();
   bits->Words.fill(0);
   TCalendarWord* every_year = bits->Words.data();
@@ -122,7 +122,7 @@ std::unique_ptr<TCalendarBits> Compile(const THolidayCalendar& calendar) {
 
 }  // namespace
 
-std::unique_ptr<TCalendarBits> CompileCalendar(const THolidayCalendar& calendar) {
+std::unique_ptr<TCalendarBits> CompileCalendar(const HolidayCalendar& calendar) {
   if (calendar.Empty()) return nullptr;
   return Compile(calendar);
 }

@@ -53,7 +53,7 @@ inline constexpr std::int32_t kCalendarDays = 146097;  // to 31 December 2299
 
 // The calendar as the settings file states it. Empty, it changes nothing:
 // Saturdays and Sundays are the weekend.
-struct THolidayCalendar {
+struct HolidayCalendar {
   // Holidays of every year, as (month, day) pairs; 29 February counts in
   // leap years only. Sorted, without repeats.
   std::vector<std::pair<std::int32_t, std::int32_t>> EveryYear;
@@ -67,13 +67,13 @@ struct THolidayCalendar {
   // lists, each date once.
   std::size_t HolidayCount() const { return EveryYear.size() + Holidays.size(); }
   std::size_t WorkdayCount() const { return Workdays.size(); }
-  friend bool operator==(const THolidayCalendar&, const THolidayCalendar&) = default;
+  friend bool operator==(const HolidayCalendar&, const HolidayCalendar&) = default;
 };
 
 // The rule, for any day: a moved workday is a weekday; else a Saturday, a
 // Sunday or a holiday is a weekend day. Pure; any thread. Plain searches:
 // the definition that the quick lookup below is checked against.
-bool IsWeekendUnder(const THolidayCalendar& calendar, std::int64_t day_number);
+bool IsWeekendUnder(const HolidayCalendar& calendar, std::int64_t day_number);
 
 // The calendar compiled for pricing: a bit per day of the calendar's years
 // telling whether it is a weekend day, and the holidays of every year for
@@ -93,7 +93,7 @@ struct TCalendarBits {
 
 // The bits of `calendar`; nullptr for an empty calendar. Allocates about
 // 18 KiB; may throw std::bad_alloc.
-std::unique_ptr<TCalendarBits> CompileCalendar(const THolidayCalendar& calendar);
+std::unique_ptr<TCalendarBits> CompileCalendar(const HolidayCalendar& calendar);
 
 // The bits of the empty calendar: Saturdays and Sundays. Built once, on the
 // first call (may throw std::bad_alloc then); any thread.

@@ -74,7 +74,7 @@ constexpr std::int32_t kSaturday = 45003;
 
 // 15 March 2023 (a Wednesday) a holiday.
 std::unique_ptr<TCalendarBits> WednesdayOff() {
-  THolidayCalendar calendar;
+  HolidayCalendar calendar;
   calendar.Holidays = {kWednesday};
   return CompileCalendar(calendar);
 }

@@ -118,7 +118,7 @@ TEST(HolidaysSection, TheCalendarHoldsWhatReads) {
   const HolidayReading reading = ReadHolidaysFromText(
       "[Holidays]\nDays=09.05,08.03,31.02,08.03,31.12.2026,1.1.26\n"
       "Days1=15.03.2023,31.12.2026\nWorkdays=01.11.2025,01.11,15.03.2023\n");
-  THolidayCalendar expected;
+  HolidayCalendar expected;
   expected.EveryYear = {{3, 8}, {5, 9}};
   expected.Holidays = {45000, 46387};
   expected.Workdays = {45000, 45962};

@@ -114,12 +114,12 @@ class CalcCallPriceUnderFpuState : public ::testing::Test {
 
 // The emulation and its plain reference, each under the call's calendar.
 double Emulated(std::int32_t start, std::int32_t duration, const TTariffParams& params, double day,
-                double zone, const THolidayCalendar& calendar) {
+                double zone, const HolidayCalendar& calendar) {
   return CalcCallPrice(start, duration, params, day, zone, calendar);
 }
 
 double Hardware(std::int32_t start, std::int32_t duration, const TTariffParams& params, double day,
-                double zone, const THolidayCalendar& calendar) {
+                double zone, const HolidayCalendar& calendar) {
   return tariff_test::HardwareCalcCallPrice(start, duration, params, day, zone, calendar);
 }
 

@@ -92,7 +92,7 @@ bool Holds(const std::vector<T>& values, const T& value) {
 // The calendar's rule written out plainly: a workday is a weekday, then a
 // Saturday, Sunday or holiday is the weekend. Whole days beyond 64 bits count
 // by their weekday alone; NaN and infinity are weekdays.
-inline bool HardwareIsWeekend(double day, const THolidayCalendar& calendar) {
+inline bool HardwareIsWeekend(double day, const HolidayCalendar& calendar) {
   double remainder = std::fmod(std::trunc(day), 7.0);
   if (remainder < 0) remainder += 7;
   const bool saturday_or_sunday = remainder == 0 || remainder == 1;
@@ -109,7 +109,7 @@ inline bool HardwareIsWeekend(double day, const THolidayCalendar& calendar) {
 // range check that keeps the integer conversion defined.
 inline double HardwareCalcCallPrice(std::int32_t start_time, std::int32_t duration,
                                     const TTariffParams& params, double day, double zone_mark,
-                                    const THolidayCalendar& calendar) {
+                                    const HolidayCalendar& calendar) {
   const auto wrap = [](std::int64_t value) {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(value & 0xFFFFFFFF));
   };
@@ -145,7 +145,7 @@ inline double HardwareCalcCallPrice(std::int32_t start_time, std::int32_t durati
 
 inline double HardwareCalcCallPrice(std::int32_t start_time, std::int32_t duration,
                                     const TTariffParams& params, double day, double zone_mark) {
-  return HardwareCalcCallPrice(start_time, duration, params, day, zone_mark, THolidayCalendar{});
+  return HardwareCalcCallPrice(start_time, duration, params, day, zone_mark, HolidayCalendar{});
 }
 
 // Random doubles, weighted towards what pricing meets and what breaks it.
@@ -220,7 +220,7 @@ class TRandomValues {
     TTariffParams Params;
     double Day;
     double ZoneMark;
-    THolidayCalendar Calendar;  // empty for half of the calls
+    HolidayCalendar Calendar;  // empty for half of the calls
   };
 
   // A day of the calendar's years.
@@ -231,8 +231,8 @@ class TRandomValues {
 
   // A calendar with dates on and around `day` (any day, when it has no
   // date): holidays, workdays and every year's holidays, 29 February too.
-  THolidayCalendar Calendar(double day) {
-    THolidayCalendar calendar;
+  HolidayCalendar Calendar(double day) {
+    HolidayCalendar calendar;
     const bool near = std::fabs(day) < 1e15;
     const std::int64_t whole = near ? static_cast<std::int64_t>(std::trunc(day)) : CalendarDay();
     const auto in_window = [](std::int64_t d) {

@@ -68,7 +68,7 @@ TEST(CompileCalendar, BitsGiveTheRuleForEveryDay) {
   TRandomValues random(2026);
   for (int round = 0; round < 300; ++round) {
     const std::int32_t center = random.CalendarDay();
-    const THolidayCalendar calendar = random.Calendar(center);
+    const HolidayCalendar calendar = random.Calendar(center);
     const std::unique_ptr<TCalendarBits> bits = CompileCalendar(calendar);
     if (calendar.Empty()) {
       EXPECT_EQ(bits, nullptr);

@@ -178,7 +178,7 @@ std::string WeekdayOfItem(const HolidayItem& item, std::int64_t year) {
 // Every date of [Holidays] that reads, with its weekday; a holiday of every
 // year for this year and the next.
 void AppendCalendar(const CheckReport& report, std::string& out) {
-  const THolidayCalendar& calendar = report.holidays.calendar;
+  const HolidayCalendar& calendar = report.holidays.calendar;
   const std::size_t holidays = calendar.HolidayCount();
   const std::size_t workdays = calendar.WorkdayCount();
   out += FormatMessageText(
