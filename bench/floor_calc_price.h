@@ -89,7 +89,7 @@ template <bool kWithCalendar>
     const int period = (s1 <= start && start < s2) ? 0 : (s2 <= start && start < s3) ? 1 : 2;
     bool weekend;
     if (kWithCalendar) {
-      const TCalendarWord* words = g_floor_calendar->Words.data();
+      const CalendarWord* words = g_floor_calendar->Words.data();
       weekend = IsWeekendInBits(day, [words](std::size_t i) { return words[i]; });
     } else {
       std::int32_t weekday = day % 7;

@@ -48,7 +48,7 @@ PricingRead TariffStore::ReadForPricing(std::int32_t day) const {
   // Two more loads, the flag and the one word of the calendar that decides
   // the day, found before the copy; the rest after it.
   const TCalendarBitPlace place = CalendarBitPlace(day);
-  TCalendarWord word = 0;
+  CalendarWord word = 0;
   const Word has_calendar = ReadWords<kWords - kNumbersFirstWord>(
       reinterpret_cast<unsigned char*>(&read.Params) + kNumbersFirstWord * sizeof(Word),
       kNumbersFirstWord, [&] {

@@ -63,7 +63,7 @@ class TariffStore {
   // one plain instruction: 64 bits on 64-bit targets, 32 on 32-bit x86.
   using Word = std::uintptr_t;
   static_assert(std::atomic<Word>::is_always_lock_free);
-  static_assert(sizeof(Word) == sizeof(TCalendarWord));
+  static_assert(sizeof(Word) == sizeof(CalendarWord));
   static_assert(sizeof(TTariffParams) % sizeof(Word) == 0);
   static constexpr std::size_t kWords = sizeof(TTariffParams) / sizeof(Word);
   static constexpr std::size_t kNumbersFirstWord =

@@ -16,8 +16,8 @@ bool ListHolds(const std::vector<std::int32_t>& days, std::int64_t day) {
   return std::binary_search(days.begin(), days.end(), day);
 }
 
-void SetBit(TCalendarWord* words, std::size_t bit, bool on) {
-  const TCalendarWord mask = TCalendarWord{1} << (bit % kCalendarWordBits);
+void SetBit(CalendarWord* words, std::size_t bit, bool on) {
+  const CalendarWord mask = CalendarWord{1} << (bit % kCalendarWordBits);
   if (on) {
     words[bit / kCalendarWordBits] |= mask;
   } else {
@@ -82,17 +82,17 @@ namespace {
 std::unique_ptr<TCalendarBits> Compile(const HolidayCalendar& calendar) {
   auto bits = std::make_unique<TCalendarBits>();
   bits->Words.fill(0);
-  TCalendarWord* every_year = bits->Words.data();
-  TCalendarWord* window = every_year + kEveryYearWords;
+  CalendarWord* every_year = bits->Words.data();
+  CalendarWord* window = every_year + kEveryYearWords;
   for (const auto& [month, day] : calendar.EveryYear) {
     SetBit(every_year, static_cast<std::size_t>((month - 1) * 32 + day), true);
   }
   // Saturdays and Sundays a word at a time: a word's pattern depends only on
   // the weekday of its first day.
-  TCalendarWord weekend_from[7] = {};
+  CalendarWord weekend_from[7] = {};
   for (int first = 0; first < 7; ++first) {
     for (std::size_t bit = 0; bit < kCalendarWordBits; ++bit) {
-      if ((first + bit) % 7 >= 5) weekend_from[first] |= TCalendarWord{1} << bit;
+      if ((first + bit) % 7 >= 5) weekend_from[first] |= CalendarWord{1} << bit;
     }
   }
   for (std::size_t w = 0; w < kCalendarWindowWords; ++w) {

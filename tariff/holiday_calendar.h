@@ -79,8 +79,8 @@ bool IsWeekendUnder(const HolidayCalendar& calendar, std::int64_t day_number);
 // telling whether it is a weekend day, and the holidays of every year for
 // the days outside them. A plain array of words, so that the tariff store
 // can hold it in its atomic words.
-using TCalendarWord = std::uintptr_t;
-inline constexpr std::size_t kCalendarWordBits = 8 * sizeof(TCalendarWord);
+using CalendarWord = std::uintptr_t;
+inline constexpr std::size_t kCalendarWordBits = 8 * sizeof(CalendarWord);
 // Every year's holidays: bit (month - 1) * 32 + day.
 inline constexpr std::size_t kEveryYearWords = 12 * 32 / kCalendarWordBits;
 inline constexpr std::size_t kCalendarWindowWords =
@@ -88,7 +88,7 @@ inline constexpr std::size_t kCalendarWindowWords =
 inline constexpr std::size_t kCalendarWords = kEveryYearWords + kCalendarWindowWords;
 
 struct TCalendarBits {
-  std::array<TCalendarWord, kCalendarWords> Words;  // every year's holidays, then the days
+  std::array<CalendarWord, kCalendarWords> Words;  // every year's holidays, then the days
 };
 
 // The bits of `calendar`; nullptr for an empty calendar. Allocates about
@@ -121,7 +121,7 @@ TCalendarBitPlace EveryYearBitPlace(std::int32_t day);  // the day outside the c
 
 // Whether `day` is a weekend day, given the word at its CalendarBitPlace.
 [[gnu::always_inline]] inline bool IsWeekendByWord(std::int32_t day, TCalendarBitPlace place,
-                                                   TCalendarWord word) {
+                                                   CalendarWord word) {
   const bool bit = ((word >> place.Bit) & 1) != 0;
   return place.EveryYearOnly ? bit || IsSaturdayOrSunday(day) : bit;
 }
