@@ -33,7 +33,7 @@ struct FloorTariff {
 };
 
 inline FloorTariff g_floor_tariff;
-inline std::unique_ptr<TCalendarBits> g_floor_calendar;
+inline std::unique_ptr<CalendarBits> g_floor_calendar;
 
 // The tariff both are timed on: the example settings file, which the
 // plug-in loads, and its numbers, which the floor copies.

@@ -214,7 +214,7 @@ void CheckSave(std::string_view text, char separator, const TTariffParams& loade
 
 void CheckCalendar(std::string_view text) {
   const HolidayCalendar calendar = ReadHolidaysFromText(text).calendar;
-  const std::unique_ptr<TCalendarBits> bits = CompileCalendar(calendar);
+  const std::unique_ptr<CalendarBits> bits = CompileCalendar(calendar);
   if (!bits) return;
   std::vector<std::int64_t> days;
   for (std::int32_t d : calendar.Holidays) days.push_back(d);

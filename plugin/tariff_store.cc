@@ -59,13 +59,13 @@ PricingRead TariffStore::ReadForPricing(std::int32_t day) const {
   return read;
 }
 
-void TariffStore::Publish(const TTariffParams& params, const TCalendarBits* calendar) {
+void TariffStore::Publish(const TTariffParams& params, const CalendarBits* calendar) {
   std::lock_guard<std::mutex> lock(writer_);
   PublishLocked(params, true, calendar);
 }
 
 void TariffStore::PublishLocked(const TTariffParams& params, bool with_calendar,
-                                const TCalendarBits* calendar) {
+                                const CalendarBits* calendar) {
   Word words[kWords];
   std::memcpy(words, &params, sizeof params);
   const std::uint32_t sequence = sequence_.load(std::memory_order_relaxed);

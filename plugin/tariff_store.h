@@ -46,7 +46,7 @@ class TariffStore {
 
   // Replaces the record and the calendar; nullptr is no calendar. Any
   // thread; writers are serialised.
-  void Publish(const TTariffParams& params, const TCalendarBits* calendar = nullptr);
+  void Publish(const TTariffParams& params, const CalendarBits* calendar = nullptr);
 
   // Applies `change` to the current record and publishes the result, with no
   // other writer in between. The calendar stays as it is.
@@ -75,7 +75,7 @@ class TariffStore {
   auto ReadWords(unsigned char* out, std::size_t first, TAlso also) const;
   // Replaces the calendar too when `with_calendar`.
   void PublishLocked(const TTariffParams& params, bool with_calendar = false,
-                     const TCalendarBits* calendar = nullptr);
+                     const CalendarBits* calendar = nullptr);
 
   std::atomic<std::uint32_t> sequence_{0};  // odd while a writer is copying
   std::atomic<Word> words_[kWords] = {};

@@ -111,7 +111,7 @@ void CountCalendar(const HolidayCalendar& calendar, TTariffParams& params) {
 void InitFrom(const char* folder) {
   const std::string path = SettingsFilePath(folder ? folder : "", platform::PathDelimiter());
   TTariffParams loaded{};
-  std::unique_ptr<TCalendarBits> calendar;
+  std::unique_ptr<CalendarBits> calendar;
   if (SettingsPathFits(path)) {
     const LoadReport report = LoadParamsWithReport(path, loaded);
     calendar = CompileCalendar(report.holidays.calendar);

@@ -79,8 +79,8 @@ bool IsWeekendUnder(const HolidayCalendar& calendar, std::int64_t day_number) {
 
 namespace {
 
-std::unique_ptr<TCalendarBits> Compile(const HolidayCalendar& calendar) {
-  auto bits = std::make_unique<TCalendarBits>();
+std::unique_ptr<CalendarBits> Compile(const HolidayCalendar& calendar) {
+  auto bits = std::make_unique<CalendarBits>();
   bits->Words.fill(0);
   CalendarWord* every_year = bits->Words.data();
   CalendarWord* window = every_year + kEveryYearWords;
@@ -122,13 +122,13 @@ std::unique_ptr<TCalendarBits> Compile(const HolidayCalendar& calendar) {
 
 }  // namespace
 
-std::unique_ptr<TCalendarBits> CompileCalendar(const HolidayCalendar& calendar) {
+std::unique_ptr<CalendarBits> CompileCalendar(const HolidayCalendar& calendar) {
   if (calendar.Empty()) return nullptr;
   return Compile(calendar);
 }
 
-const TCalendarBits& SaturdaysAndSundays() {
-  static const std::unique_ptr<TCalendarBits> bits = Compile({});
+const CalendarBits& SaturdaysAndSundays() {
+  static const std::unique_ptr<CalendarBits> bits = Compile({});
   return *bits;
 }
 

@@ -87,17 +87,17 @@ inline constexpr std::size_t kCalendarWindowWords =
     (kCalendarDays + kCalendarWordBits - 1) / kCalendarWordBits;
 inline constexpr std::size_t kCalendarWords = kEveryYearWords + kCalendarWindowWords;
 
-struct TCalendarBits {
+struct CalendarBits {
   std::array<CalendarWord, kCalendarWords> Words;  // every year's holidays, then the days
 };
 
 // The bits of `calendar`; nullptr for an empty calendar. Allocates about
 // 18 KiB; may throw std::bad_alloc.
-std::unique_ptr<TCalendarBits> CompileCalendar(const HolidayCalendar& calendar);
+std::unique_ptr<CalendarBits> CompileCalendar(const HolidayCalendar& calendar);
 
 // The bits of the empty calendar: Saturdays and Sundays. Built once, on the
 // first call (may throw std::bad_alloc then); any thread.
-const TCalendarBits& SaturdaysAndSundays();
+const CalendarBits& SaturdaysAndSundays();
 
 // Where the bit that decides `day` lies in the compiled words: for a day of
 // the calendar's years its own bit; for any other day the bit of its month

@@ -73,42 +73,42 @@ constexpr std::int32_t kWednesday = 45000;
 constexpr std::int32_t kSaturday = 45003;
 
 // 15 March 2023 (a Wednesday) a holiday.
-std::unique_ptr<TCalendarBits> WednesdayOff() {
+std::unique_ptr<CalendarBits> WednesdayOff() {
   HolidayCalendar calendar;
   calendar.Holidays = {kWednesday};
   return CompileCalendar(calendar);
 }
 
 TEST(TariffStore, CalendarRows) {
-  const std::unique_ptr<TCalendarBits> off = WednesdayOff();
+  const std::unique_ptr<CalendarBits> off = WednesdayOff();
   struct TRow {
     const char* Name;
-    void (*Prepare)(TariffStore&, const TCalendarBits&);
+    void (*Prepare)(TariffStore&, const CalendarBits&);
     std::int32_t Day;
     bool Weekend;
   };
   static const TRow kRows[] = {
-      {"before any tariff: Saturday", [](TariffStore&, const TCalendarBits&) {}, kSaturday, true},
-      {"before any tariff: Wednesday", [](TariffStore&, const TCalendarBits&) {}, kWednesday,
+      {"before any tariff: Saturday", [](TariffStore&, const CalendarBits&) {}, kSaturday, true},
+      {"before any tariff: Wednesday", [](TariffStore&, const CalendarBits&) {}, kWednesday,
        false},
       {"a holiday of the calendar",
-       [](TariffStore& s, const TCalendarBits& c) { s.Publish(Filled(1), &c); }, kWednesday, true},
+       [](TariffStore& s, const CalendarBits& c) { s.Publish(Filled(1), &c); }, kWednesday, true},
       {"Saturday under the calendar",
-       [](TariffStore& s, const TCalendarBits& c) { s.Publish(Filled(1), &c); }, kSaturday, true},
+       [](TariffStore& s, const CalendarBits& c) { s.Publish(Filled(1), &c); }, kSaturday, true},
       {"an update keeps the calendar",
-       [](TariffStore& s, const TCalendarBits& c) {
+       [](TariffStore& s, const CalendarBits& c) {
          s.Publish(Filled(1), &c);
          s.Update([](TTariffParams& p) { p.RoundPeriod = 30; });
        },
        kWednesday, true},
       {"a tariff without a calendar replaces one",
-       [](TariffStore& s, const TCalendarBits& c) {
+       [](TariffStore& s, const CalendarBits& c) {
          s.Publish(Filled(1), &c);
          s.Publish(Filled(2));
        },
        kWednesday, false},
       {"Saturdays and Sundays replace a calendar",
-       [](TariffStore& s, const TCalendarBits& c) {
+       [](TariffStore& s, const CalendarBits& c) {
          s.Publish(Filled(1), &c);
          s.Publish(Filled(2), &SaturdaysAndSundays());
        },
@@ -166,7 +166,7 @@ TEST(TariffStoreConcurrency, ReadersNeverSeeAMixOfTwoRecords) {
 // that makes the Wednesday a holiday, 0xAA with Saturdays and Sundays.
 TEST(TariffStoreConcurrency, PricingNeverSeesOneVersionsNumbersWithTheOthersCalendar) {
   TariffStore store;
-  const std::unique_ptr<TCalendarBits> off = WednesdayOff();
+  const std::unique_ptr<CalendarBits> off = WednesdayOff();
   store.Publish(Filled(0x55), off.get());
   const long torn = TornReadsWhileWriting(
       [&] {

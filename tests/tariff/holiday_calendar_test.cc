@@ -69,7 +69,7 @@ TEST(CompileCalendar, BitsGiveTheRuleForEveryDay) {
   for (int round = 0; round < 300; ++round) {
     const std::int32_t center = random.CalendarDay();
     const HolidayCalendar calendar = random.Calendar(center);
-    const std::unique_ptr<TCalendarBits> bits = CompileCalendar(calendar);
+    const std::unique_ptr<CalendarBits> bits = CompileCalendar(calendar);
     if (calendar.Empty()) {
       EXPECT_EQ(bits, nullptr);
       continue;
@@ -97,7 +97,7 @@ TEST(CompileCalendar, BitsGiveTheRuleForEveryDay) {
 // What a tariff without a calendar is priced by: every day of the
 // calendar's years, the words' unused bits past its end, and days far off.
 TEST(CompileCalendar, SaturdaysAndSundaysAreTheWeekendAlone) {
-  const TCalendarBits& bits = SaturdaysAndSundays();
+  const CalendarBits& bits = SaturdaysAndSundays();
   const auto weekend = [&](std::int32_t day) {
     return IsWeekendInBits(day, [&](std::size_t i) { return bits.Words[i]; });
   };
