@@ -47,7 +47,7 @@ PricingRead TariffStore::ReadForPricing(std::int32_t day) const {
   read.Params.Col2label[0] = '\0';
   // Two more loads, the flag and the one word of the calendar that decides
   // the day, found before the copy; the rest after it.
-  const TCalendarBitPlace place = CalendarBitPlace(day);
+  const CalendarBitLocation place = CalendarBitPlace(day);
   CalendarWord word = 0;
   const Word has_calendar = ReadWords<kWords - kNumbersFirstWord>(
       reinterpret_cast<unsigned char*>(&read.Params) + kNumbersFirstWord * sizeof(Word),

@@ -63,7 +63,7 @@ int WeekdayOf(std::int64_t day_number) {
   return static_cast<int>(((day_number + 5) % 7 + 7) % 7);
 }
 
-TCalendarBitPlace EveryYearBitPlace(std::int32_t day) {
+CalendarBitLocation EveryYearBitPlace(std::int32_t day) {
   const CivilDate date = CivilDateOf(day);
   const auto bit = static_cast<std::size_t>((date.Month - 1) * 32 + date.Day);
   return {bit / kCalendarWordBits, bit % kCalendarWordBits, true};

@@ -102,15 +102,15 @@ const CalendarBits& SaturdaysAndSundays();
 // Where the bit that decides `day` lies in the compiled words: for a day of
 // the calendar's years its own bit; for any other day the bit of its month
 // and day among every year's holidays (Saturdays and Sundays count besides).
-struct TCalendarBitPlace {
+struct CalendarBitLocation {
   std::size_t Word;
   std::size_t Bit;
   bool EveryYearOnly;
 };
 
-TCalendarBitPlace EveryYearBitPlace(std::int32_t day);  // the day outside the calendar's years
+CalendarBitLocation EveryYearBitPlace(std::int32_t day);  // the day outside the calendar's years
 
-[[gnu::always_inline]] inline TCalendarBitPlace CalendarBitPlace(std::int32_t day) {
+[[gnu::always_inline]] inline CalendarBitLocation CalendarBitPlace(std::int32_t day) {
   const auto offset =
       static_cast<std::uint32_t>(day) - static_cast<std::uint32_t>(kCalendarFirstDay);
   if (offset < static_cast<std::uint32_t>(kCalendarDays)) [[likely]] {
@@ -120,7 +120,7 @@ TCalendarBitPlace EveryYearBitPlace(std::int32_t day);  // the day outside the c
 }
 
 // Whether `day` is a weekend day, given the word at its CalendarBitPlace.
-[[gnu::always_inline]] inline bool IsWeekendByWord(std::int32_t day, TCalendarBitPlace place,
+[[gnu::always_inline]] inline bool IsWeekendByWord(std::int32_t day, CalendarBitLocation place,
                                                    CalendarWord word) {
   const bool bit = ((word >> place.Bit) & 1) != 0;
   return place.EveryYearOnly ? bit || IsSaturdayOrSunday(day) : bit;
@@ -131,7 +131,7 @@ TCalendarBitPlace EveryYearBitPlace(std::int32_t day);  // the day outside the c
 // the calendar compiled. One word per day.
 template <typename TWordAt>
 [[gnu::always_inline]] inline bool IsWeekendInBits(std::int32_t day, TWordAt word) {
-  const TCalendarBitPlace place = CalendarBitPlace(day);
+  const CalendarBitLocation place = CalendarBitPlace(day);
   return IsWeekendByWord(day, place, word(place.Word));
 }
 
