@@ -10,7 +10,7 @@
 
 namespace zp::test {
 
-struct TDecimalMarkCase {
+struct DecimalMarkCase {
   const char* Name;
   const char* MarkText;       // column 1's MarkPrice as written in the file
   double Mark;                // the double nearest to it
@@ -24,7 +24,7 @@ struct TDecimalMarkCase {
 // minute: one minute costs 2.67, since the double nearest 2.675 lies below
 // it; a rate read one unit higher would cost 2.68. The dialog shows the
 // prices as 2.67, which is what OK stores: 2.67 a minute, the same cost.
-inline constexpr TDecimalMarkCase kDecimalMarkCases[] = {
+inline constexpr DecimalMarkCase kDecimalMarkCases[] = {
     {"0.1", "0.1", 0.1, "0.10", "0.1"},
     {"2.675", "2.675", 2.675, "2.67", "2.675"},
     {"123456.789", "123456.789", 123456.789, "123456.79", "123456.789"},
@@ -43,7 +43,7 @@ inline std::string WithSeparator(const char* text, char separator) {
   return result;
 }
 
-inline std::string DecimalMarkSettings(const TDecimalMarkCase& c, char separator = '.') {
+inline std::string DecimalMarkSettings(const DecimalMarkCase& c, char separator = '.') {
   return WithSeparator(
       (std::string("[Parameters]\r\nRoundPeriod=60\r\n[Area1]\r\nMarkPrice=") + c.MarkText +
        "\r\nPriceWE=2.675\r\nPrice1=2.675\r\nPrice2=2.675\r\nPrice3=2.675\r\n")

@@ -23,7 +23,7 @@ inline std::uint64_t Bits(double value) { return std::bit_cast<std::uint64_t>(va
 // Decimals read exactly, and zone marks written as decimals still match.
 template <typename Fixture>
 void ExpectDecimalMarkCosts(Fixture& host) {
-  for (const TDecimalMarkCase& c : kDecimalMarkCases) {
+  for (const DecimalMarkCase& c : kDecimalMarkCases) {
     SCOPED_TRACE(c.Name);
     host.InitUnderHostState(DecimalMarkSettings(c));
     const double cost = host.PriceUnderHostState(kDecimalMarkCallDay, kDecimalMarkCallStart,

@@ -40,7 +40,7 @@ class PluginFpuTest : public test::QtTest, public ::testing::WithParamInterface<
 
 TEST_P(PluginFpuTest, TheDialogShowsReadsAndSavesTheSameNumbers) {
   const THostFpuState& state = GetParam();
-  for (const test::TDecimalMarkCase& c : test::kDecimalMarkCases) {
+  for (const test::DecimalMarkCase& c : test::kDecimalMarkCases) {
     SCOPED_TRACE(c.Name);
     folder_.Write("ZonePricer.ini", test::DecimalMarkSettings(c));
     const std::string folder = folder_.path();

@@ -672,7 +672,7 @@ TEST_F(DialogTest, TitlesOfAWindows1251FileAndOfAUtf8FileWithAByteOrderMarkAreRe
 TEST_F(DialogTest, EveryHostFpuStateShowsReadsAndSavesTheSameNumbers) {
   const auto ascii = [](const std::string& text) { return std::wstring(text.begin(), text.end()); };
   for (const THostFpuState& state : kHostFpuStates) {
-    for (const TDecimalMarkCase& c : kDecimalMarkCases) {
+    for (const DecimalMarkCase& c : kDecimalMarkCases) {
       SCOPED_TRACE(std::string(state.Name) + ", " + c.Name);
       ASSERT_TRUE(WriteBytes(settings_, DecimalMarkSettings(c, ',')));
       const std::string folder = folder_.path();
