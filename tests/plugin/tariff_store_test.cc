@@ -81,13 +81,13 @@ std::unique_ptr<CalendarBits> WednesdayOff() {
 
 TEST(TariffStore, CalendarRows) {
   const std::unique_ptr<CalendarBits> off = WednesdayOff();
-  struct TRow {
+  struct Row {
     const char* Name;
     void (*Prepare)(TariffStore&, const CalendarBits&);
     std::int32_t Day;
     bool Weekend;
   };
-  static const TRow kRows[] = {
+  static const Row kRows[] = {
       {"before any tariff: Saturday", [](TariffStore&, const CalendarBits&) {}, kSaturday, true},
       {"before any tariff: Wednesday", [](TariffStore&, const CalendarBits&) {}, kWednesday,
        false},
@@ -114,7 +114,7 @@ TEST(TariffStore, CalendarRows) {
        },
        kWednesday, false},
   };
-  for (const TRow& row : kRows) {
+  for (const Row& row : kRows) {
     SCOPED_TRACE(row.Name);
     TariffStore store;
     row.Prepare(store, *off);

@@ -61,11 +61,11 @@ TEST(CalcCallPriceInFixedFpuState, HundredthsAtTheEndsOfThe64BitRange) {
   TTariffParams params{};
   params.RoundPeriod = 60;
   params.Area[0].MarkPrice = 1.5;
-  struct TRow {
+  struct Row {
     const char* Name;
     double Rate;  // for one minute: hundredths are Rate * 100 in extended
   };
-  static const TRow kRows[] = {
+  static const Row kRows[] = {
       {"-2^63 exactly", -0x1p63 / 100},
       {"just above -2^63", -0x1.fffffffffffffp62 / 100},
       {"just below -2^63", -0x1.0000000000001p63 / 100},
@@ -73,7 +73,7 @@ TEST(CalcCallPriceInFixedFpuState, HundredthsAtTheEndsOfThe64BitRange) {
       {"2^63", 0x1p63 / 100},
       {"-2^64", -0x1p64 / 100},
   };
-  for (const TRow& row : kRows) {
+  for (const Row& row : kRows) {
     SCOPED_TRACE(row.Name);
     for (double& price : params.Area[0].Price) price = row.Rate;
     const double expected = CalcCallPrice(8 * 3600, 60, params, 45000, 1.5);

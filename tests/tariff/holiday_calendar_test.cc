@@ -37,13 +37,13 @@ TEST(CivilDate, DatesOfDayNumbersAreTheStandardLibrarys) {
 }
 
 TEST(CivilDate, KnownDays) {
-  struct TRow {
+  struct Row {
     const char* Name;
     CivilDate Date;
     std::int64_t Day;
     int Weekday;  // 0 Monday
   };
-  static const TRow kRows[] = {
+  static const Row kRows[] = {
       {"the first day", {1899, 12, 30}, 0, 5},
       {"1 January 1900, the calendar's first", {1900, 1, 1}, kCalendarFirstDay, 0},
       {"15 March 2023", {2023, 3, 15}, 45000, 2},
@@ -53,7 +53,7 @@ TEST(CivilDate, KnownDays) {
        kCalendarFirstDay + kCalendarDays - 1,
        6},
   };
-  for (const TRow& row : kRows) {
+  for (const Row& row : kRows) {
     SCOPED_TRACE(row.Name);
     EXPECT_EQ(DayNumberOf(row.Date), row.Day);
     EXPECT_EQ(CivilDateOf(row.Day), row.Date);
