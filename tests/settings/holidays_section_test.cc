@@ -13,7 +13,7 @@ namespace {
 using P = HolidayItemProblem;
 
 // One item in a section of its own: what it reads as.
-struct TItemRow {
+struct ItemRow {
   const char* Name;
   const char* Section;  // the whole [Holidays] section
   const char* Text;     // the one item, as reported
@@ -21,7 +21,7 @@ struct TItemRow {
   CivilDate Date;  // when it reads
 };
 
-const TItemRow kItemRows[] = {
+const ItemRow kItemRows[] = {
     {"every year", "[Holidays]\nDays=08.03\n", "08.03", P::kNone, {0, 3, 8}},
     {"one year", "[Holidays]\nDays=31.12.2026\n", "31.12.2026", P::kNone, {2026, 12, 31}},
     {"blanks around", "[Holidays]\nDays=\t 08.03  \n", "08.03", P::kNone, {0, 3, 8}},
@@ -58,7 +58,7 @@ const TItemRow kItemRows[] = {
 };
 
 TEST(HolidaysSection, EachItem) {
-  for (const TItemRow& row : kItemRows) {
+  for (const ItemRow& row : kItemRows) {
     SCOPED_TRACE(row.Name);
     const HolidayReading reading = ReadHolidaysFromText(row.Section);
     ASSERT_EQ(reading.items.size(), 1u);
