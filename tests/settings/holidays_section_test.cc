@@ -69,14 +69,14 @@ TEST(HolidaysSection, EachItem) {
 }
 
 // Which keys are read, and in which order.
-struct TKeysRow {
+struct KeysRow {
   const char* Name;
   const char* Text;
   std::vector<std::string> Keys;
   std::size_t Items;
 };
 
-const TKeysRow kKeysRows[] = {
+const KeysRow kKeysRows[] = {
     {"no section", "[Parameters]\nRoundPeriod=60\n", {}, 0},
     {"an empty section", "[Holidays]\n", {}, 0},
     {"an empty value", "[Holidays]\nDays=\n", {"Days"}, 0},
@@ -105,7 +105,7 @@ const TKeysRow kKeysRows[] = {
 };
 
 TEST(HolidaysSection, Keys) {
-  for (const TKeysRow& row : kKeysRows) {
+  for (const KeysRow& row : kKeysRows) {
     SCOPED_TRACE(row.Name);
     const HolidayReading reading = ReadHolidaysFromText(row.Text);
     EXPECT_EQ(reading.keys, row.Keys);
