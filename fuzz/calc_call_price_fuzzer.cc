@@ -147,7 +147,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   if (day >= INT32_MIN && day <= INT32_MAX && day == std::trunc(day)) {
-    const test::THostFpuState host = RandomHostState(data, size);
+    const test::HostFpuState host = RandomHostState(data, size);
     const double hardware = UnderHostState(host, [&] {
       return CalcCallPriceInFixedFpuState(start, duration, params, static_cast<std::int32_t>(day),
                                           zone);

@@ -97,7 +97,7 @@ bool IsValidUtf8(std::string_view s) {
   return true;
 }
 
-void CheckCell(std::string_view text, const test::THostFpuState& host) {
+void CheckCell(std::string_view text, const test::HostFpuState& host) {
   const auto got = CellToFloat(text);
   const auto under_host = UnderHostState(host, [&] { return CellToFloat(text); });
   ZP_FUZZ_CHECK(got.has_value() == under_host.has_value() && (!got || SameBits(*got, *under_host)),
@@ -124,7 +124,7 @@ void CheckCell(std::string_view text, const test::THostFpuState& host) {
                                                                ", expected " + Show(stored));
 }
 
-void CheckShown(double value, char separator, const test::THostFpuState& host) {
+void CheckShown(double value, char separator, const test::HostFpuState& host) {
   const std::string shown = FormatCellValue(value, separator);
   const std::string under_host =
       UnderHostState(host, [&] { return FormatCellValue(value, separator); });
@@ -161,7 +161,7 @@ void CheckTitle(std::string_view bytes) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  const zp::test::THostFpuState host = zp::fuzz::RandomHostState(data, size);
+  const zp::test::HostFpuState host = zp::fuzz::RandomHostState(data, size);
   zp::fuzz::CheckCell(text, host);
   zp::fuzz::CheckTitle(text.substr(0, zp::kTitleMaxBytes));
   if (size >= sizeof(double)) {

@@ -65,7 +65,7 @@ std::optional<double> Reference(std::string_view t, char separator) {
   return value;
 }
 
-void CheckRead(std::string_view text, char separator, const test::THostFpuState& host) {
+void CheckRead(std::string_view text, char separator, const test::HostFpuState& host) {
   const auto got = ParseIniDecimal(text, separator);
   const auto under_host = UnderHostState(host, [&] { return ParseIniDecimal(text, separator); });
   ZP_FUZZ_CHECK(got.has_value() == under_host.has_value() && (!got || SameBits(*got, *under_host)),
@@ -125,7 +125,7 @@ void CheckWrittenForm(const std::string& s, char separator, double value) {
   ZP_FUZZ_CHECK(exponent < -4 || exponent >= 15, what + ": should take the plain form");
 }
 
-void CheckWrite(double value, char separator, const test::THostFpuState& host) {
+void CheckWrite(double value, char separator, const test::HostFpuState& host) {
   const std::string s = FormatIniDecimal(value, separator);
   const std::string under_host =
       UnderHostState(host, [&] { return FormatIniDecimal(value, separator); });
@@ -159,7 +159,7 @@ void CheckWrite(double value, char separator, const test::THostFpuState& host) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  const zp::test::THostFpuState host = zp::fuzz::RandomHostState(data, size);
+  const zp::test::HostFpuState host = zp::fuzz::RandomHostState(data, size);
   for (const char separator : {'.', ','}) zp::fuzz::CheckRead(text, separator, host);
   if (size >= sizeof(double)) {
     double value;

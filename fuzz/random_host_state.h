@@ -16,7 +16,7 @@ namespace zp::fuzz {
 
 // A host state made from the input's bytes (FNV-1a), so that a saved input
 // replays under the same state.
-inline test::THostFpuState RandomHostState(const std::uint8_t* data, std::size_t size) {
+inline test::HostFpuState RandomHostState(const std::uint8_t* data, std::size_t size) {
   std::uint64_t hash = 0xCBF29CE484222325u;
   for (std::size_t i = 0; i < size; ++i) hash = (hash ^ data[i]) * 0x100000001B3u;
   constexpr std::uint16_t kPrecisions[] = {0x0000, 0x0200, 0x0300};  // 24, 53, 64 bits
@@ -29,7 +29,7 @@ inline test::THostFpuState RandomHostState(const std::uint8_t* data, std::size_t
 
 // `run()` inside the plug-in's guard, entered from `state`.
 template <typename TRun>
-auto UnderHostState(const test::THostFpuState& state, TRun run) {
+auto UnderHostState(const test::HostFpuState& state, TRun run) {
   decltype(run()) result{};
   const test::TFpuAfterCall after = test::CallUnderHostState(state, [&] {
     const FpuGuard fpu;

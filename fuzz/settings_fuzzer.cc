@@ -169,7 +169,7 @@ std::vector<std::string> Untouched(std::string_view text) {
 }
 
 void CheckSave(std::string_view text, char separator, const TTariffParams& loaded,
-               const test::THostFpuState& host) {
+               const test::HostFpuState& host) {
   // Values of every form the writer has: plain, exponent, negative, zero,
   // and 15 digits before the separator.
   static constexpr double kValues[] = {2.5, -0.35, 1e20,    1.5e-5, 0.0,  123456789012345.6,
@@ -242,7 +242,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   zp::fuzz::CheckLookupsAgreeWithEntries(text);
   zp::fuzz::CheckCalendar(text);
-  const zp::test::THostFpuState host = zp::fuzz::RandomHostState(data, size);
+  const zp::test::HostFpuState host = zp::fuzz::RandomHostState(data, size);
   for (const char separator : {'.', ','}) {
     zp::TTariffParams loaded;
     zp::fuzz::CheckLoad(text, separator, loaded);

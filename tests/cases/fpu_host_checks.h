@@ -66,7 +66,7 @@ inline constexpr std::uint32_t kMxcsrInexact = 0x20;
 // those the host unmasks are cleared. `raised` is what the build's Init
 // raises in SSE under the default state.
 template <typename Fixture>
-void ExpectMaskedSseFlagsLeftSet(Fixture& host, const THostFpuState& state,
+void ExpectMaskedSseFlagsLeftSet(Fixture& host, const HostFpuState& state,
                                  std::uint32_t raised) {
   const TFpuAfterCall after = host.InitUnderHostState(kExampleTariffIni);
   const std::uint32_t masked = (state.Mxcsr >> kMxcsrMaskShift) & kMxcsrFlags;
@@ -80,7 +80,7 @@ void ExpectMaskedSseFlagsLeftSet(Fixture& host, const THostFpuState& state,
 // A host that masks inexact finds it set afterwards, also where it unmasks
 // overflow.
 template <typename Fixture>
-void ExpectMaskedX87FlagsLeftSet(Fixture& host, const THostFpuState& state) {
+void ExpectMaskedX87FlagsLeftSet(Fixture& host, const HostFpuState& state) {
   constexpr std::uint16_t kX87Inexact = 0x20;
   host.InitUnderHostState(kOverflowingIni);
   host.PriceUnderHostState(kWednesday, 8 * 3600, kOverflowingDuration, 1.5);

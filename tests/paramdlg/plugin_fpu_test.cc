@@ -17,7 +17,7 @@ namespace {
 
 using test::CallUnderHostState;
 using test::TFpuAfterCall;
-using test::THostFpuState;
+using test::HostFpuState;
 using test::DriveModals;
 using test::Plugin;
 using test::Press;
@@ -32,14 +32,14 @@ std::string ValueOf(const std::string& text, const std::string& key) {
   return text.substr(begin, text.find_first_of("\r\n", begin) - begin);
 }
 
-class PluginFpuTest : public test::QtTest, public ::testing::WithParamInterface<THostFpuState> {
+class PluginFpuTest : public test::QtTest, public ::testing::WithParamInterface<HostFpuState> {
  protected:
   TempFolder folder_{"plugin-fpu"};
   Plugin plugin_{ZP_PLUGIN_PATH};
 };
 
 TEST_P(PluginFpuTest, TheDialogShowsReadsAndSavesTheSameNumbers) {
-  const THostFpuState& state = GetParam();
+  const HostFpuState& state = GetParam();
   for (const test::DecimalMarkCase& c : test::kDecimalMarkCases) {
     SCOPED_TRACE(c.Name);
     folder_.Write("ZonePricer.ini", test::DecimalMarkSettings(c));

@@ -12,7 +12,7 @@
 namespace zp::test {
 namespace {
 
-class FpuHostTest : public ::testing::TestWithParam<THostFpuState> {
+class FpuHostTest : public ::testing::TestWithParam<HostFpuState> {
  public:
   // Init under the host's state, checked for what it leaves behind, which
   // it returns.

@@ -13,7 +13,7 @@ namespace zp::test {
 // x87 control word: exception masks in bits 0-5, precision in 8-9 (00 is 24
 // bits, 10 is 53, 11 is 64), rounding in 10-11. MXCSR: flags in bits 0-5,
 // DAZ bit 6, masks 7-12, rounding 13-14, FTZ bit 15.
-struct THostFpuState {
+struct HostFpuState {
   const char* Name;
   std::uint16_t X87Control;
   std::uint32_t Mxcsr;
@@ -22,7 +22,7 @@ struct THostFpuState {
 inline constexpr std::uint16_t kDefaultX87Control = 0x037F;
 inline constexpr std::uint32_t kDefaultMxcsr = 0x1F80;
 
-inline constexpr THostFpuState kHostFpuStates[] = {
+inline constexpr HostFpuState kHostFpuStates[] = {
     {"default", kDefaultX87Control, kDefaultMxcsr},
     {"x87 at 24 bits", 0x007F, kDefaultMxcsr},
     {"x87 at 53 bits", 0x027F, kDefaultMxcsr},
@@ -43,7 +43,7 @@ inline constexpr THostFpuState kHostFpuStates[] = {
 };
 
 // The state's name with only its letters and digits, for a test's name.
-inline std::string TestNameOf(const THostFpuState& state) {
+inline std::string TestNameOf(const HostFpuState& state) {
   std::string name;
   for (const char* p = state.Name; *p != '\0'; ++p) {
     const char c = *p;
@@ -86,7 +86,7 @@ inline TFpuAfterCall Observe() {
 // floating-point arithmetic of its own: it runs in the host's state, which
 // may unmask exceptions.
 template <typename TCall>
-[[gnu::noinline]] TFpuAfterCall CallUnderHostState(const THostFpuState& state, TCall&& call) {
+[[gnu::noinline]] TFpuAfterCall CallUnderHostState(const HostFpuState& state, TCall&& call) {
   fpu_detail::Set(state.X87Control, state.Mxcsr);
   call();
   const TFpuAfterCall after = fpu_detail::Observe();
@@ -97,7 +97,7 @@ template <typename TCall>
 // The unit as the host must find it after an export: its own control word and
 // MXCSR control bits, no exception flag pending that the control word
 // unmasks, an empty register stack. Empty when so, else what is wrong.
-inline std::string WhatChanged(const THostFpuState& state, const TFpuAfterCall& after) {
+inline std::string WhatChanged(const HostFpuState& state, const TFpuAfterCall& after) {
   constexpr std::uint32_t kFlags = 0x3F;
   std::string problems;
   auto hex = [](std::uint32_t v) {

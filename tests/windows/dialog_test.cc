@@ -671,7 +671,7 @@ TEST_F(DialogTest, TitlesOfAWindows1251FileAndOfAUtf8FileWithAByteOrderMarkAreRe
 // reads and saves the same numbers, and the host gets its state back.
 TEST_F(DialogTest, EveryHostFpuStateShowsReadsAndSavesTheSameNumbers) {
   const auto ascii = [](const std::string& text) { return std::wstring(text.begin(), text.end()); };
-  for (const THostFpuState& state : kHostFpuStates) {
+  for (const HostFpuState& state : kHostFpuStates) {
     for (const DecimalMarkCase& c : kDecimalMarkCases) {
       SCOPED_TRACE(std::string(state.Name) + ", " + c.Name);
       ASSERT_TRUE(WriteBytes(settings_, DecimalMarkSettings(c, ',')));

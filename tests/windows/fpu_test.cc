@@ -19,7 +19,7 @@ std::uint32_t Arg(const void* pointer) {
   return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(pointer));
 }
 
-class FpuTest : public ::testing::TestWithParam<THostFpuState> {
+class FpuTest : public ::testing::TestWithParam<HostFpuState> {
  public:
   void SetUp() override { ASSERT_TRUE(plugin_.loaded()); }
 
