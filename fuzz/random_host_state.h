@@ -31,7 +31,7 @@ inline test::HostFpuState RandomHostState(const std::uint8_t* data, std::size_t 
 template <typename TRun>
 auto UnderHostState(const test::HostFpuState& state, TRun run) {
   decltype(run()) result{};
-  const test::TFpuAfterCall after = test::CallUnderHostState(state, [&] {
+  const test::FpuAfterCall after = test::CallUnderHostState(state, [&] {
     const FpuGuard fpu;
     result = run();
   });

@@ -68,7 +68,7 @@ inline constexpr std::uint32_t kMxcsrInexact = 0x20;
 template <typename Fixture>
 void ExpectMaskedSseFlagsLeftSet(Fixture& host, const HostFpuState& state,
                                  std::uint32_t raised) {
-  const TFpuAfterCall after = host.InitUnderHostState(kExampleTariffIni);
+  const FpuAfterCall after = host.InitUnderHostState(kExampleTariffIni);
   const std::uint32_t masked = (state.Mxcsr >> kMxcsrMaskShift) & kMxcsrFlags;
   const std::uint32_t expected = state.Mxcsr | (raised & masked);
   EXPECT_EQ(after.Mxcsr, expected) << std::hex << "MXCSR 0x" << after.Mxcsr << " instead of 0x"

@@ -16,7 +16,7 @@ namespace zp {
 namespace {
 
 using test::CallUnderHostState;
-using test::TFpuAfterCall;
+using test::FpuAfterCall;
 using test::HostFpuState;
 using test::DriveModals;
 using test::Plugin;
@@ -44,7 +44,7 @@ TEST_P(PluginFpuTest, TheDialogShowsReadsAndSavesTheSameNumbers) {
     SCOPED_TRACE(c.Name);
     folder_.Write("ZonePricer.ini", test::DecimalMarkSettings(c));
     const std::string folder = folder_.path();
-    TFpuAfterCall after = CallUnderHostState(state, [&] { plugin_.Init(folder.c_str(), 0); });
+    FpuAfterCall after = CallUnderHostState(state, [&] { plugin_.Init(folder.c_str(), 0); });
     EXPECT_EQ(WhatChanged(state, after), "") << "after Init";
 
     QString shown_mark, shown_price;

@@ -16,11 +16,11 @@ class FpuHostTest : public ::testing::TestWithParam<HostFpuState> {
  public:
   // Init under the host's state, checked for what it leaves behind, which
   // it returns.
-  TFpuAfterCall InitUnderHostState(const std::string& settings) {
+  FpuAfterCall InitUnderHostState(const std::string& settings) {
     folder_.Write("ZonePricer.ini", settings);
     const std::string path = folder_.path();
     const auto init = host_.Init;
-    const TFpuAfterCall after = CallUnderHostState(GetParam(), [&] { init(path.c_str(), 0); });
+    const FpuAfterCall after = CallUnderHostState(GetParam(), [&] { init(path.c_str(), 0); });
     EXPECT_EQ(WhatChanged(GetParam(), after), "") << "after Init";
     return after;
   }
@@ -30,16 +30,16 @@ class FpuHostTest : public ::testing::TestWithParam<HostFpuState> {
                              double zone) {
     Host::Record record = Host::MakeRecord(day, start, duration);
     const auto calc = host_.CalcPrice;
-    const TFpuAfterCall after = CallUnderHostState(GetParam(), [&] { calc(record.bytes, &zone); });
+    const FpuAfterCall after = CallUnderHostState(GetParam(), [&] { calc(record.bytes, &zone); });
     EXPECT_EQ(WhatChanged(GetParam(), after), "") << "after CalcPrice";
     after_price_ = after;
     return Host::Cost(record);
   }
   // What the last PriceUnderHostState left in the unit.
-  const TFpuAfterCall& AfterLastPrice() const { return after_price_; }
+  const FpuAfterCall& AfterLastPrice() const { return after_price_; }
 
  private:
-  TFpuAfterCall after_price_{};
+  FpuAfterCall after_price_{};
   Host host_;
   TempFolder folder_{"fpu-host"};
 };

@@ -53,7 +53,7 @@ inline std::string TestNameOf(const HostFpuState& state) {
 }
 
 // What an export left in the unit.
-struct TFpuAfterCall {
+struct FpuAfterCall {
   std::uint16_t X87Control;
   std::uint16_t X87Status;
   std::uint16_t X87Tags;  // 0xFFFF: every register empty
@@ -69,8 +69,8 @@ inline void Set(std::uint16_t x87_control, std::uint32_t mxcsr) {
   WriteMxcsr(mxcsr);
 }
 
-inline TFpuAfterCall Observe() {
-  TFpuAfterCall after;
+inline FpuAfterCall Observe() {
+  FpuAfterCall after;
   const X87Environment environment = ReadX87Environment();
   after.X87Control = static_cast<std::uint16_t>(environment.Control);
   after.X87Status = static_cast<std::uint16_t>(environment.Status);
@@ -86,10 +86,10 @@ inline TFpuAfterCall Observe() {
 // floating-point arithmetic of its own: it runs in the host's state, which
 // may unmask exceptions.
 template <typename TCall>
-[[gnu::noinline]] TFpuAfterCall CallUnderHostState(const HostFpuState& state, TCall&& call) {
+[[gnu::noinline]] FpuAfterCall CallUnderHostState(const HostFpuState& state, TCall&& call) {
   fpu_detail::Set(state.X87Control, state.Mxcsr);
   call();
-  const TFpuAfterCall after = fpu_detail::Observe();
+  const FpuAfterCall after = fpu_detail::Observe();
   fpu_detail::Set(kDefaultX87Control, kDefaultMxcsr);
   return after;
 }
@@ -97,7 +97,7 @@ template <typename TCall>
 // The unit as the host must find it after an export: its own control word and
 // MXCSR control bits, no exception flag pending that the control word
 // unmasks, an empty register stack. Empty when so, else what is wrong.
-inline std::string WhatChanged(const HostFpuState& state, const TFpuAfterCall& after) {
+inline std::string WhatChanged(const HostFpuState& state, const FpuAfterCall& after) {
   constexpr std::uint32_t kFlags = 0x3F;
   std::string problems;
   auto hex = [](std::uint32_t v) {

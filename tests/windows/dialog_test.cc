@@ -679,7 +679,7 @@ TEST_F(DialogTest, EveryHostFpuStateShowsReadsAndSavesTheSameNumbers) {
       const auto arg = [](const void* p) {
         return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(p));
       };
-      TFpuAfterCall after =
+      FpuAfterCall after =
           CallUnderHostState(state, [&] { CallStdcall2(plugin_.init, arg(folder.c_str()), 0); });
       EXPECT_EQ(WhatChanged(state, after), "") << "after Init";
 

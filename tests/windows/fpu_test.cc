@@ -23,14 +23,14 @@ class FpuTest : public ::testing::TestWithParam<HostFpuState> {
  public:
   void SetUp() override { ASSERT_TRUE(plugin_.loaded()); }
 
-  TFpuAfterCall InitUnderHostState(const std::string& settings) {
+  FpuAfterCall InitUnderHostState(const std::string& settings) {
     if (!WriteBytes(folder_.File("ZonePricer.ini"), settings)) {
       ADD_FAILURE() << "cannot write the settings file";
       return {};
     }
     const std::string path = folder_.path();
     StdcallResult result{};
-    const TFpuAfterCall after = CallUnderHostState(
+    const FpuAfterCall after = CallUnderHostState(
         GetParam(), [&] { result = CallStdcall2(plugin_.init, Arg(path.c_str()), 0); });
     EXPECT_EQ(result.stack_change, 0);
     EXPECT_EQ(WhatChanged(GetParam(), after), "") << "after Init";
@@ -42,17 +42,17 @@ class FpuTest : public ::testing::TestWithParam<HostFpuState> {
     unsigned char record[160] = {};
     PutCall(record, day, start, duration);
     StdcallResult result{};
-    const TFpuAfterCall after = CallUnderHostState(
+    const FpuAfterCall after = CallUnderHostState(
         GetParam(), [&] { result = CallStdcall2(plugin_.calc_price, Arg(record), Arg(&zone)); });
     EXPECT_EQ(result.stack_change, 0);
     EXPECT_EQ(WhatChanged(GetParam(), after), "") << "after CalcPrice";
     after_price_ = after;
     return GetDouble(record, kCallCostAt);
   }
-  const TFpuAfterCall& AfterLastPrice() const { return after_price_; }
+  const FpuAfterCall& AfterLastPrice() const { return after_price_; }
 
  private:
-  TFpuAfterCall after_price_{};
+  FpuAfterCall after_price_{};
   Plugin plugin_;
   TempFolder folder_{"fpu"};
 };
