@@ -69,7 +69,7 @@ TTariffParams UnloadedWithColumn1() {
 
 double Bits(std::uint64_t bits) { return std::bit_cast<double>(bits); }
 
-struct TCase {
+struct Case {
   const char* Name;
   TTariffParams Params;
   std::int32_t StartTime;
@@ -81,7 +81,7 @@ struct TCase {
 
 // Unless a row says otherwise: the example tariff, a 61-second call (two steps,
 // two minutes) on a Wednesday at 08:00 in zone 1.5.
-const TCase kCases[] = {
+const Case kCases[] = {
     // Day periods.
     {"08:00:00 opens period 1", Example(), k0800, 61, kWednesday, 1.5, 2.00},
     {"07:59:59 is still period 3", Example(), k0800 - 1, 61, kWednesday, 1.5, 1.20},
@@ -215,7 +215,7 @@ const TCase kCases[] = {
 };
 
 TEST(CalcCallPrice, Cases) {
-  for (const TCase& row : kCases) {
+  for (const Case& row : kCases) {
     SCOPED_TRACE(row.Name);
     const double cost =
         CalcCallPrice(row.StartTime, row.Duration, row.Params, row.Day, row.ZoneMark);
@@ -227,7 +227,7 @@ TEST(CalcCallPrice, Cases) {
 
 // The same rows through the hardware path, where the day is a whole 32-bit number.
 TEST(CalcCallPriceInFixedFpuState, Cases) {
-  for (const TCase& row : kCases) {
+  for (const Case& row : kCases) {
     if (!(row.Day >= INT32_MIN && row.Day <= INT32_MAX) || row.Day != std::trunc(row.Day)) continue;
     SCOPED_TRACE(row.Name);
     double cost;
