@@ -57,7 +57,7 @@ Extended RandomExtended(TRandomValues& random, int low, int high) {
 }
 
 // Stops a random sweep after a few reported differences instead of thousands.
-class TMismatches {
+class Mismatches {
  public:
   bool Report(const std::string& what) {
     ADD_FAILURE() << what;
@@ -74,7 +74,7 @@ class ExtendedVersusHardware : public ::testing::Test {
     if (!kHardwareExtended) GTEST_SKIP() << "long double is not the x87 80-bit format here";
   }
   TRandomValues random_{20240517};
-  TMismatches mismatches_;
+  Mismatches mismatches_;
 };
 
 TEST_F(ExtendedVersusHardware, ConversionsFromDoubleAndIntegersAreExact) {
@@ -172,7 +172,7 @@ TEST_F(ExtendedVersusHardware, NaNsPassThroughProductsAsTheFpuChoosesThem) {
 }
 
 template <std::uint32_t Divisor>
-void CompareQuotients(TRandomValues& random, TMismatches& mismatches, int count) {
+void CompareQuotients(TRandomValues& random, Mismatches& mismatches, int count) {
   for (int i = 0; i < count; ++i) {
     Extended dividend;
     switch (i % 4) {
