@@ -330,14 +330,14 @@ TEST_F(ExtendedVersusHardware, QuotientsRoundTwiceOnTheWayToDouble) {
   EXPECT_GT(ties, 20) << "the search no longer finds quotients on a tie";
 }
 
-struct TToDoubleCase {
+struct ToDoubleCase {
   const char* Name;
   Extended Value;
   double Expected;
 };
 
 // The low 11 bits decide the rounding to double; 0x400 alone is the tie.
-const TToDoubleCase kToDoubleCases[] = {
+const ToDoubleCase kToDoubleCases[] = {
     {"tie, even last place stays", Finite(false, -63, kTopBit | 0x400), 1.0},
     {"tie, odd last place rounds up", Finite(false, -63, kTopBit | 0xC00), 1 + 0x1p-51},
     {"just below the tie", Finite(false, -63, kTopBit | 0x3FF), 1.0},
@@ -363,7 +363,7 @@ const TToDoubleCase kToDoubleCases[] = {
 };
 
 TEST(ExtendedRoundingToDouble, HandPickedCases) {
-  for (const TToDoubleCase& row : kToDoubleCases) {
+  for (const ToDoubleCase& row : kToDoubleCases) {
     SCOPED_TRACE(row.Name);
     EXPECT_EQ(DoubleBits(ExtendedToDouble(row.Value)), DoubleBits(row.Expected));
     EXPECT_EQ(ExtendedRoundToDouble(row.Value), ExtendedFromDouble(row.Expected));
