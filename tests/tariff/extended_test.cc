@@ -374,13 +374,13 @@ TEST(ExtendedRoundingToDouble, HandPickedCases) {
   }
 }
 
-struct TToInt64Case {
+struct ToInt64Case {
   const char* Name;
   Extended Value;
   std::optional<std::int64_t> Expected;
 };
 
-const TToInt64Case kToInt64Cases[] = {
+const ToInt64Case kToInt64Cases[] = {
     {"12.5 to even 12", Finite(false, -60, 0xC8ull << 56), 12},
     {"37.5 to even 38", Finite(false, -58, 0x96ull << 56), 38},
     {"-12.5 to even -12", Finite(true, -60, 0xC8ull << 56), -12},
@@ -401,7 +401,7 @@ const TToInt64Case kToInt64Cases[] = {
 };
 
 TEST(ExtendedToInt64, HandPickedRoundings) {
-  for (const TToInt64Case& row : kToInt64Cases) {
+  for (const ToInt64Case& row : kToInt64Cases) {
     SCOPED_TRACE(row.Name);
     EXPECT_EQ(ExtendedToInt64(row.Value), row.Expected);
     if (kHardwareExtended && row.Expected) {
