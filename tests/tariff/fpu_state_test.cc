@@ -43,14 +43,14 @@ constexpr bool kDoublesOnSse = false;
 constexpr std::uint32_t kDenormalsAreZero = 0x0040;
 constexpr std::uint32_t kFlushToZero = 0x8000;
 
-struct TFpuState {
+struct FpuState {
   const char* Name;
   int RoundingMode;
   bool Precision53;
   std::uint32_t MxcsrBits = 0;  // x86 only
 };
 
-const TFpuState kFpuStates[] = {
+const FpuState kFpuStates[] = {
     {"x87 at 53-bit precision", FE_TONEAREST, true},
     {"rounding upward", FE_UPWARD, false},
     {"rounding downward", FE_DOWNWARD, false},
@@ -66,7 +66,7 @@ const TFpuState kFpuStates[] = {
 // Puts the unit into a state for one scope and back to what it was afterwards.
 class TFpuStateScope {
  public:
-  explicit TFpuStateScope(const TFpuState& state)
+  explicit TFpuStateScope(const FpuState& state)
       : control_(ReadX87Control()), mxcsr_(ReadMxcsr()) {
     std::fegetenv(&environment_);
     if (state.MxcsrBits != 0) WriteMxcsr(mxcsr_ | state.MxcsrBits);
@@ -125,7 +125,7 @@ double Hardware(std::int32_t start, std::int32_t duration, const TTariffParams& 
 
 TEST_F(CalcCallPriceUnderFpuState, CostsAreTheSameBitForBit) {
   const std::vector<std::uint64_t> expected = Costs(calls_, Emulated);
-  for (const TFpuState& state : kFpuStates) {
+  for (const FpuState& state : kFpuStates) {
     SCOPED_TRACE(state.Name);
     if ((state.Precision53 || state.MxcsrBits != 0) && !kHasX87) continue;
     std::vector<std::uint64_t> actual;
@@ -144,7 +144,7 @@ TEST_F(CalcCallPriceUnderFpuState, CostsAreTheSameBitForBit) {
 TEST_F(CalcCallPriceUnderFpuState, SampleCatchesHardwareArithmetic) {
   if (!tariff_test::kHardwareExtended) GTEST_SKIP() << "long double is not the x87 80-bit format";
   const std::vector<std::uint64_t> expected = Costs(calls_, Hardware);
-  for (const TFpuState& state : kFpuStates) {
+  for (const FpuState& state : kFpuStates) {
     SCOPED_TRACE(state.Name);
     if (state.MxcsrBits != 0 && !kDoublesOnSse) continue;  // the x87 has no FTZ or DAZ
     std::vector<std::uint64_t> actual;
