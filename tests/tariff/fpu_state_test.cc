@@ -64,9 +64,9 @@ const FpuState kFpuStates[] = {
 };
 
 // Puts the unit into a state for one scope and back to what it was afterwards.
-class TFpuStateScope {
+class FpuStateScope {
  public:
-  explicit TFpuStateScope(const FpuState& state)
+  explicit FpuStateScope(const FpuState& state)
       : control_(ReadX87Control()), mxcsr_(ReadMxcsr()) {
     std::fegetenv(&environment_);
     if (state.MxcsrBits != 0) WriteMxcsr(mxcsr_ | state.MxcsrBits);
@@ -75,13 +75,13 @@ class TFpuStateScope {
     }
     std::fesetround(state.RoundingMode);
   }
-  ~TFpuStateScope() {
+  ~FpuStateScope() {
     std::fesetenv(&environment_);
     WriteX87Control(control_);
     WriteMxcsr(mxcsr_);
   }
-  TFpuStateScope(const TFpuStateScope&) = delete;
-  TFpuStateScope& operator=(const TFpuStateScope&) = delete;
+  FpuStateScope(const FpuStateScope&) = delete;
+  FpuStateScope& operator=(const FpuStateScope&) = delete;
 
  private:
   std::fenv_t environment_;
@@ -130,7 +130,7 @@ TEST_F(CalcCallPriceUnderFpuState, CostsAreTheSameBitForBit) {
     if ((state.Precision53 || state.MxcsrBits != 0) && !kHasX87) continue;
     std::vector<std::uint64_t> actual;
     {
-      const TFpuStateScope scope(state);
+      const FpuStateScope scope(state);
       actual = Costs(calls_, Emulated);
     }
     for (std::size_t i = 0; i < calls_.size(); ++i) {
@@ -149,7 +149,7 @@ TEST_F(CalcCallPriceUnderFpuState, SampleCatchesHardwareArithmetic) {
     if (state.MxcsrBits != 0 && !kDoublesOnSse) continue;  // the x87 has no FTZ or DAZ
     std::vector<std::uint64_t> actual;
     {
-      const TFpuStateScope scope(state);
+      const FpuStateScope scope(state);
       actual = Costs(calls_, Hardware);
     }
     EXPECT_NE(actual, expected);
