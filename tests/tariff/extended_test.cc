@@ -26,13 +26,13 @@ using tariff_test::BitsOf;
 using tariff_test::DoubleBits;
 using tariff_test::FromBits;
 using tariff_test::kHardwareExtended;
-using tariff_test::TBits80;
+using tariff_test::Bits80;
 using tariff_test::TRandomValues;
 using ValueKind = Extended::ValueKind;
 
 constexpr std::uint64_t kTopBit = std::uint64_t{1} << 63;
 
-std::string Hex(TBits80 bits) {
+std::string Hex(Bits80 bits) {
   char text[64];
   std::snprintf(text, sizeof text, "%04" PRIx16 ":%016" PRIx64, bits.SignExponent, bits.Mantissa);
   return text;
@@ -80,8 +80,8 @@ class ExtendedVersusHardware : public ::testing::Test {
 TEST_F(ExtendedVersusHardware, ConversionsFromDoubleAndIntegersAreExact) {
   for (int i = 0; i < 1000000; ++i) {
     const double value = i % 4 == 0 ? random_.Special() : random_.AnyDouble();
-    const TBits80 expected = BitsOf(static_cast<long double>(value));
-    const TBits80 actual = BitsOf(ExtendedFromDouble(value));
+    const Bits80 expected = BitsOf(static_cast<long double>(value));
+    const Bits80 actual = BitsOf(ExtendedFromDouble(value));
     if (actual != expected && !mismatches_.Report("from double " + Hex(value) + ": " + Hex(actual) +
                                                   " != " + Hex(expected)))
       return;
@@ -92,14 +92,14 @@ TEST_F(ExtendedVersusHardware, ConversionsFromDoubleAndIntegersAreExact) {
     const std::int64_t value64 = i < static_cast<int>(std::size(edges))
                                      ? edges[i]
                                      : static_cast<std::int64_t>(random_.Bits());
-    const TBits80 expected64 = BitsOf(static_cast<long double>(value64));
-    const TBits80 actual64 = BitsOf(ExtendedFromInt64(value64));
+    const Bits80 expected64 = BitsOf(static_cast<long double>(value64));
+    const Bits80 actual64 = BitsOf(ExtendedFromInt64(value64));
     if (actual64 != expected64 &&
         !mismatches_.Report("from int64 " + std::to_string(value64) + ": " + Hex(actual64)))
       return;
     const auto value32 = static_cast<std::int32_t>(static_cast<std::uint32_t>(value64));
-    const TBits80 expected32 = BitsOf(static_cast<long double>(value32));
-    const TBits80 actual32 = BitsOf(ExtendedFromInt32(value32));
+    const Bits80 expected32 = BitsOf(static_cast<long double>(value32));
+    const Bits80 actual32 = BitsOf(ExtendedFromInt32(value32));
     if (actual32 != expected32 &&
         !mismatches_.Report("from int32 " + std::to_string(value32) + ": " + Hex(actual32)))
       return;
@@ -133,8 +133,8 @@ TEST_F(ExtendedVersusHardware, ProductsOfDoublesRoundLikeTheFpu) {
     // own affair.
     volatile long double wide_a = a;
     volatile long double wide_b = b;
-    const TBits80 expected = BitsOf(wide_a * wide_b);
-    const TBits80 actual = BitsOf(ExtendedMul(ExtendedFromDouble(a), ExtendedFromDouble(b)));
+    const Bits80 expected = BitsOf(wide_a * wide_b);
+    const Bits80 actual = BitsOf(ExtendedMul(ExtendedFromDouble(a), ExtendedFromDouble(b)));
     if (actual != expected &&
         !mismatches_.Report(Hex(a) + " * " + Hex(b) + ": " + Hex(actual) + " != " + Hex(expected)))
       return;
@@ -146,8 +146,8 @@ TEST_F(ExtendedVersusHardware, ProductsOfExtendedValuesRoundLikeTheFpu) {
   for (int i = 0; i < 2000000; ++i) {
     const Extended a = RandomExtended(random_, -3000, 3000);
     const Extended b = i % 2 == 0 ? hundred : RandomExtended(random_, -3000, 3000);
-    const TBits80 expected = BitsOf(Hardware(a) * Hardware(b));
-    const TBits80 actual = BitsOf(ExtendedMul(a, b));
+    const Bits80 expected = BitsOf(Hardware(a) * Hardware(b));
+    const Bits80 actual = BitsOf(ExtendedMul(a, b));
     if (actual != expected && !mismatches_.Report(Hex(BitsOf(a)) + " * " + Hex(BitsOf(b)) + ": " +
                                                   Hex(actual) + " != " + Hex(expected)))
       return;
@@ -190,8 +190,8 @@ void CompareQuotients(TRandomValues& random, Mismatches& mismatches, int count) 
         dividend = RandomExtended(random, -3000, 3000);
         break;
     }
-    const TBits80 expected = BitsOf(Hardware(dividend) / static_cast<long double>(Divisor));
-    const TBits80 actual = BitsOf(ExtendedDivSmall<Divisor>(dividend));
+    const Bits80 expected = BitsOf(Hardware(dividend) / static_cast<long double>(Divisor));
+    const Bits80 actual = BitsOf(ExtendedDivSmall<Divisor>(dividend));
     if (actual != expected &&
         !mismatches.Report(Hex(BitsOf(dividend)) + " / " + std::to_string(Divisor) + ": " +
                            Hex(actual) + " != " + Hex(expected)))
@@ -226,8 +226,8 @@ TEST_F(ExtendedVersusHardware, RoundingToDoubleMatchesTheFpu) {
     if (DoubleBits(actual) != DoubleBits(expected) &&
         !mismatches_.Report(Hex(BitsOf(value)) + ": " + Hex(actual) + " != " + Hex(expected)))
       return;
-    const TBits80 expected_wide = BitsOf(static_cast<long double>(expected));
-    const TBits80 actual_wide = BitsOf(ExtendedRoundToDouble(value));
+    const Bits80 expected_wide = BitsOf(static_cast<long double>(expected));
+    const Bits80 actual_wide = BitsOf(ExtendedRoundToDouble(value));
     if (actual_wide != expected_wide &&
         !mismatches_.Report("staying wide, " + Hex(BitsOf(value)) + ": " + Hex(actual_wide) +
                             " != " + Hex(expected_wide)))

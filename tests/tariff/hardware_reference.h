@@ -26,15 +26,15 @@ inline constexpr bool kHardwareExtended = std::numeric_limits<long double>::digi
                                           std::numeric_limits<long double>::max_exponent == 16384;
 
 // The ten bytes of an 80-bit value, little-endian: mantissa, then sign and exponent.
-struct TBits80 {
+struct Bits80 {
   std::uint64_t Mantissa = 0;
   std::uint16_t SignExponent = 0;
-  friend bool operator==(const TBits80&, const TBits80&) = default;
+  friend bool operator==(const Bits80&, const Bits80&) = default;
 };
 
-inline TBits80 BitsOf(long double value) {
+inline Bits80 BitsOf(long double value) {
   static_assert(!kHardwareExtended || sizeof(long double) >= 10);
-  TBits80 bits;
+  Bits80 bits;
   if constexpr (kHardwareExtended) {
     std::memcpy(&bits.Mantissa, &value, 8);
     std::memcpy(&bits.SignExponent, reinterpret_cast<const char*>(&value) + 8, 2);
@@ -42,7 +42,7 @@ inline TBits80 BitsOf(long double value) {
   return bits;
 }
 
-inline long double FromBits(TBits80 bits) {
+inline long double FromBits(Bits80 bits) {
   long double value = 0;
   if constexpr (kHardwareExtended) {
     std::memcpy(&value, &bits.Mantissa, 8);
@@ -52,7 +52,7 @@ inline long double FromBits(TBits80 bits) {
 }
 
 // The 80-bit encoding of an emulated value; it must lie in the format's range.
-inline TBits80 BitsOf(const Extended& value) {
+inline Bits80 BitsOf(const Extended& value) {
   using ValueKind = Extended::ValueKind;
   const std::uint16_t sign = value.Negative ? 0x8000 : 0;
   switch (value.Kind) {
