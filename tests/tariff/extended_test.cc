@@ -27,7 +27,7 @@ using tariff_test::DoubleBits;
 using tariff_test::FromBits;
 using tariff_test::kHardwareExtended;
 using tariff_test::Bits80;
-using tariff_test::TRandomValues;
+using tariff_test::RandomValues;
 using ValueKind = Extended::ValueKind;
 
 constexpr std::uint64_t kTopBit = std::uint64_t{1} << 63;
@@ -51,7 +51,7 @@ Extended Finite(bool negative, std::int32_t exponent, std::uint64_t mantissa) {
 long double Hardware(const Extended& value) { return FromBits(BitsOf(value)); }
 
 // Random extended values of any mantissa, 2^low <= |value| < 2^(high + 1).
-Extended RandomExtended(TRandomValues& random, int low, int high) {
+Extended RandomExtended(RandomValues& random, int low, int high) {
   const auto exponent = static_cast<std::int32_t>(random.Between(low, high));
   return Finite(random.OneIn(2), exponent - 63, random.Bits() | kTopBit);
 }
@@ -73,7 +73,7 @@ class ExtendedVersusHardware : public ::testing::Test {
   void SetUp() override {
     if (!kHardwareExtended) GTEST_SKIP() << "long double is not the x87 80-bit format here";
   }
-  TRandomValues random_{20240517};
+  RandomValues random_{20240517};
   Mismatches mismatches_;
 };
 
@@ -172,7 +172,7 @@ TEST_F(ExtendedVersusHardware, NaNsPassThroughProductsAsTheFpuChoosesThem) {
 }
 
 template <std::uint32_t Divisor>
-void CompareQuotients(TRandomValues& random, Mismatches& mismatches, int count) {
+void CompareQuotients(RandomValues& random, Mismatches& mismatches, int count) {
   for (int i = 0; i < count; ++i) {
     Extended dividend;
     switch (i % 4) {
@@ -262,7 +262,7 @@ TEST_F(ExtendedVersusHardware, RoundingToInt64MatchesTheFpu) {
 
 TEST_F(ExtendedVersusHardware, WholeCallsMatchTheObviousLongDoubleCode) {
   for (int i = 0; i < 3000000; ++i) {
-    const TRandomValues::TCall call = random_.Call();
+    const RandomValues::TCall call = random_.Call();
     const double expected = tariff_test::HardwareCalcCallPrice(
         call.StartTime, call.Duration, call.Params, call.Day, call.ZoneMark, call.Calendar);
     const double actual = CalcCallPrice(call.StartTime, call.Duration, call.Params, call.Day,

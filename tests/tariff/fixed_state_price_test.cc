@@ -11,7 +11,7 @@
 namespace zp {
 namespace {
 
-using tariff_test::TRandomValues;
+using tariff_test::RandomValues;
 
 std::uint64_t Bits(double value) { return std::bit_cast<std::uint64_t>(value); }
 
@@ -19,10 +19,10 @@ std::uint64_t Bits(double value) { return std::bit_cast<std::uint64_t>(value); }
 // range of hundredths, subnormals, infinities and NaNs (hardware_reference.h),
 // with days anywhere in the 32-bit range.
 TEST(CalcCallPriceInFixedFpuState, MillionsOfRandomCallsCostWhatTheEmulationGives) {
-  TRandomValues random(20261222);
+  RandomValues random(20261222);
   constexpr int kCalls = 3000000;
   for (int i = 0; i < kCalls; ++i) {
-    const TRandomValues::TCall call = random.Call();
+    const RandomValues::TCall call = random.Call();
     const bool own_day = call.Day >= INT32_MIN && call.Day <= INT32_MAX && random.OneIn(2);
     const std::int32_t day = own_day ? static_cast<std::int32_t>(call.Day)
                              : random.OneIn(4)

@@ -17,7 +17,7 @@
 namespace zp {
 namespace {
 
-using tariff_test::TRandomValues;
+using tariff_test::RandomValues;
 
 #if defined(__i386__) || defined(__x86_64__)
 constexpr bool kHasX87 = true;
@@ -89,18 +89,18 @@ class FpuStateScope {
   std::uint32_t mxcsr_;
 };
 
-std::vector<TRandomValues::TCall> Sample() {
-  TRandomValues random(99);
-  std::vector<TRandomValues::TCall> calls(300000);
-  for (TRandomValues::TCall& call : calls) call = random.Call();
+std::vector<RandomValues::TCall> Sample() {
+  RandomValues random(99);
+  std::vector<RandomValues::TCall> calls(300000);
+  for (RandomValues::TCall& call : calls) call = random.Call();
   return calls;
 }
 
 template <typename TPrice>
-std::vector<std::uint64_t> Costs(const std::vector<TRandomValues::TCall>& calls, TPrice price) {
+std::vector<std::uint64_t> Costs(const std::vector<RandomValues::TCall>& calls, TPrice price) {
   std::vector<std::uint64_t> costs;
   costs.reserve(calls.size());
-  for (const TRandomValues::TCall& call : calls) {
+  for (const RandomValues::TCall& call : calls) {
     costs.push_back(std::bit_cast<std::uint64_t>(
         price(call.StartTime, call.Duration, call.Params, call.Day, call.ZoneMark, call.Calendar)));
   }
@@ -109,7 +109,7 @@ std::vector<std::uint64_t> Costs(const std::vector<TRandomValues::TCall>& calls,
 
 class CalcCallPriceUnderFpuState : public ::testing::Test {
  protected:
-  const std::vector<TRandomValues::TCall> calls_ = Sample();
+  const std::vector<RandomValues::TCall> calls_ = Sample();
 };
 
 // The emulation and its plain reference, each under the call's calendar.

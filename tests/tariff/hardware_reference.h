@@ -149,9 +149,9 @@ inline double HardwareCalcCallPrice(std::int32_t start_time, std::int32_t durati
 }
 
 // Random doubles, weighted towards what pricing meets and what breaks it.
-class TRandomValues {
+class RandomValues {
  public:
-  explicit TRandomValues(std::uint64_t seed) : engine_(seed) {}
+  explicit RandomValues(std::uint64_t seed) : engine_(seed) {}
 
   std::uint64_t Bits() { return engine_(); }
   std::int64_t Between(std::int64_t low, std::int64_t high) {

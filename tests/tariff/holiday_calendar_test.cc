@@ -11,7 +11,7 @@
 namespace zp {
 namespace {
 
-using tariff_test::TRandomValues;
+using tariff_test::RandomValues;
 
 // Every day from year -400 to 2800, and a few far away, against the
 // standard library's calendar.
@@ -65,7 +65,7 @@ TEST(CivilDate, KnownDays) {
 // random calendars, every day around their dates, the calendar's two ends,
 // and days far outside its years, where only every year's holidays count.
 TEST(CompileCalendar, BitsGiveTheRuleForEveryDay) {
-  TRandomValues random(2026);
+  RandomValues random(2026);
   for (int round = 0; round < 300; ++round) {
     const std::int32_t center = random.CalendarDay();
     const HolidayCalendar calendar = random.Calendar(center);
