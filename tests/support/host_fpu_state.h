@@ -85,8 +85,8 @@ inline FpuAfterCall Observe() {
 // units are back in the default state afterwards. `call` must do no
 // floating-point arithmetic of its own: it runs in the host's state, which
 // may unmask exceptions.
-template <typename TCall>
-[[gnu::noinline]] FpuAfterCall CallUnderHostState(const HostFpuState& state, TCall&& call) {
+template <typename RandomCall>
+[[gnu::noinline]] FpuAfterCall CallUnderHostState(const HostFpuState& state, RandomCall&& call) {
   fpu_detail::Set(state.X87Control, state.Mxcsr);
   call();
   const FpuAfterCall after = fpu_detail::Observe();

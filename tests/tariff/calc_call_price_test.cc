@@ -244,7 +244,7 @@ TEST(CalcCallPriceInFixedFpuState, Cases) {
 TEST(CalcCallPrice, FiniteInputsNeverGiveNaN) {
   tariff_test::RandomValues random(7);
   for (int i = 0; i < 200000; ++i) {
-    tariff_test::RandomValues::TCall call = random.Call();
+    tariff_test::RandomValues::RandomCall call = random.Call();
     for (TAreaTariff& area : call.Params.Area) {
       if (!std::isfinite(area.PriceWE)) area.PriceWE = random.Finite(-1074, 1023);
       for (double& price : area.Price) {

@@ -262,7 +262,7 @@ TEST_F(ExtendedVersusHardware, RoundingToInt64MatchesTheFpu) {
 
 TEST_F(ExtendedVersusHardware, WholeCallsMatchTheObviousLongDoubleCode) {
   for (int i = 0; i < 3000000; ++i) {
-    const RandomValues::TCall call = random_.Call();
+    const RandomValues::RandomCall call = random_.Call();
     const double expected = tariff_test::HardwareCalcCallPrice(
         call.StartTime, call.Duration, call.Params, call.Day, call.ZoneMark, call.Calendar);
     const double actual = CalcCallPrice(call.StartTime, call.Duration, call.Params, call.Day,

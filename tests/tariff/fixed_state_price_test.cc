@@ -22,7 +22,7 @@ TEST(CalcCallPriceInFixedFpuState, MillionsOfRandomCallsCostWhatTheEmulationGive
   RandomValues random(20261222);
   constexpr int kCalls = 3000000;
   for (int i = 0; i < kCalls; ++i) {
-    const RandomValues::TCall call = random.Call();
+    const RandomValues::RandomCall call = random.Call();
     const bool own_day = call.Day >= INT32_MIN && call.Day <= INT32_MAX && random.OneIn(2);
     const std::int32_t day = own_day ? static_cast<std::int32_t>(call.Day)
                              : random.OneIn(4)

@@ -89,18 +89,18 @@ class FpuStateScope {
   std::uint32_t mxcsr_;
 };
 
-std::vector<RandomValues::TCall> Sample() {
+std::vector<RandomValues::RandomCall> Sample() {
   RandomValues random(99);
-  std::vector<RandomValues::TCall> calls(300000);
-  for (RandomValues::TCall& call : calls) call = random.Call();
+  std::vector<RandomValues::RandomCall> calls(300000);
+  for (RandomValues::RandomCall& call : calls) call = random.Call();
   return calls;
 }
 
 template <typename TPrice>
-std::vector<std::uint64_t> Costs(const std::vector<RandomValues::TCall>& calls, TPrice price) {
+std::vector<std::uint64_t> Costs(const std::vector<RandomValues::RandomCall>& calls, TPrice price) {
   std::vector<std::uint64_t> costs;
   costs.reserve(calls.size());
-  for (const RandomValues::TCall& call : calls) {
+  for (const RandomValues::RandomCall& call : calls) {
     costs.push_back(std::bit_cast<std::uint64_t>(
         price(call.StartTime, call.Duration, call.Params, call.Day, call.ZoneMark, call.Calendar)));
   }
@@ -109,7 +109,7 @@ std::vector<std::uint64_t> Costs(const std::vector<RandomValues::TCall>& calls, 
 
 class CalcCallPriceUnderFpuState : public ::testing::Test {
  protected:
-  const std::vector<RandomValues::TCall> calls_ = Sample();
+  const std::vector<RandomValues::RandomCall> calls_ = Sample();
 };
 
 // The emulation and its plain reference, each under the call's calendar.

@@ -214,7 +214,7 @@ class RandomValues {
     }
   }
 
-  struct TCall {
+  struct RandomCall {
     std::int32_t StartTime;
     std::int32_t Duration;
     TTariffParams Params;
@@ -264,8 +264,8 @@ class RandomValues {
     return calendar;
   }
 
-  TCall Call() {
-    TCall call{};
+  RandomCall Call() {
+    RandomCall call{};
     TTariffParams& params = call.Params;
     params.TimeBoundary1 = OneIn(8) ? AnyInt32() : static_cast<std::int32_t>(Between(-2, 26));
     params.TimeBoundary2 = OneIn(8) ? AnyInt32() : static_cast<std::int32_t>(Between(-2, 26));
