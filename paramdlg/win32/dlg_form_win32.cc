@@ -174,7 +174,7 @@ INT_PTR CALLBACK DialogProc(HWND dialog, UINT message, WPARAM wparam, LPARAM lpa
 
 // An in-memory template of an empty dialog: the controls are made in
 // WM_INITDIALOG, in pixels, since dialog units would follow the font.
-struct alignas(4) TDialogTemplate {
+struct alignas(4) DialogTemplate {
   DLGTEMPLATE head;
   WORD menu;
   WORD window_class;
@@ -231,7 +231,7 @@ TDlgForm::Result TDlgForm::Execute() {
     state.grid.font = state.font;
     state.grid.failed = &state.failed;
 
-    TDialogTemplate dialog_template{};
+    DialogTemplate dialog_template{};
     dialog_template.head.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
     dialog_template.head.dwExtendedStyle = WS_EX_DLGMODALFRAME;
     const INT_PTR result = DialogBoxIndirectParamW(module, &dialog_template.head, GetActiveWindow(),
