@@ -334,7 +334,7 @@ TEST(ReadGridValuesTest, GridNeverFilledCountsAsEdited) {
   EXPECT_EQ(params.Area[1].PriceWE, 0.0);
 }
 
-TEST(TParamGridTest, CellsOutsideTheGrid) {
+TEST(ParamGridTest, CellsOutsideTheGrid) {
   ParamGrid grid;
   grid.SetCell(3, 0, "x");
   grid.SetCell(0, 6, "x");
