@@ -85,7 +85,7 @@ CheckReport ReportSettingsProblems(const std::string& system_folder,
   return report;
 }
 
-int SettingsStatus(const CheckReport& report) {
+ExitStatus SettingsStatus(const CheckReport& report) {
   const bool problems = report.file != SettingsFileStatus::kOk || !report.warnings.empty();
   return problems ? kExitWarnings : kExitSuccess;
 }
@@ -150,11 +150,11 @@ std::optional<std::string> SettingsFolderForInit(const std::string& typed) {
   return system_folder;
 }
 
-int RunPrice(const PluginOptions& options, const std::string& input, int threads) {
+ExitStatus RunPrice(const PluginOptions& options, const std::string& input, int threads) {
   const auto folder = SettingsFolderForInit(options.settings_folder);
-  if (!folder) return 2;
+  if (!folder) return kExitNothingDone;
   auto library = LoadAndInit(options, *folder);
-  if (!library) return 2;
+  if (!library) return kExitNothingDone;
   const CheckReport settings = ReportSettingsProblems(*folder, options.settings_folder);
   std::FILE* in = StandardInput();
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> owned(nullptr, std::fclose);
@@ -162,7 +162,7 @@ int RunPrice(const PluginOptions& options, const std::string& input, int threads
     owned.reset(OpenForReading(input));
     if (!owned) {
       Complain(FormatMessageText(Tr("cannot open {1}: {2}"), {input, std::strerror(errno)}));
-      return 2;
+      return kExitNothingDone;
     }
     in = owned.get();
   }
@@ -170,13 +170,13 @@ int RunPrice(const PluginOptions& options, const std::string& input, int threads
   const TTariffParams& params = settings.params;
   const bool utf8_file = settings.utf8_bom;
 
-  const int priced = PriceCallFile(in, library->CalcPrice, params, utf8_file, threads,
+  const ExitStatus priced = PriceCallFile(in, library->CalcPrice, params, utf8_file, threads,
                                    IsInteractive(Stream::kErr));
   if (priced != kExitSuccess && priced != kExitWarnings) return priced;
   return std::max(priced, SettingsStatus(settings));
 }
 
-int RunCall(const PluginOptions& options, const OneCall& text) {
+ExitStatus RunCall(const PluginOptions& options, const OneCall& text) {
   struct Field {
     const char* name;
     const std::string& value;
@@ -205,7 +205,7 @@ int RunCall(const PluginOptions& options, const OneCall& text) {
   auto library = LoadAndInit(options, *folder);
   if (!library) return kExitNothingDone;
   const CheckReport settings = ReportSettingsProblems(*folder, options.settings_folder);
-  int status = SettingsStatus(settings);
+  ExitStatus status = SettingsStatus(settings);
   const std::string cost = FormatCost(Price(*library, call));
   if (StepsWrap(call.duration, call.zone, settings.params)) {
     // The plug-in's cost is what a host gets, and is shown; it is no cost
@@ -227,11 +227,11 @@ int RunCall(const PluginOptions& options, const OneCall& text) {
   return status;
 }
 
-int RunEdit(const PluginOptions& options) {
+ExitStatus RunEdit(const PluginOptions& options) {
   const auto folder = SettingsFolderForInit(options.settings_folder);
-  if (!folder) return 2;
+  if (!folder) return kExitNothingDone;
   auto library = LoadAndInit(options, *folder);
-  if (!library) return 2;
+  if (!library) return kExitNothingDone;
   // The file the plug-in was given, read through the same system calls.
   const std::string path = SettingsFilePath(*folder, platform::PathDelimiter());
   const auto before = platform::ReadWholeFile(path);

@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "tools/zonepricer/exit_status.h"
+
 namespace zp::tool {
 
 struct PluginOptions {
@@ -31,7 +33,7 @@ std::optional<std::string> SettingsFolderForInit(const std::string& folder);
 // gone). A row whose charged steps wrap is priced with a warning (exit 1).
 // `threads`: how many threads price; 0: one per core; at most
 // kMostPricingThreads, with a note when more are asked.
-int RunPrice(const PluginOptions& options, const std::string& input, int threads);
+ExitStatus RunPrice(const PluginOptions& options, const std::string& input, int threads);
 
 struct OneCall {
   std::string date, start, duration, zone;
@@ -42,13 +44,13 @@ struct OneCall {
 // the plug-in's arithmetic (StepsWrap), on standard error. Exit 0, 1 with
 // warnings, 2 for a bad value or no plug-in, 3 when the cost could not be
 // written.
-int RunCall(const PluginOptions& options, const OneCall& call);
+ExitStatus RunCall(const PluginOptions& options, const OneCall& call);
 
 // Init, then SetParams: opens the parameters dialog; reports what became of
 // the settings file: unchanged, or holding the tariff now in force, or
 // changed by another program while the dialog was open (then exit 1). Exit
 // 0, 2 when no dialog could be shown, 3 when the save (or the report)
 // failed.
-int RunEdit(const PluginOptions& options);
+ExitStatus RunEdit(const PluginOptions& options);
 
 }  // namespace zp::tool

@@ -95,7 +95,7 @@ bool ReportMissing(const CLI::App& command, std::initializer_list<Required> opti
 
 // Help and the version go to standard output; a failed write is an output
 // failure like any other.
-int Print(const std::string& text) {
+ExitStatus Print(const std::string& text) {
   if (!WriteText(Stream::kOut, text) || !FlushStream(Stream::kOut)) {
     UsageError(Tr("cannot write the output"));
     return kExitOutputFailed;
@@ -104,14 +104,15 @@ int Print(const std::string& text) {
 }
 
 std::string ExitStatusTable() {
-  return std::string(Tr("Exit status:")) + "\n  0  " + Tr("success") + "\n  1  " +
+  const auto row = [](ExitStatus status) { return "\n  " + std::to_string(status) + "  "; };
+  return std::string(Tr("Exit status:")) + row(kExitSuccess) + Tr("success") + row(kExitWarnings) +
          Tr("done, with warnings: bad rows skipped, settings problems, check's warnings, a "
             "negative --duration, a duration whose charged steps wrap, a settings file another "
             "program changed during edit") +
-         "\n  2  " +
+         row(kExitNothingDone) +
          Tr("nothing done: a usage error, unreadable input, no plug-in, no dialog for edit, a "
             "settings file check cannot read") +
-         "\n  3  " + Tr("the output or the save failed: a full disk, a closed pipe, edit's save") +
+         row(kExitOutputFailed) + Tr("the output or the save failed: a full disk, a closed pipe, edit's save") +
          "\n";
 }
 
@@ -136,7 +137,7 @@ class HelpFormatter : public CLI::Formatter {
   }
 };
 
-int Run(const std::vector<std::string>& arguments) {
+ExitStatus Run(const std::vector<std::string>& arguments) {
   CLI::App app{Tr("Loads the ZonePricer plug-in as a call-accounting host does and prices calls."),
                "zonepricer"};
   // CLI11's own words in the help, in the user's language.

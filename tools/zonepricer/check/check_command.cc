@@ -45,7 +45,7 @@ std::string FixedLinesText(const std::vector<FixedLine>& fixed) {
 
 }  // namespace
 
-int RunCheck(const std::string& system_folder, CheckFormat format, bool fix) {
+ExitStatus RunCheck(const std::string& system_folder, CheckFormat format, bool fix) {
   std::vector<FixedLine> fixed;
   if (fix && !FixFile(CheckSettingsFolder(system_folder), fixed)) return kExitOutputFailed;
   CheckReport report = CheckSettingsFolder(system_folder);

@@ -7,6 +7,7 @@
 #include "tools/zonepricer/check/check_json.h"
 #include "tools/zonepricer/check/check_report.h"
 #include "tools/zonepricer/check/check_text.h"
+#include "tools/zonepricer/exit_status.h"
 
 namespace zp::tool {
 
@@ -23,6 +24,6 @@ enum class CheckFormat { kText, kJson };
 // is then; a file with nothing to fix is not touched at all. Returns the
 // exit status: CheckExitStatus of that report, or 3 when the save or the
 // output failed.
-int RunCheck(const std::string& system_folder, CheckFormat format, bool fix = false);
+ExitStatus RunCheck(const std::string& system_folder, CheckFormat format, bool fix = false);
 
 }  // namespace zp::tool

@@ -88,9 +88,9 @@ std::int64_t CurrentYear() {
   return static_cast<int>(std::chrono::year_month_day{today}.year());
 }
 
-int CheckExitStatus(const CheckReport& report) {
-  if (report.file != SettingsFileStatus::kOk) return 2;
-  return report.warnings.empty() ? 0 : 1;
+ExitStatus CheckExitStatus(const CheckReport& report) {
+  if (report.file != SettingsFileStatus::kOk) return kExitNothingDone;
+  return report.warnings.empty() ? kExitSuccess : kExitWarnings;
 }
 
 CheckReport CheckSettingsText(std::string_view bytes, char separator, std::int64_t this_year) {

@@ -18,6 +18,7 @@
 #include "tariff/tariff_params.h"
 #include "tools/zonepricer/check/day_cut.h"
 #include "tools/zonepricer/check/separator_fix.h"
+#include "tools/zonepricer/exit_status.h"
 
 namespace zp::tool {
 
@@ -105,7 +106,7 @@ struct CheckReport {
 std::int64_t CurrentYear();
 
 // 2 when the file could not be read at all, else 1 with warnings, else 0.
-int CheckExitStatus(const CheckReport& report);
+ExitStatus CheckExitStatus(const CheckReport& report);
 
 // The report for a file holding `bytes` loaded with `separator`, as the
 // plug-in would load it (a UTF-16 file with a byte-order mark read as its

@@ -84,7 +84,7 @@ char DetectDecimalMark(std::string_view rows, const CsvDialect& dialect,
 
 }  // namespace
 
-int PriceCallFile(std::FILE* in, CalcPriceFn calc_price, const TTariffParams& params,
+ExitStatus PriceCallFile(std::FILE* in, CalcPriceFn calc_price, const TTariffParams& params,
                   bool utf8_file, int threads, bool show_progress) {
   // The first bytes show the dialect and hold the header; the rest of them
   // are the first rows.
@@ -93,11 +93,11 @@ int PriceCallFile(std::FILE* in, CalcPriceFn calc_price, const TTariffParams& pa
   const bool head_is_all = head.size() < kMaxRecordBytes + 2;
   if (std::ferror(in) != 0) {
     Complain(Tr("error reading the input"));
-    return 2;
+    return kExitNothingDone;
   }
   if (head.rfind("\xFF\xFE", 0) == 0 || head.rfind("\xFE\xFF", 0) == 0) {
     Complain(Tr("the input is UTF-16 text; save it as UTF-8 or Windows-1251"));
-    return 2;
+    return kExitNothingDone;
   }
   const CsvDialect dialect = DetectDialect(head);
   const CsvScanner scanner(dialect);
@@ -108,13 +108,13 @@ int PriceCallFile(std::FILE* in, CalcPriceFn calc_price, const TTariffParams& pa
   for (;;) {
     if (rest.empty()) {
       Complain(Tr("no header line (expected date,start,duration,zone)"));
-      return 2;
+      return kExitNothingDone;
     }
     header = scanner.Next(rest, nullptr, 0, nullptr);
     if (header.content.size() > kMaxRecordBytes || (!header.terminated && !head_is_all)) {
       Complain(FormatMessageText(Tr("line {1}: the header is longer than {2} bytes"),
                     {std::to_string(line), std::to_string(kMaxRecordBytes)}));
-      return 2;
+      return kExitNothingDone;
     }
     rest.remove_prefix(header.size);
     if (!header.content.empty()) break;
@@ -124,7 +124,7 @@ int PriceCallFile(std::FILE* in, CalcPriceFn calc_price, const TTariffParams& pa
   const auto columns = ParseHeader(header.content, dialect, error);
   if (!columns) {
     Complain(FormatMessageText(Tr("line {1}: {2}"), {std::to_string(line), error}));
-    return 2;
+    return kExitNothingDone;
   }
 
   PriceJob job;
@@ -160,11 +160,11 @@ int PriceCallFile(std::FILE* in, CalcPriceFn calc_price, const TTariffParams& pa
   if (end == PriceOutcome::kWriteFailed || !out.Flush()) return ReportOutputFailure(out);
   if (end == PriceOutcome::kReadFailed) {
     Complain(Tr("error reading the input"));
-    return 2;
+    return kExitNothingDone;
   }
-  if (end == PriceOutcome::kNotText) return 2;
+  if (end == PriceOutcome::kNotText) return kExitNothingDone;
   PrintSummary(totals, params, utf8_file);
-  return totals.bad_rows > 0 || totals.wrapped > 0 ? 1 : 0;
+  return totals.bad_rows > 0 || totals.wrapped > 0 ? kExitWarnings : kExitSuccess;
 }
 
 }  // namespace zp::tool

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "tariff/tariff_params.h"
+#include "tools/zonepricer/exit_status.h"
 #include "tools/zonepricer/host/plugin_library.h"
 
 namespace zp::tool {
@@ -15,7 +16,7 @@ namespace zp::tool {
 // by the zone marks of `params` and names them by its titles (decoded as
 // UTF-8 when `utf8_file`, the settings file having a byte-order mark). With `show_progress`, "priced N calls..."
 // on standard error as it goes. Returns the exit status RunPrice documents.
-int PriceCallFile(std::FILE* in, CalcPriceFn calc_price, const TTariffParams& params,
+ExitStatus PriceCallFile(std::FILE* in, CalcPriceFn calc_price, const TTariffParams& params,
                   bool utf8_file, int threads, bool show_progress);
 
 }  // namespace zp::tool

@@ -34,7 +34,7 @@ bool OutputSink::Flush() {
   return true;
 }
 
-int ReportOutputFailure(const OutputSink& sink) {
+ExitStatus ReportOutputFailure(const OutputSink& sink) {
   if (sink.error() != EPIPE) {
     Complain(FormatMessageText(Tr("cannot write the output: {1}"), {std::strerror(sink.error())}));
   }

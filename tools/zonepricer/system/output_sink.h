@@ -5,6 +5,7 @@
 
 #include <string_view>
 
+#include "tools/zonepricer/exit_status.h"
 #include "tools/zonepricer/system/tool_platform.h"
 
 namespace zp::tool {
@@ -36,6 +37,6 @@ class OutputSink {
 // For a failed sink: says nothing for a closed pipe (as Unix tools do) and
 // prints "zonepricer: cannot write the output: <cause>" to standard error
 // otherwise; returns kExitOutputFailed either way.
-int ReportOutputFailure(const OutputSink& sink);
+ExitStatus ReportOutputFailure(const OutputSink& sink);
 
 }  // namespace zp::tool
