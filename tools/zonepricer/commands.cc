@@ -55,9 +55,7 @@ double Price(const PluginLibrary& library, const CallFields& call) {
 }
 
 // The settings problems the plug-in keeps quiet about, a few lines of
-// them, on standard error. The file is loaded as check loads it, which is
-// as the plug-in does, so the report's tariff is the one Init loaded. Its
-// path is as shown to the user.
+// them, on standard error; the report's path is as shown to the user.
 CheckReport ReportSettingsProblems(const std::string& system_folder,
                                    const std::string& typed_folder) {
   CheckReport report = CheckSettingsFolder(system_folder);
@@ -83,6 +81,31 @@ CheckReport ReportSettingsProblems(const std::string& system_folder,
   }
   if (!text.empty()) WriteText(Stream::kErr, text);
   return report;
+}
+
+// The tariff as the tool holds it. The plug-in loads the settings file
+// itself, in Init, and every cost the tool gives comes from it, as a host's
+// would. What the exports cannot tell a host the tool reads from `settings`:
+// the warnings, the zone marks and titles of the columns, the rounding step
+// for the wrapped-steps check and whether the file has a byte-order mark.
+// CheckSettingsFolder loads the file through the plug-in's own loader, with
+// the same path rule and decimal separator, so the two hold one tariff:
+// they can only differ if another program rewrites the file between Init
+// and the report's read, and then the costs are still the plug-in's.
+struct LoadedTariff {
+  std::unique_ptr<PluginLibrary> library;
+  CheckReport settings;
+};
+
+// Loads the plug-in and Inits it on `folder` (in the system's bytes), then
+// reads the report and prints its first warnings (with a hint to run check
+// on the folder the user typed); nullopt, said on standard error, when the
+// plug-in does not load.
+std::optional<LoadedTariff> LoadTariff(const PluginOptions& options, const std::string& folder) {
+  auto library = LoadAndInit(options, folder);
+  if (!library) return std::nullopt;
+  return LoadedTariff{std::move(library),
+                      ReportSettingsProblems(folder, options.settings_folder)};
 }
 
 ExitStatus SettingsStatus(const CheckReport& report) {
@@ -153,9 +176,9 @@ std::optional<std::string> SettingsFolderForInit(const std::string& typed) {
 ExitStatus RunPrice(const PluginOptions& options, const std::string& input, int threads) {
   const auto folder = SettingsFolderForInit(options.settings_folder);
   if (!folder) return kExitNothingDone;
-  auto library = LoadAndInit(options, *folder);
-  if (!library) return kExitNothingDone;
-  const CheckReport settings = ReportSettingsProblems(*folder, options.settings_folder);
+  const auto tariff = LoadTariff(options, *folder);
+  if (!tariff) return kExitNothingDone;
+  const CheckReport& settings = tariff->settings;
   std::FILE* in = StandardInput();
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> owned(nullptr, std::fclose);
   if (!input.empty() && input != "-") {
@@ -166,11 +189,9 @@ ExitStatus RunPrice(const PluginOptions& options, const std::string& input, int 
     }
     in = owned.get();
   }
-  // The plug-in's tariff, only to tell the columns apart.
-  const TTariffParams& params = settings.params;
-  const bool utf8_file = settings.utf8_bom;
-
-  const ExitStatus priced = PriceCallFile(in, library->CalcPrice, params, utf8_file, threads,
+  // The report's tariff only tells the columns apart; the plug-in prices.
+  const ExitStatus priced = PriceCallFile(in, tariff->library->CalcPrice, settings.params,
+                                          settings.utf8_bom, threads,
                                    IsInteractive(Stream::kErr));
   if (priced != kExitSuccess && priced != kExitWarnings) return priced;
   return std::max(priced, SettingsStatus(settings));
@@ -202,11 +223,11 @@ ExitStatus RunCall(const PluginOptions& options, const OneCall& text) {
   const CallFields call{*day, *start, *duration, *zone};
   const auto folder = SettingsFolderForInit(options.settings_folder);
   if (!folder) return kExitNothingDone;
-  auto library = LoadAndInit(options, *folder);
-  if (!library) return kExitNothingDone;
-  const CheckReport settings = ReportSettingsProblems(*folder, options.settings_folder);
+  const auto tariff = LoadTariff(options, *folder);
+  if (!tariff) return kExitNothingDone;
+  const CheckReport& settings = tariff->settings;
   ExitStatus status = SettingsStatus(settings);
-  const std::string cost = FormatCost(Price(*library, call));
+  const std::string cost = FormatCost(Price(*tariff->library, call));
   if (StepsWrap(call.duration, call.zone, settings.params)) {
     // The plug-in's cost is what a host gets, and is shown; it is no cost
     // of the call.
