@@ -131,7 +131,7 @@ int PriceCallFile(std::FILE* in, CalcPriceFn calc_price, const TTariffParams& pa
   first.append(header.content);
   if (columns->cost >= columns->count) {
     first.push_back(dialect.delimiter);
-    first.append("cost");
+    first.append(CostColumnName(*columns));
   }
   first.append(dialect.line_end_text());
   out.Write(first);
