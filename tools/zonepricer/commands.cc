@@ -14,6 +14,7 @@
 #include "settings/text_bytes.h"
 #include "settings/title_text.h"
 #include "tools/zonepricer/callfile/call_csv.h"
+#include "tools/zonepricer/callfile/cost_text.h"
 #include "tools/zonepricer/check/check_command.h"
 #include "tools/zonepricer/check/check_report.h"
 #include "tools/zonepricer/exit_status.h"
@@ -38,7 +39,8 @@ constexpr std::size_t kShownSettingsWarnings = 4;
 std::unique_ptr<PluginLibrary> LoadAndInit(const PluginOptions& options,
                                            const std::string& folder) {
   std::string error;
-  const std::string path = options.plugin_path.empty() ? DefaultPluginPath() : options.plugin_path;
+  const std::string path =
+      options.plugin_path.empty() ? DefaultPluginPath() : PathFromArgument(options.plugin_path);
   auto library = PluginLibrary::Load(path, error);
   if (!library) {
     Complain(error);
@@ -81,7 +83,7 @@ CheckReport ReportSettingsProblems(const std::string& system_folder,
     text += "zonepricer: " +
             Fill(TrN("and {1} more; run zonepricer check --settings {2}",
                      "and {1} more; run zonepricer check --settings {2}", more),
-                 {std::to_string(more), typed_folder}) +
+                 {std::to_string(more), CommandWord(typed_folder)}) +
             "\n";
   }
   if (!text.empty()) WriteText(Stream::kErr, text);
@@ -110,16 +112,21 @@ std::optional<std::string> FolderOfSettingsFile(const std::string& path) {
 }  // namespace
 
 std::optional<std::string> SettingsFolderForInit(const std::string& typed) {
-  std::string folder = typed;
-  if (KindOfPath(typed) != PathKind::kFolder) {
-    if (const auto parent = FolderOfSettingsFile(typed)) {
+  const std::string meant = PathFromArgument(typed);
+  std::string folder = meant;
+  if (KindOfPath(meant) != PathKind::kFolder) {
+    if (const auto parent = FolderOfSettingsFile(meant)) {
       folder = *parent;
-    } else if (KindOfPath(typed) == PathKind::kOther) {
+    } else if (KindOfPath(meant) == PathKind::kOther) {
       Complain(Fill(Tr("bad --settings \"{1}\": it names a file; expected the folder of "
                        "ZonePricer.ini (or ZonePricer.ini itself)"),
                     {typed}));
       return std::nullopt;
     }
+  }
+  if (meant != typed && KindOfPath(folder) == PathKind::kNothing) {
+    // What reached the program, so that a quoting mistake shows for what it is.
+    Complain(Fill(Tr("no folder {1} (the argument received was {2})"), {folder, typed}));
   }
   auto system_folder = SystemPath(folder);
   if (!system_folder) {
@@ -139,7 +146,7 @@ int RunPrice(const PluginOptions& options, const std::string& input, int threads
   std::FILE* in = StandardInput();
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> owned(nullptr, std::fclose);
   if (!input.empty() && input != "-") {
-    owned.reset(OpenForReading(input));
+    owned.reset(OpenForReading(PathFromArgument(input)));
     if (!owned) {
       Complain(Fill(Tr("cannot open {1}: {2}"), {input, std::strerror(errno)}));
       return 2;
@@ -166,12 +173,13 @@ int RunCall(const PluginOptions& options, const OneCall& text) {
   const auto day = ParseDate(text.date);
   const auto start = ParseStartTime(text.start);
   const auto duration = ParseWholeNumber(text.duration);
-  const auto zone = ParseZonePrice(text.zone);
+  // One number, whichever mark the user types: a list has no place here.
+  const auto zone = ParseZonePrice(text.zone, true);
   const Field checks[] = {
       {"--date", text.date, day.has_value(), Tr("YYYY-MM-DD, DD.MM.YYYY or a day number")},
       {"--start", text.start, start.has_value(), Tr("HH:MM:SS or seconds after midnight")},
       {"--duration", text.duration, duration.has_value(), Tr("whole seconds")},
-      {"--zone", text.zone, zone.has_value(), Tr("a decimal with a point, such as 1.5")}};
+      {"--zone", text.zone, zone.has_value(), Tr("a decimal, such as 1.5 or 1,5")}};
   for (const auto& check : checks) {
     if (!check.ok) {
       Complain(
@@ -185,7 +193,7 @@ int RunCall(const PluginOptions& options, const OneCall& text) {
   auto library = LoadAndInit(options, *folder);
   if (!library) return kExitNothingDone;
   int status = SettingsStatus(ReportSettingsProblems(*folder, options.settings_folder));
-  const std::string cost = FormatCost(Price(*library, call));
+  const std::string cost = CostText(Price(*library, call), platform::DecimalSeparator());
   if (call.duration < 0) {
     // The plug-in prices it as it prices any other: say what that gives.
     Complain(Fill(Tr("warning: the duration {1} is negative; the plug-in prices it all the same, "

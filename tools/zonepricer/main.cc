@@ -1,6 +1,7 @@
 // zonepricer: a host for the ZonePricer plug-in, for trying a tariff out.
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <charconv>
 #include <optional>
 #include <sstream>
 
@@ -19,6 +20,9 @@ namespace {
 
 // Names this close to a command or option are offered as what was meant.
 constexpr std::size_t kSuggestionDistance = 2;
+
+// More threads than this price no faster on any machine the tool runs on.
+constexpr int kMaxJobs = 1024;
 
 constexpr const char* kCommands[] = {"price", "call", "edit", "check"};
 
@@ -102,7 +106,8 @@ int Print(const std::string& text) {
 }
 
 std::string ExitStatusTable() {
-  return std::string(Tr("Exit status:")) + "\n  0  " + Tr("success") + "\n  1  " +
+  return std::string(Tr("Exit status, the same for every command:")) + "\n  0  " + Tr("success") +
+         "\n  1  " +
          Tr("done, with warnings: bad rows skipped, settings problems, check's warnings, a "
             "negative --duration") +
          "\n  2  " +
@@ -170,13 +175,19 @@ int Run(const std::vector<std::string>& arguments) {
   std::string input;
   CLI::App* price = app.add_subcommand(
       "price",
-      Tr("Price a CSV file of calls (header date,start,duration,zone); adds a cost column"));
+      Tr("Price the calls of a CSV file (header date,start,duration,zone or "
+         "Дата,Время,Длительность,Зона); adds a cost column"));
   add_plugin_options(price);
-  price->add_option("FILE", input, Tr("Call file; standard input when missing or -"))
+  // The argument's name is shown in the help, in the user's language.
+  price->add_option(Tr("FILE"), input, Tr("Call file; standard input when missing or -"))
       ->type_name("");
-  int jobs = 0;
-  price->add_option("-j,--jobs", jobs, Tr("Threads that price (default: one per core)"))
-      ->check(CLI::Range(1, 1024));
+  // Read here rather than by CLI11's validators, whose words are English.
+  std::string jobs_text;
+  price
+      ->add_option("-j,--jobs", jobs_text,
+                   Fill(Tr("Threads that price, {1} to {2} (default: one per core)"),
+                        {"1", std::to_string(kMaxJobs)}))
+      ->type_name(Tr("N"));
 
   OneCall call;
   CLI::App* one = app.add_subcommand("call", Tr("Price one call and print its cost"));
@@ -272,7 +283,21 @@ int Run(const std::vector<std::string>& arguments) {
       ReportMissing(*chosen, {{"--settings", &options.settings_folder, Tr("DIR")}})) {
     return kExitNothingDone;
   }
-  if (chosen == price) return RunPrice(options, input, jobs);
+  if (chosen == price) {
+    int jobs = 0;
+    if (!jobs_text.empty()) {
+      const auto [end, ec] =
+          std::from_chars(jobs_text.data(), jobs_text.data() + jobs_text.size(), jobs);
+      if (ec != std::errc() || end != jobs_text.data() + jobs_text.size() || jobs < 1 ||
+          jobs > kMaxJobs) {
+        UsageError(Fill(Tr("bad {1} \"{2}\": expected {3}"),
+                        {"--jobs", jobs_text,
+                         Fill(Tr("a whole number from {1} to {2}"), {"1", std::to_string(kMaxJobs)})}));
+        return kExitNothingDone;
+      }
+    }
+    return RunPrice(options, input, jobs);
+  }
   if (chosen == edit) return RunEdit(options);
   if (ReportMissing(*one, {{"--date", &call.date, Tr("DATE")},
                            {"--start", &call.start, Tr("TIME")},

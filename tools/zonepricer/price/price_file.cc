@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/platform.h"
 #include "settings/title_text.h"
 #include "tools/zonepricer/callfile/call_csv.h"
 #include "tools/zonepricer/callfile/cost_text.h"
@@ -18,12 +19,15 @@
 namespace zp::tool {
 namespace {
 
-std::string Hundredths(std::uint64_t sum) {
+std::string Hundredths(std::uint64_t sum, char decimal_mark) {
   char text[kCostTextBytes];
-  return std::string(text, WriteHundredths(static_cast<std::int64_t>(sum), '.', text));
+  return std::string(text, WriteHundredths(static_cast<std::int64_t>(sum), decimal_mark, text));
 }
 
 void PrintSummary(const PriceTotals& s, const TTariffParams& params, bool utf8_file) {
+  // The summary is read by the user, in the user's notation; the output
+  // file keeps its own.
+  const char mark = platform::DecimalSeparator();
   const auto count = [](long long n) { return static_cast<unsigned long long>(n); };
   std::string text =
       Fill(TrN("{1} call priced", "{1} calls priced", count(s.calls)), {std::to_string(s.calls)}) +
@@ -40,9 +44,9 @@ void PrintSummary(const PriceTotals& s, const TTariffParams& params, bool utf8_f
     const long long calls = s.per_column_calls[c];
     text += Fill(Tr("column {1} ({2}, zone mark {3}): "),
                  {std::to_string(c + 1), TitleToUtf8(titles[c], utf8_file),
-                  FormatCost(params.Area[c].MarkPrice)}) +
+                  CostText(params.Area[c].MarkPrice, mark)}) +
             Fill(TrN("{1} call, total cost {2}", "{1} calls, total cost {2}", count(calls)),
-                 {std::to_string(calls), Hundredths(s.per_column_hundredths[c])}) +
+                 {std::to_string(calls), Hundredths(s.per_column_hundredths[c], mark)}) +
             "\n";
   }
   WriteText(Stream::kErr, text);
