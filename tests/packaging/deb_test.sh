@@ -44,7 +44,7 @@ tool="$root/usr/bin/zonepricer"
 examples="$root/usr/share/doc/zonepricer/examples"
 for file in "$tool" "$root/usr/lib/zonepricer/ZonePricer.so" \
             "$root/usr/lib/zonepricer/ZonePricerDialog.so" "$examples/ZonePricer.ini" \
-            "$examples/calls.csv" "$root/usr/share/man/man1/zonepricer.1" \
+            "$examples/calls.csv" "$root/usr/share/man/man1/zonepricer.1.gz" \
             "$root/usr/share/locale/ru/LC_MESSAGES/zonepricer.mo"; do
   [ -f "$file" ] || fail "not installed: ${file#"$root"}"
 done
@@ -62,7 +62,7 @@ said="$(cd / && env -u LANG -u LC_ALL -u LC_MESSAGES LANGUAGE=ru "$tool" prcie 2
 said="$(cd / && LC_ALL=ru_RU.UTF-8 "$tool" check --settings "$examples/none" 2>&1 >/dev/null)" || true
 grep -q "нет такого файла" <<<"$said" || fail "LC_ALL=ru_RU.UTF-8 zonepricer check said: $said"
 
-page="$(MANWIDTH=80 LC_ALL=C.UTF-8 man -l "$root/usr/share/man/man1/zonepricer.1" 2>&1)" ||
+page="$(MANWIDTH=80 LC_ALL=C.UTF-8 man -l "$root/usr/share/man/man1/zonepricer.1.gz" 2>&1)" ||
   fail "man -l: $page"
 grep -Eq "zonepricer +- price telephone calls" <<<"$page" || fail "the man page lacks its NAME line"
 grep -q "ZonePricer $version" <<<"$page" || fail "the man page does not give version $version"
