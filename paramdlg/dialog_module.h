@@ -3,9 +3,12 @@
 // GUI library. ZonePricer.so loads the module from its own folder the first
 // time the dialog is wanted (dialog_loader_posix.cc) and calls these entries.
 //
-// Every entry runs on the calling thread, which must be the thread of the
-// process's QApplication when one exists; on any other thread the entries
-// report the dialog as unavailable. No C++ exception leaves an entry.
+// The entries may be called from any thread, any number of times. On the
+// thread of a QApplication the host runs, the windows are the host's own;
+// anywhere else they are shown by the program zonepricer-dialog beside the
+// module, in a process of its own (dialog_process.h), so that Qt never
+// starts in the host's process and a display that goes away ends only that
+// process. No C++ exception leaves an entry.
 #pragma once
 
 #include "tariff/column_values.h"
@@ -17,7 +20,7 @@ inline constexpr char kDialogModuleFileName[] = "ZonePricerDialog.so";
 
 // Raised whenever an entry's arguments or results change meaning, so that a
 // module left from another build is refused rather than called.
-inline constexpr int kDialogModuleVersion = 2;
+inline constexpr int kDialogModuleVersion = 3;
 
 // Results of ZpDialogEditParams.
 inline constexpr int kDialogConfirmed = 0;    // OK: the record holds the edited values
@@ -27,6 +30,7 @@ inline constexpr int kDialogUnavailable = 2;  // nothing shown: untouched
 inline constexpr char kDialogVersionEntry[] = "ZpDialogVersion";
 inline constexpr char kDialogEditParamsEntry[] = "ZpDialogEditParams";
 inline constexpr char kDialogShowMessageEntry[] = "ZpDialogShowMessage";
+inline constexpr char kDialogServeEntry[] = "ZpDialogServe";
 
 }  // namespace zp
 
@@ -43,10 +47,10 @@ using ZpDialogVersionFn = int (*)();
 // `*edited_values` are only written, all at once, when the result is
 // kDialogConfirmed: then only the record's ten column values change, and
 // `*edited_values` gets bit zp::ColumnValueIndex(column, field) set for each
-// value whose cell the operator changed. `edited_values` may be null. A process
-// without a QApplication gets one, created on this call and kept for the
-// life of the process, with the C locale left as it was; when no display can
-// be reached the result is kDialogUnavailable and Qt is not started.
+// value whose cell the operator changed. `edited_values` may be null. When
+// no display can be reached, or the dialog's process cannot start or ends
+// without an answer (its display connection broke), the result is
+// kDialogUnavailable.
 using ZpDialogEditParamsFn = int (*)(zp::TTariffParams* params, int params_size,
                                      char decimal_separator, int utf8_file,
                                      unsigned* edited_values);
@@ -55,5 +59,11 @@ using ZpDialogEditParamsFn = int (*)(zp::TTariffParams* params, int params_size,
 // modal error box and waits until the operator closes it. Does nothing when
 // no dialog can be shown or `message` is null.
 using ZpDialogShowMessageFn = void (*)(const char* message);
+
+// In the dialog's own process, on its main thread: answers the one request
+// that comes over the socket `connection`, starting Qt for it (a
+// QApplication kept for the life of the process, the C locale left as it
+// was). Returns 0 once the reply is sent, else 1.
+using ZpDialogServeFn = int (*)(int connection);
 
 }  // extern "C"

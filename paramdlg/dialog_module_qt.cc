@@ -1,5 +1,8 @@
 // The entries of ZonePricerDialog.so: the Qt application the dialog needs,
-// and the dialog run through the grid model.
+// and the dialog run through the grid model, in the host's own Qt
+// application where the host calls from its thread, else in a process of
+// its own (dialog_process.h).
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -17,9 +20,11 @@
 #include <vector>
 
 #include "paramdlg/dialog_module.h"
+#include "paramdlg/dialog_process.h"
 #include "paramdlg/display_probe.h"
 #include "paramdlg/dlg_form.h"
 #include "paramdlg/grid_model.h"
+#include "tariff/column_values.h"
 
 // Only the module's C entries are visible; dialog_module.map hides the rest.
 #define ZP_DIALOG_ENTRY __attribute__((visibility("default")))
@@ -86,6 +91,28 @@ QApplication* StartApplication(const std::string& platform) {
   return application;
 }
 
+// True when the host runs a QApplication and calls from its thread: then
+// the dialog is one more window of the host's, shown in its event loop.
+// Anywhere else the dialog runs in a process of its own: Qt's widgets live
+// on the one thread that started Qt, and a display connection that breaks
+// ends the process that holds it.
+bool HostApplicationOnThisThread() {
+  auto* application = qobject_cast<QApplication*>(QCoreApplication::instance());
+  return application != nullptr && QThread::currentThread() == application->thread();
+}
+
+// The program beside this module that shows the dialog in its own process.
+std::string RunnerPath() {
+  Dl_info info{};
+  if (dladdr(reinterpret_cast<void*>(&RunnerPath), &info) == 0 || info.dli_fname == nullptr) {
+    return {};
+  }
+  const std::string module = info.dli_fname;
+  const std::size_t slash = module.rfind('/');
+  if (slash == std::string::npos) return {};
+  return module.substr(0, slash + 1) + kDialogRunnerFileName;
+}
+
 // The process's QApplication, started here when there is none; null when
 // none can be started (no display) or the caller is not on its thread.
 QApplication* UsableApplication() {
@@ -134,6 +161,56 @@ void ShowMessage(const char* message) {
   box.exec();
 }
 
+int EditInDialogProcess(TTariffParams& params, char decimal_separator, bool utf8_file,
+                        unsigned* edited_values) {
+  DialogRequest request;
+  request.kind = DialogRequest::Kind::kEditParams;
+  request.decimal_separator = decimal_separator;
+  request.utf8_file = utf8_file;
+  request.params = params;
+  DialogReply reply;
+  if (!RunInDialogProcess(RunnerPath(), request, reply)) return kDialogUnavailable;
+  if (reply.result != kDialogConfirmed) {
+    return reply.result == kDialogCancelled ? kDialogCancelled : kDialogUnavailable;
+  }
+  // Only the ten values are the dialog's to change.
+  for (int column = 1; column <= kColumnCount; ++column) {
+    for (int f = 0; f < kFieldsPerColumn; ++f) {
+      const auto field = static_cast<TColumnField>(f);
+      ColumnValue(params.Area[column - 1], field) = ColumnValue(reply.params.Area[column - 1], field);
+    }
+  }
+  if (edited_values != nullptr) *edited_values = reply.edited;
+  return kDialogConfirmed;
+}
+
+void ShowMessageInDialogProcess(const char* message) {
+  DialogRequest request;
+  request.kind = DialogRequest::Kind::kShowMessage;
+  request.message = message;
+  DialogReply reply;
+  RunInDialogProcess(RunnerPath(), request, reply);
+}
+
+// In the dialog's own process: the request shown on its main thread, where
+// this module starts Qt.
+DialogReply Serve(const DialogRequest& request) {
+  DialogReply reply;
+  switch (request.kind) {
+    case DialogRequest::Kind::kEditParams:
+      reply.params = request.params;
+      reply.result =
+          RunDialog(reply.params, request.decimal_separator, request.utf8_file, &reply.edited);
+      break;
+    case DialogRequest::Kind::kShowMessage:
+      ShowMessage(request.message.c_str());
+      break;
+    default:
+      reply.result = kDialogUnavailable;
+  }
+  return reply;
+}
+
 }  // namespace
 }  // namespace zp
 
@@ -148,7 +225,10 @@ ZP_DIALOG_ENTRY int ZpDialogEditParams(zp::TTariffParams* params, int params_siz
     return zp::kDialogUnavailable;
   }
   try {
-    return zp::RunDialog(*params, decimal_separator, utf8_file != 0, edited_values);
+    if (zp::HostApplicationOnThisThread()) {
+      return zp::RunDialog(*params, decimal_separator, utf8_file != 0, edited_values);
+    }
+    return zp::EditInDialogProcess(*params, decimal_separator, utf8_file != 0, edited_values);
   } catch (...) {
     // Out of memory: the record is written only after the dialog succeeded.
     return zp::kDialogUnavailable;
@@ -158,9 +238,21 @@ ZP_DIALOG_ENTRY int ZpDialogEditParams(zp::TTariffParams* params, int params_siz
 ZP_DIALOG_ENTRY void ZpDialogShowMessage(const char* message) {
   if (message == nullptr) return;
   try {
-    zp::ShowMessage(message);
+    if (zp::HostApplicationOnThisThread()) {
+      zp::ShowMessage(message);
+    } else {
+      zp::ShowMessageInDialogProcess(message);
+    }
   } catch (...) {
     // Out of memory: the message cannot be shown.
+  }
+}
+
+ZP_DIALOG_ENTRY int ZpDialogServe(int connection) {
+  try {
+    return zp::ServeDialogRequest(connection, zp::Serve) ? 0 : 1;
+  } catch (...) {
+    return 1;
   }
 }
 
@@ -169,3 +261,4 @@ ZP_DIALOG_ENTRY void ZpDialogShowMessage(const char* message) {
 static_assert(std::is_same_v<decltype(&ZpDialogVersion), ZpDialogVersionFn>);
 static_assert(std::is_same_v<decltype(&ZpDialogEditParams), ZpDialogEditParamsFn>);
 static_assert(std::is_same_v<decltype(&ZpDialogShowMessage), ZpDialogShowMessageFn>);
+static_assert(std::is_same_v<decltype(&ZpDialogServe), ZpDialogServeFn>);

@@ -5,8 +5,9 @@
 // without a dialog link edit_params_none.cc.
 //
 // Both functions block the calling thread while their window is open. They
-// never throw. Where a QApplication already runs, they must be called on its
-// thread; elsewhere they report the dialog as unavailable.
+// never throw. Any thread may call them, any number of times: on Linux the
+// window opens in the host's QApplication when called from its thread, and
+// in a process of its own (dialog_process.h) everywhere else.
 #pragma once
 
 #include <string>

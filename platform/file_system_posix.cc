@@ -123,21 +123,60 @@ std::error_code CreateTemporaryFile(FileSystem& files, const std::string& folder
   return ErrorFromErrno(EEXIST);
 }
 
+// Puts `old` back as the whole content of `fd` after a rewrite failed part
+// way. The old bytes fit where they stood, so this needs no new space even
+// on a full disk. Straight to the system: the failure that led here must not
+// stop the repair.
+void RestoreOldText(int fd, std::string_view old) {
+  std::size_t done = 0;
+  while (done < old.size()) {
+    const ssize_t n = ::pwrite(fd, old.data() + done, old.size() - done, static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    done += static_cast<std::size_t>(n);
+  }
+  if (::ftruncate(fd, static_cast<off_t>(old.size())) == 0) ::fsync(fd);
+}
+
 // Not atomic: used where replacing the file would lose something the file
 // has (a hard link, the group, an extended attribute) or the folder allows
-// no replacement, so that such a file can still be saved.
-std::error_code RewriteInPlace(FileSystem& files, const std::string& path,
+// no replacement, so that such a file can still be saved. A failure must
+// still leave the old text: the room for the new one is reserved before a
+// byte changes, and should a later step fail all the same (an I/O error, a
+// file system that reserves nothing) the old text is written back.
+std::error_code RewriteInPlace(FileSystem& files, const std::string& path, std::string_view old,
                                std::string_view contents) {
   OpenFile file(files);
   FileHandle handle = -1;
   if (const std::error_code error = files.OpenForWriting(path, handle)) return error;
   file.Adopt(handle);
-  if (const std::error_code error = WriteAll(files, handle, contents)) return error;
-  if (::ftruncate(FdOf(file.handle()), static_cast<off_t>(contents.size())) != 0) {
-    return ErrorFromErrno(errno);
+  const int fd = FdOf(handle);
+  if (contents.size() > old.size()) {
+    int reserved;
+    do {
+      reserved = ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(contents.size()));
+    } while (reserved != 0 && errno == EINTR);
+    // Where the file system cannot reserve, the old text is restored instead.
+    if (reserved != 0 && errno != EOPNOTSUPP && errno != ENOSYS && errno != EINVAL) {
+      return ErrorFromErrno(errno);
+    }
   }
-  if (const std::error_code error = files.Sync(handle)) return error;
-  return file.Close();
+  auto fail = [&](std::error_code error) {
+    RestoreOldText(fd, old);
+    return error;
+  };
+  if (const std::error_code error = WriteAll(files, handle, contents)) return fail(error);
+  if (::ftruncate(fd, static_cast<off_t>(contents.size())) != 0) {
+    return fail(ErrorFromErrno(errno));
+  }
+  if (const std::error_code error = files.Sync(handle)) return fail(error);
+  // A close that reports an error may have lost what was written.
+  const std::error_code closed = file.Close();
+  if (closed) {
+    const Fd again(::open(path.c_str(), O_WRONLY | O_CLOEXEC));
+    if (again.get() >= 0) RestoreOldText(again.get(), old);
+  }
+  return closed;
 }
 
 // The names of the extended attributes of `path` (when `fd` < 0) or of
@@ -338,6 +377,7 @@ std::error_code ReplaceFileContents(FileSystem& files, const std::string& path,
   RemoveStaleTemporaries(folder, base);
   bool exists = false;
   struct stat st;
+  ReadResult old;  // the text a rewrite in place must be able to put back
   if (::stat(target.c_str(), &st) == 0) {
     exists = true;
     if (S_ISDIR(st.st_mode)) return ErrorFromErrno(EISDIR);
@@ -345,7 +385,7 @@ std::error_code ReplaceFileContents(FileSystem& files, const std::string& path,
     // Writing what the file already holds would only change its inode and
     // time, which backup and sync tools take for an edit; and a read-only
     // file that needs no change is no failure.
-    const ReadResult old = files.ReadWholeFile(target);
+    old = files.ReadWholeFile(target);
     if (old.status == ReadStatus::kOk && old.text == contents) return {};
     // Without any write bit the file counts as read-only even for root, as
     // a read-only file does on Windows.
@@ -354,8 +394,15 @@ std::error_code ReplaceFileContents(FileSystem& files, const std::string& path,
   } else if (errno != ENOENT) {
     return ErrorFromErrno(errno);
   }
+  // A file that could not be read cannot be put back should a rewrite fail.
+  auto rewrite = [&]() -> std::error_code {
+    if (old.status != ReadStatus::kOk) {
+      return old.error ? old.error : ErrorFromErrno(EIO);
+    }
+    return RewriteInPlace(files, target, old.text, contents);
+  };
   // A rename would leave the file's other names with the old text.
-  if (exists && st.st_nlink > 1) return RewriteInPlace(files, target, contents);
+  if (exists && st.st_nlink > 1) return rewrite();
 
   std::string temporary;
   OpenFile temp_file(files);
@@ -365,7 +412,7 @@ std::error_code ReplaceFileContents(FileSystem& files, const std::string& path,
     if (exists &&
         (error == std::errc::permission_denied || error == std::errc::operation_not_permitted ||
          error == std::errc::read_only_file_system)) {
-      return RewriteInPlace(files, target, contents);
+      return rewrite();
     }
     return error;
   }
@@ -394,11 +441,11 @@ std::error_code ReplaceFileContents(FileSystem& files, const std::string& path,
     if (::fchown(fd, st.st_uid, st.st_gid) != 0 &&
         ::fchown(fd, static_cast<uid_t>(-1), st.st_gid) != 0) {
       discard();
-      return RewriteInPlace(files, target, contents);
+      return rewrite();
     }
     if (!CopyExtendedAttributes(target, fd)) {
       discard();
-      return RewriteInPlace(files, target, contents);
+      return rewrite();
     }
     if (::fchmod(fd, st.st_mode & 07777) != 0) return fail(ErrorFromErrno(errno));
   }
@@ -412,7 +459,7 @@ std::error_code ReplaceFileContents(FileSystem& files, const std::string& path,
     // the file admits may still write it.
     if (exists &&
         (error == std::errc::operation_not_permitted || error == std::errc::permission_denied)) {
-      return RewriteInPlace(files, target, contents);
+      return rewrite();
     }
     return error;
   }

@@ -3,6 +3,7 @@
 // and security descriptor.
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <string>
@@ -150,20 +151,46 @@ std::wstring Wide(const std::string& text) {
 constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN |
                                   FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
 
+// Puts `old` back as the whole content of the file after a rewrite failed
+// part way. The old bytes fit where they stood, so this needs no new space
+// even on a full disk. Straight to the system: the failure that led here
+// must not stop the repair.
+void RestoreOldText(HANDLE file, std::string_view old) {
+  LARGE_INTEGER start{};
+  if (!SetFilePointerEx(file, start, nullptr, FILE_BEGIN)) return;
+  while (!old.empty()) {
+    DWORD wrote = 0;
+    const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(old.size(), 1u << 30));
+    if (!WriteFile(file, old.data(), chunk, &wrote, nullptr) || wrote == 0) return;
+    old.remove_prefix(wrote);
+  }
+  if (SetEndOfFile(file)) FlushFileBuffers(file);
+}
+
 // The whole text in one write into the existing file, for a folder that
-// admits no new file: not atomic, but no worse than the key-by-key writes the
-// file would otherwise get.
-std::error_code RewriteInPlace(FileSystem& files, const std::string& path,
+// admits no new file: not atomic, but a failure puts the old text back.
+std::error_code RewriteInPlace(FileSystem& files, const std::string& path, std::string_view old,
                                std::string_view contents) {
   OpenFile file(files);
   FileHandle handle = 0;
   if (const std::error_code error = files.OpenForWriting(path, handle)) return error;
   file.Adopt(handle);
   if (!IsRegularFile(HandleOf(handle))) return std::make_error_code(std::errc::permission_denied);
-  if (const std::error_code error = WriteAll(files, handle, contents)) return error;
-  if (!SetEndOfFile(HandleOf(handle))) return LastError();
-  if (const std::error_code error = files.Sync(handle)) return error;
-  return file.Close();
+  auto fail = [&](std::error_code error) {
+    RestoreOldText(HandleOf(handle), old);
+    return error;
+  };
+  if (const std::error_code error = WriteAll(files, handle, contents)) return fail(error);
+  if (!SetEndOfFile(HandleOf(handle))) return fail(LastError());
+  if (const std::error_code error = files.Sync(handle)) return fail(error);
+  // A close that reports an error may have lost what was written.
+  const std::error_code closed = file.Close();
+  if (closed) {
+    Handle again(CreateFileA(path.c_str(), GENERIC_WRITE, kShareAll, nullptr, OPEN_EXISTING,
+                             FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (again.valid()) RestoreOldText(again.get(), old);
+  }
+  return closed;
 }
 
 std::error_code Result(BOOL succeeded) { return succeeded ? std::error_code() : LastError(); }
@@ -276,13 +303,14 @@ std::error_code ReplaceFileContents(FileSystem& files, const std::string& path,
   const DWORD old_attributes = GetFileAttributesA(path.c_str());
   const bool exists = old_attributes != INVALID_FILE_ATTRIBUTES;
   if (!exists && GetLastError() != ERROR_FILE_NOT_FOUND) return LastError();
+  ReadResult old;  // the text a rewrite in place must be able to put back
   if (exists) {
     if (old_attributes & FILE_ATTRIBUTE_DIRECTORY) {
       return std::make_error_code(std::errc::is_a_directory);
     }
     // As the key-by-key profile write does, a file that already holds the
     // text is left alone, even when it is read-only.
-    const ReadResult old = files.ReadWholeFile(path);
+    old = files.ReadWholeFile(path);
     if (old.status == ReadStatus::kOk && old.text == contents) return {};
     // The rename below would replace a read-only file without complaint.
     if (old_attributes & FILE_ATTRIBUTE_READONLY) {
@@ -299,7 +327,11 @@ std::error_code ReplaceFileContents(FileSystem& files, const std::string& path,
   OpenFile temp(files);
   if (const std::error_code error = CreateTempBeside(files, path, temp_path, temp)) {
     if (exists && error == std::errc::permission_denied) {
-      return RewriteInPlace(files, path, contents);
+      // A file that could not be read cannot be put back should a rewrite fail.
+      if (old.status != ReadStatus::kOk) {
+        return old.error ? old.error : std::make_error_code(std::errc::io_error);
+      }
+      return RewriteInPlace(files, path, old.text, contents);
     }
     return error;
   }

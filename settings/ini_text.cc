@@ -1,6 +1,7 @@
 #include "settings/ini_text.h"
 
 #include <algorithm>
+#include <functional>
 #include <cstddef>
 #include <tuple>
 #include <unordered_map>
@@ -186,9 +187,8 @@ std::string_view FirstLineEnd(std::string_view text, std::string_view fallback) 
 
 bool StartsWithUtf8Bom(std::string_view text) { return BomLength(text) != 0; }
 
-std::vector<std::optional<std::string>> ReadIniValues(std::string_view text,
-                                                      std::span<const IniKey> keys) {
-  std::vector<std::optional<std::string>> values(keys.size());
+std::vector<IniFound> FindIniValues(std::string_view text, std::span<const IniKey> keys) {
+  std::vector<IniFound> found(keys.size());
   std::vector<std::string_view> key_names(keys.size());
   std::vector<std::string_view> sections;
   std::vector<std::vector<std::size_t>> pending;  // per section: keys still unanswered
@@ -202,7 +202,9 @@ std::vector<std::optional<std::string>> ReadIniValues(std::string_view text,
   SectionTracker tracker(sections);
   LineScanner scanner(text);
   Line line;
+  std::size_t number = 0;
   while (unanswered > 0 && !tracker.Finished() && scanner.Next(line)) {
+    ++number;
     if (line.kind == LineKind::kHeader) {
       tracker.OnHeader(line.name);
       continue;
@@ -212,7 +214,8 @@ std::vector<std::optional<std::string>> ReadIniValues(std::string_view text,
     for (std::size_t i = 0; i < waiting.size();) {
       const std::size_t k = waiting[i];
       if (SameAsciiName(key_names[k], line.name)) {
-        if (line.has_value) values[k] = ValueText(text, line);
+        if (line.has_value) found[k].value = ValueText(text, line);
+        found[k].line = number;
         waiting[i] = waiting.back();
         waiting.pop_back();
         --unanswered;
@@ -221,23 +224,61 @@ std::vector<std::optional<std::string>> ReadIniValues(std::string_view text,
       }
     }
   }
+  return found;
+}
+
+std::vector<std::optional<std::string>> ReadIniValues(std::string_view text,
+                                                      std::span<const IniKey> keys) {
+  std::vector<IniFound> found = FindIniValues(text, keys);
+  std::vector<std::optional<std::string>> values(found.size());
+  for (std::size_t k = 0; k < found.size(); ++k) values[k] = std::move(found[k].value);
   return values;
 }
 
-std::vector<IniEntry> ListIniEntries(std::string_view text) {
-  // Counted first, so that a file of a million lines is held once, not in a
-  // vector that doubled past it.
-  std::size_t listed = 0;
-  LineScanner counter(text);
-  for (Line line; counter.Next(line);) listed += line.kind != LineKind::kBlank;
-  std::vector<IniEntry> entries;
-  entries.reserve(listed);
-  // Lowered names, so that each line costs one hash lookup whatever the
-  // number of sections and keys before it.
-  std::unordered_map<std::string, std::size_t> copies_seen{{"", 1}};
-  std::unordered_set<std::string> keys_taken;  // lowered section, NUL, lowered key; copy 0 only
+namespace {
+
+// A name hashed and compared as the reader matches names: without regard to
+// ASCII case.
+struct NameHash {
+  std::size_t operator()(std::string_view name) const {
+    std::size_t h = 14695981039346656037u;
+    for (const char c : name) h = (h ^ static_cast<unsigned char>(AsciiLower(c))) * 1099511628211u;
+    return h;
+  }
+};
+struct SameName {
+  bool operator()(std::string_view a, std::string_view b) const { return SameAsciiName(a, b); }
+};
+
+// A key of a section: the section by its number among the sections seen.
+struct SectionKey {
+  std::size_t section;
+  std::string_view key;
+};
+struct SectionKeyHash {
+  std::size_t operator()(const SectionKey& k) const {
+    return NameHash()(k.key) ^ (k.section * 0x9E3779B97F4A7C15u);
+  }
+};
+struct SameSectionKey {
+  bool operator()(const SectionKey& a, const SectionKey& b) const {
+    return a.section == b.section && SameAsciiName(a.key, b.key);
+  }
+};
+
+}  // namespace
+
+void ForEachIniEntry(std::string_view text, const std::function<void(const IniEntry&)>& visit) {
+  // Names are views into the text, so that a line costs no copy of its
+  // name: only a section or a key not seen before takes room, once.
+  struct SectionSeen {
+    std::size_t number;  // in order of first appearance; "" is 0
+    std::size_t copies;
+  };
+  std::unordered_map<std::string_view, SectionSeen, NameHash, SameName> sections{{"", {0, 1}}};
+  std::unordered_set<SectionKey, SectionKeyHash, SameSectionKey> keys_taken;  // copy 0 only
   std::string_view section;
-  std::string section_lowered;
+  std::size_t section_number = 0;
   std::size_t copy = 0;
   LineScanner scanner(text);
   Line line;
@@ -249,21 +290,31 @@ std::vector<IniEntry> ListIniEntries(std::string_view text) {
     entry.line = number;
     if (line.kind == LineKind::kHeader) {
       section = line.name;
-      section_lowered = AsciiLowered(line.name);
-      copy = copies_seen[section_lowered]++;
+      auto [seen, added] = sections.try_emplace(line.name, SectionSeen{sections.size(), 0});
+      section_number = seen->second.number;
+      copy = seen->second.copies++;
       entry.is_header = true;
       entry.is_read = copy == 0;
     } else {
       entry.key = line.name;
       if (line.has_value) entry.value = ValueView(text, line);
-      if (copy == 0) {
-        entry.is_read = keys_taken.insert(section_lowered + '\0' + AsciiLowered(line.name)).second;
-      }
+      if (copy == 0) entry.is_read = keys_taken.insert({section_number, line.name}).second;
     }
     entry.section = section;
     entry.copy = copy;
-    entries.push_back(std::move(entry));
+    visit(entry);
   }
+}
+
+std::vector<IniEntry> ListIniEntries(std::string_view text) {
+  // Counted first, so that a file of a million lines is held once, not in a
+  // vector that doubled past it.
+  std::size_t listed = 0;
+  LineScanner counter(text);
+  for (Line line; counter.Next(line);) listed += line.kind != LineKind::kBlank;
+  std::vector<IniEntry> entries;
+  entries.reserve(listed);
+  ForEachIniEntry(text, [&](const IniEntry& entry) { entries.push_back(entry); });
   return entries;
 }
 

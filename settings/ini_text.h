@@ -26,6 +26,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -60,6 +61,18 @@ struct IniAssignment {
 std::vector<std::optional<std::string>> ReadIniValues(std::string_view text,
                                                       std::span<const IniKey> keys);
 
+// A key as FindIniValues finds it.
+struct IniFound {
+  std::optional<std::string> value;  // as ReadIniValues gives it
+  // The 1-based line the lookup takes (lines counted at CR, LF and CRLF
+  // alike), also a key line without '='; 0 when no line holds the key.
+  std::size_t line = 0;
+};
+
+// ReadIniValues with the line of each key. One pass that holds nothing per
+// line and stops once every key is answered.
+std::vector<IniFound> FindIniValues(std::string_view text, std::span<const IniKey> keys);
+
 // One line of the text that is a section header or a key line, as the
 // reader classifies it. Blank lines are no entries.
 struct IniEntry {
@@ -80,12 +93,19 @@ struct IniEntry {
   bool is_read = false;
 };
 
-// Returns every header and key line of `text` in order, with what the reader
-// makes of it, including the lines no lookup ever reaches (later copies of a
-// section, later lines of a key, keys nobody asks for). The names refer into
-// `text` (or are empty literals) and stay valid as long as it does; so do
-// the values. Memory and time grow with the text's length. Never fails: any
-// bytes are acceptable text. Pure; safe to call from any thread.
+// Calls `visit` with every header and key line of `text` in order, with
+// what the reader makes of it, including the lines no lookup ever reaches
+// (later copies of a section, later lines of a key, keys nobody asks for).
+// The names refer into `text` (or are empty literals) and stay valid as long
+// as it does; so do the values. Holds no entry once `visit` has returned: its
+// memory grows only with the number of distinct sections and of distinct
+// keys in first copies, never with repeated lines; time grows with the
+// text's length. Never fails: any bytes are acceptable text. Pure; safe to
+// call from any thread.
+void ForEachIniEntry(std::string_view text, const std::function<void(const IniEntry&)>& visit);
+
+// Every entry ForEachIniEntry visits, as one vector: one object per line,
+// for texts of a size where that does not matter.
 std::vector<IniEntry> ListIniEntries(std::string_view text);
 
 // Returns `text` with every assignment of `values` applied, as a sequence of

@@ -85,9 +85,11 @@ class KeyGetter {
   KeyGetter(std::string_view text, KeyReadings& readings) : readings_(readings) {
     readings_ = NamedReadings();
     const std::array<IniKey, kLoadedKeyCount> keys = IniKeys();
-    std::vector<std::optional<std::string>> found = ReadIniValues(text, keys);
+    std::vector<IniFound> found = FindIniValues(text, keys);
     for (LoadedKey name : kAllLoadedKeys) {
-      readings_[name].found = std::move(found[static_cast<std::size_t>(name)]);
+      IniFound& key = found[static_cast<std::size_t>(name)];
+      readings_[name].found = std::move(key.value);
+      readings_[name].line = key.line;
     }
   }
 
@@ -195,11 +197,27 @@ ColumnValueSet UnreadColumnValues(const KeyReadings& readings) {
 
 std::string SaveParamsToText(std::string_view text, const TTariffParams& params, char separator,
                              std::string_view new_line, const ColumnValueSet& left_alone) {
+  // What the file holds now: a value whose text already reads as the number
+  // to be saved keeps that text. Rewritten at fifteen digits, a mark of more
+  // digits would no longer equal the zone price the host sends.
+  std::array<IniKey, kColumnValueCount> keys;
+  for (int column = 1; column <= kColumnCount; ++column) {
+    for (int f = 0; f < kFieldsPerColumn; ++f) {
+      const TColumnField field = static_cast<TColumnField>(f);
+      keys[ColumnValueIndex(column, field)] = KeyOf(ColumnValueKey(column, field));
+    }
+  }
+  const std::vector<std::optional<std::string>> current = ReadIniValues(text, keys);
   std::array<std::string, kColumnValueCount> texts;
   std::array<IniAssignment, kColumnValueCount> values;
   std::size_t n = 0;
   auto add = [&](int column, TColumnField field, double value) {
-    if (left_alone[ColumnValueIndex(column, field)]) return;
+    const std::size_t index = ColumnValueIndex(column, field);
+    if (left_alone[index]) return;
+    if (current[index]) {
+      const std::optional<double> now = ParseIniDecimal(*current[index], separator);
+      if (now && *now == value) return;
+    }
     const IniKey& key = KeyOf(ColumnValueKey(column, field));
     texts[n] = FormatIniDecimal(value, separator);
     values[n] = {key.section, key.key, texts[n]};

@@ -39,6 +39,9 @@ struct KeyReading {
   std::string_view section;          // e.g. "Area1"; refers to static storage
   std::string_view key;              // e.g. "MarkPrice"; refers to static storage
   std::optional<std::string> found;  // the value's text as the INI reader delivers it
+  // The 1-based line the key was read from, also a line without '=' (then
+  // `found` is empty); 0 when the text holds no such key.
+  std::size_t line = 0;
   KeyOutcome outcome = KeyOutcome::kMissing;
   KeyValue used;  // exactly what was stored into the field
 };
@@ -138,7 +141,9 @@ void LoadParams(const std::string& FileName, TTariffParams& Params);
 // [Area1] and [Area2] (MarkPrice, PriceWE, Price1, Price2, Price3 of column
 // 1, then of column 2), decimals written with `separator`. The values in
 // `left_alone` are not written at all: their lines (or their absence) stay
-// byte for byte as they are. All other lines stay as they are; see
+// byte for byte as they are, and so does every value whose text in `text`
+// already reads (with `separator`) as the number to be saved, whatever its
+// number of digits. All other lines stay as they are; see
 // WriteIniValues for where new keys and sections go and for `new_line`.
 // Pure; any thread.
 std::string SaveParamsToText(std::string_view text, const TTariffParams& params, char separator,

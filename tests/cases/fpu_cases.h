@@ -15,7 +15,9 @@ struct TDecimalMarkCase {
   const char* MarkText;       // column 1's MarkPrice as written in the file
   double Mark;                // the double nearest to it
   const char* ShownMarkText;  // as the dialog shows it, with a point
-  const char* SavedMarkText;  // as a save writes it back: 15 significant digits
+  // As the file holds it after OK with the mark unedited: its own text,
+  // which already reads as the mark (15 digits would not, for the last two).
+  const char* SavedMarkText;
 };
 
 // Every call is in period 3 (no boundaries in the file) and costs 2.675 a
@@ -28,8 +30,8 @@ inline constexpr TDecimalMarkCase kDecimalMarkCases[] = {
     {"123456.789", "123456.789", 123456.789, "123456.79", "123456.789"},
     {"pi to 15 digits", "3.14159265358979", 3.14159265358979, "3.14", "3.14159265358979"},
     {"large negative", "-6.603065842045882E32", -6.603065842045882E32, "-6.60306584204588195E32",
-     "-6.60306584204588E32"},
-    {"smallest subnormal", "5E-324", 5E-324, "0.00", "4.94065645841247E-324"},
+     "-6.603065842045882E32"},
+    {"smallest subnormal", "5E-324", 5E-324, "0.00", "5E-324"},
 };
 
 // `text` with its point replaced by `separator`, the locale's.

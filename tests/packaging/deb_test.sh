@@ -43,7 +43,8 @@ fi
 tool="$root/usr/bin/zonepricer"
 examples="$root/usr/share/doc/zonepricer/examples"
 for file in "$tool" "$root/usr/lib/zonepricer/ZonePricer.so" \
-            "$root/usr/lib/zonepricer/ZonePricerDialog.so" "$examples/ZonePricer.ini" \
+            "$root/usr/lib/zonepricer/ZonePricerDialog.so" "$root/usr/lib/zonepricer/zonepricer-dialog" \
+            "$examples/ZonePricer.ini" \
             "$examples/calls.csv" "$root/usr/share/man/man1/zonepricer.1.gz" \
             "$root/usr/share/locale/ru/LC_MESSAGES/zonepricer.mo"; do
   [ -f "$file" ] || fail "not installed: ${file#"$root"}"

@@ -1,6 +1,9 @@
-// Hosts in processes of their own (host_child.cc), for what one test process
-// cannot show twice: a host with no display, a host with only a
-// QCoreApplication, and a host whose QApplication the dialog module creates.
+// Hosts in processes of their own (host_child.cc, thread_host.cc), for what
+// one test process cannot show twice: a host with no display, a host with
+// only a QCoreApplication, a host whose locale Qt must not touch, and a host
+// with no toolkit that opens the dialog from several threads. Where the host
+// runs no QApplication on its calling thread, the dialog runs in a process of
+// its own, where the modal presser (modal_presser.cc) confirms it.
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -9,6 +12,7 @@
 
 #include <cerrno>
 #include <clocale>
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
@@ -46,7 +50,17 @@ const EnvChanges kNoDisplay = {{"DISPLAY", std::nullopt},
                                {"QT_QPA_PLATFORM", std::nullopt},
                                {"XDG_SESSION_TYPE", std::nullopt}};
 
-const EnvChanges kOffscreenRussian = {{"QT_QPA_PLATFORM", "offscreen"}, {"LC_ALL", "ru_RU.UTF-8"}};
+// Every modal window confirmed with Enter, in whichever process it opens.
+const EnvChanges kPressed = {{"QT_PLUGIN_PATH", ZP_TEST_QT_PLUGINS},
+                             {"QT_QPA_GENERIC_PLUGINS", "zp_modal_presser"}};
+
+EnvChanges With(EnvChanges changes, const EnvChanges& more) {
+  changes.insert(changes.end(), more.begin(), more.end());
+  return changes;
+}
+
+const EnvChanges kOffscreenRussian =
+    With({{"QT_QPA_PLATFORM", "offscreen"}, {"LC_ALL", "ru_RU.UTF-8"}}, kPressed);
 
 // Runs host_child (or the copy of it at `program`) with `args` in this
 // process's environment changed by `changes` (no value: unset), as `user`
@@ -144,23 +158,27 @@ TEST(HostProcessTest, UnknownDisplayIsUnavailableToo) {
   EXPECT_EQ(child.Value("outcome"), "2");
 }
 
-TEST(HostProcessTest, HostWithOnlyACoreApplicationIsUnavailable) {
-  const ChildResult child =
-      RunChild({"core-app", ZP_SEAM_HOST_PATH}, {{"QT_QPA_PLATFORM", "offscreen"}});
+// A QCoreApplication shows no widgets: the dialog opens in its own process.
+TEST(HostProcessTest, HostWithOnlyACoreApplicationGetsTheDialogInItsOwnProcess) {
+  const ChildResult child = RunChild({"core-app", ZP_SEAM_HOST_PATH},
+                                     With({{"QT_QPA_PLATFORM", "offscreen"}}, kPressed));
   ExpectExitedNormally(child);
-  EXPECT_EQ(child.Value("outcome"), "2");
+  EXPECT_EQ(child.Value("outcome"), "0") << "OK was pressed";
+  EXPECT_EQ(child.Value("price"), "1.24");
+  EXPECT_NE(child.Value("modal_pid"), "(not printed)") << child.output;
 }
 
-TEST(HostProcessTest, HostLocaleIsRestoredAfterTheModuleStartsQt) {
+// Qt starts only in the dialog's own process, so it cannot change the
+// host's locale, which Qt sets from the environment as it starts.
+TEST(HostProcessTest, HostLocaleIsUntouchedByTheDialog) {
   if (!RussianLocaleInstalled()) GTEST_SKIP() << "ru_RU.UTF-8 is not installed";
   const ChildResult child = RunChild({"locale", ZP_SEAM_HOST_PATH}, kOffscreenRussian);
   ExpectExitedNormally(child);
   EXPECT_EQ(child.Value("outcome"), "0") << "OK was pressed";
   EXPECT_EQ(child.Value("mark"), "0.125");
   EXPECT_EQ(child.Value("price"), "1.24");
-  EXPECT_EQ(child.Value("qt_started"), "1");
-  // Qt did switch the locale while it started: the check below means something.
-  EXPECT_EQ(child.Value("numeric_while_qt_started"), "ru_RU.UTF-8");
+  EXPECT_EQ(child.Value("qt_started"), "0") << "Qt ran in the dialog's process";
+  EXPECT_NE(child.Value("modal_pid"), "(not printed)") << child.output;
   EXPECT_EQ(child.Value("printf"), "1.5");
   EXPECT_EQ(child.Value("lc_all"), "C");
 }
@@ -177,16 +195,34 @@ TEST(HostProcessTest, PluginWithoutDisplayReturnsNonZeroAndChangesNothing) {
   EXPECT_EQ(ReadFile(folder.File("ZonePricer.ini")), testing::kDialogTariff);
 }
 
-TEST(HostProcessTest, PluginHostLocaleIsRestoredAfterADialog) {
+TEST(HostProcessTest, PluginHostLocaleIsUntouchedByADialog) {
   if (!RussianLocaleInstalled()) GTEST_SKIP() << "ru_RU.UTF-8 is not installed";
   const TempFolder folder("locale");
   folder.Write("ZonePricer.ini", testing::kDialogTariff);
   const ChildResult child = RunChild({"plugin", ZP_PLUGIN_PATH, folder.path()}, kOffscreenRussian);
   ExpectExitedNormally(child);
   EXPECT_EQ(child.Value("setparams"), "0") << child.output;
-  EXPECT_EQ(child.Value("numeric_while_qt_started"), "ru_RU.UTF-8");
+  EXPECT_EQ(child.Value("qt_started"), "0");
   EXPECT_EQ(child.Value("printf"), "1.5");
   EXPECT_EQ(child.Value("lc_all"), "C");
+}
+
+// The host's threads are the host's: the dialog opens from a worker, then
+// from the main thread, then from another worker, each time in a process
+// of its own.
+TEST(HostProcessTest, PluginDialogOpensFromAnyThreadAnyNumberOfTimes) {
+  const TempFolder folder("threads");
+  folder.Write("ZonePricer.ini", testing::kDialogTariff);
+  const ChildResult child =
+      RunChild({"threads", ZP_PLUGIN_PATH, folder.path()},
+               With({{"QT_QPA_PLATFORM", "offscreen"}, {"LC_ALL", "C"}}, kPressed), std::nullopt,
+               ZP_THREAD_HOST_PATH);
+  ExpectExitedNormally(child);
+  EXPECT_EQ(child.Value("worker"), "0") << child.output;
+  EXPECT_EQ(child.Value("main"), "0") << child.output;
+  EXPECT_EQ(child.Value("worker_again"), "0") << child.output;
+  EXPECT_EQ(child.Value("cost"), "12.40") << "OK stores the prices as shown";
+  EXPECT_NE(child.Value("modal_pid"), child.Value("host_pid"));
 }
 
 TEST(HostProcessTest, PluginWithReadOnlySettingsShowsTheErrorAndKeepsTheValuesInForce) {
@@ -202,13 +238,23 @@ TEST(HostProcessTest, PluginWithReadOnlySettingsShowsTheErrorAndKeepsTheValuesIn
   std::optional<TempFolder> bin;
   std::string program = ZP_HOST_CHILD_PATH;
   std::string plugin = ZP_PLUGIN_PATH;
+  EnvChanges presser_env = kPressed;
   if (geteuid() == 0) {
     user = 65534;
     bin.emplace("readonly-bin");
     program = bin->CopyIn(ZP_HOST_CHILD_PATH);
     plugin = bin->CopyIn(ZP_PLUGIN_PATH);
     const std::string dialog_module = bin->CopyIn(ZP_DIALOG_MODULE_PATH);
-    for (const std::string& path : {bin->path(), program, plugin, dialog_module, folder.path()}) {
+    const std::string runner = bin->CopyIn(ZP_DIALOG_RUNNER_PATH);
+    // The presser, under the folder layout Qt looks for.
+    const std::string qt_plugins = bin->File("qt-plugins");
+    std::filesystem::create_directories(qt_plugins + "/generic");
+    const std::string presser = qt_plugins + "/generic/" +
+                                std::filesystem::path(ZP_MODAL_PRESSER_PATH).filename().string();
+    std::filesystem::copy_file(ZP_MODAL_PRESSER_PATH, presser);
+    presser_env = {{"QT_PLUGIN_PATH", qt_plugins}, {"QT_QPA_GENERIC_PLUGINS", "zp_modal_presser"}};
+    for (const std::string& path : {bin->path(), program, plugin, dialog_module, runner,
+                                    qt_plugins, qt_plugins + "/generic", presser, folder.path()}) {
       ASSERT_EQ(chmod(path.c_str(), 0755), 0) << path;
     }
   } else {
@@ -216,7 +262,8 @@ TEST(HostProcessTest, PluginWithReadOnlySettingsShowsTheErrorAndKeepsTheValuesIn
   }
   const ChildResult child =
       RunChild({"plugin", plugin, folder.path()},
-               {{"QT_QPA_PLATFORM", "offscreen"}, {"LC_ALL", "C"}}, user, program);
+               With({{"QT_QPA_PLATFORM", "offscreen"}, {"LC_ALL", "C"}}, presser_env), user,
+               program);
   ExpectExitedNormally(child);
   EXPECT_EQ(child.Value("setparams"), "2") << "the save failed";
   EXPECT_EQ(child.Value("message").find("Unable to write to"), 0u) << child.output;

@@ -109,6 +109,38 @@ TEST_F(PluginDialogTest, OkWithoutEditsStoresThePricesAsShown) {
   EXPECT_EQ(IniValue(text, "Area2", "Price3"), "1.5");
 }
 
+// A zone mark of more than fifteen digits stays as the file writes it, so
+// that after OK it still equals the zone price the host sends.
+TEST_F(PluginDialogTest, APreciseMarkKeepsItsLineAfterOk) {
+  constexpr double kPreciseMark = 1.2345678901234567;
+  std::string precise = kDialogTariff;
+  precise.replace(precise.find("MarkPrice=0.125"), 15, "MarkPrice=1.2345678901234567");
+  folder_.Write("ZonePricer.ini", precise);
+  plugin_.Init(folder_.path().c_str(), 0);
+  ASSERT_DOUBLE_EQ(TenMinuteCall(kPreciseMark), 12.37);
+  struct Case {
+    const char* name;
+    testing::ModalStep step;
+    double ten_minutes;
+  };
+  const Case cases[] = {
+      {"nothing edited", [](QWidget&) { Press(Qt::Key_Return); }, 12.4},
+      {"another cell edited",
+       [](QWidget&) {
+         Press(Qt::Key_Down);
+         Type("2.75");
+         Press(Qt::Key_Return);
+       },
+       27.5},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(SetParams({c.step}), 0) << c.name;
+    EXPECT_EQ(IniValue(SettingsText(), "Area1", "MarkPrice"), "1.2345678901234567") << c.name;
+    plugin_.Init(folder_.path().c_str(), 0);
+    EXPECT_DOUBLE_EQ(TenMinuteCall(kPreciseMark), c.ten_minutes) << c.name << ", read back";
+  }
+}
+
 TEST_F(PluginDialogTest, EscapeInTheMiddleOfAnEditChangesNothing) {
   EXPECT_EQ(SetParams({[](QWidget&) {
               Press(Qt::Key_Down);

@@ -12,10 +12,16 @@ if [ "${1:-}" = "--inside" ]; then
   output="${4:-$folder/output.txt}"
   "$tool" edit --settings "$folder" >"$output" 2>&1 &
   pid=$!
+  # The windows of the tool or of the dialog's own process, its child.
+  visible_window() {
+    for owner in "$pid" $(pgrep -P "$pid" || true); do
+      xdotool search --onlyvisible --pid "$owner" 2>/dev/null || true
+    done | head -n 1
+  }
   window=""
   tries=0
   while [ -z "$window" ] && [ "$tries" -lt 300 ]; do
-    window=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | head -n 1 || true)
+    window=$(visible_window)
     tries=$((tries + 1))
     [ -n "$window" ] || sleep 0.1
   done
@@ -40,7 +46,7 @@ if [ "${1:-}" = "--inside" ]; then
     sleep 0.1
     # The box that reports a failed save waits for an Enter of its own.
     if [ $((tries % 10)) -eq 0 ]; then
-      box=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | head -n 1 || true)
+      box=$(visible_window)
       if [ -n "$box" ] && xdotool windowfocus --sync "$box" 2>/dev/null; then
         xdotool key --clearmodifiers Return
       fi

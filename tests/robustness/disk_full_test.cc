@@ -23,6 +23,7 @@
 #include "settings/tariff_file.h"
 #include "tests/robustness/tariffs.h"
 #include "tests/support/child_process.h"
+#include "tests/support/faulty_file_system.h"
 #include "tests/support/temp_folder.h"
 
 namespace zp::robustness {
@@ -87,15 +88,24 @@ struct FullCase {
   bool (*fill)(const std::string& folder);
 };
 
-// Runs in the child: returns "" when all held, else what went wrong.
-std::string SaveOntoFullDisk(const FullCase& c, const std::string& mount_point) {
+// Runs in the child: mounts a tmpfs at `mount_point` in a mount namespace of
+// the child's own. Returns "" once mounted, else why not, after kSkipped.
+std::string MountTmpfs(const std::string& mount_point, const char* options) {
   if (::unshare(CLONE_NEWNS) != 0)
     return std::string(kSkipped) + "unshare: " + std::strerror(errno);
   if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
     return std::string(kSkipped) + "private mounts: " + std::strerror(errno);
   }
-  if (::mount("tmpfs", mount_point.c_str(), "tmpfs", 0, c.mount_options) != 0) {
+  if (::mount("tmpfs", mount_point.c_str(), "tmpfs", 0, options) != 0) {
     return std::string(kSkipped) + "mount tmpfs: " + std::strerror(errno);
+  }
+  return "";
+}
+
+// Runs in the child: returns "" when all held, else what went wrong.
+std::string SaveOntoFullDisk(const FullCase& c, const std::string& mount_point) {
+  if (std::string skipped = MountTmpfs(mount_point, c.mount_options); !skipped.empty()) {
+    return skipped;
   }
   const char separator = platform::DecimalSeparator();
   TTariffParams b;
@@ -127,6 +137,74 @@ constexpr FullCase kCases[] = {
     {"no data block left", "size=64k", FillData},
     {"no inode left", "size=1m,nr_inodes=64", FillInodes},
 };
+
+// A settings file with a second name is rewritten in place. Its text ends a
+// few bytes short of a page and lacks [Area2], so the new text needs a page
+// more than the old one and a full disk refuses it part way.
+std::string InPlaceOldText() {
+  std::string text =
+      "[Parameters]\nRoundPeriod=30\n[Area1]\nMarkPrice=1.5\nPriceWE=2.5\nPrice1=3\n"
+      "Price2=4\nPrice3=5\n; ";
+  text.append(4090 - text.size() - 1, 'x');
+  return text + "\n";
+}
+
+constexpr char kOtherName[] = "other-name.ini";
+
+// Saves in place into `folder`, which `fill` (when given) fills up first,
+// through `files`: returns "" when the failed save left both names of the
+// file byte for byte as they were, else what went wrong.
+std::string SaveInPlaceWhenFull(const std::string& folder, platform::FileSystem& files,
+                                bool (*fill)(const std::string& folder)) {
+  TTariffParams b;
+  LoadParamsFromText(kTariffB, platform::DecimalSeparator(), b);
+  const std::string file = folder + "/ZonePricer.ini";
+  const std::string old_text = InPlaceOldText();
+  WriteFile(file, old_text);
+  if (::link(file.c_str(), (folder + "/" + kOtherName).c_str()) != 0) {
+    return std::string("link: ") + std::strerror(errno);
+  }
+  const std::string new_text =
+      SaveParamsToText(old_text, b, platform::DecimalSeparator(), platform::NewLine());
+  if (new_text.size() <= 4096) return "the new text fits the old page";
+  if (fill != nullptr && !fill(folder)) return "the file system never filled up";
+
+  const SaveResult failed = SaveParams(file, b, {}, files);
+  if (failed.ok) return "the save onto a full disk reported success";
+  if (failed.cause != std::errc::no_space_on_device) return "wrong cause: " + failed.cause_text;
+  if (ReadFile(file) != old_text) return "the failed save changed the file";
+  if (ReadFile(folder + "/" + kOtherName) != old_text) return "the failed save changed its link";
+  return "";
+}
+
+TEST(SaveOntoFullDisk, AFailedRewriteInPlaceLeavesTheFile) {
+  TempFolder mount_point;
+  const ChildResult child = RunWithDeadline(
+      [&] {
+        if (std::string skipped = MountTmpfs(mount_point.path(), "size=64k"); !skipped.empty()) {
+          return skipped;
+        }
+        return SaveInPlaceWhenFull(mount_point.path(), platform::SystemFileSystem(), FillData);
+      },
+      std::chrono::seconds(60));
+  ASSERT_TRUE(child.finished) << "the save onto a full disk did not finish";
+  ASSERT_TRUE(WIFEXITED(child.status) && WEXITSTATUS(child.status) == 0)
+      << "the child crashed, status " << child.status;
+  if (child.output.rfind(kSkipped, 0) != 0) {
+    EXPECT_EQ(child.output, "");
+    std::printf("disk full, rewritten in place: failed save reported, both names kept\n");
+    return;
+  }
+  // No tmpfs here: a file system whose writes stop after one page stands in
+  // for the full disk.
+  std::printf("no tmpfs (%s): the full disk is a file system that fails writes\n",
+              child.output.c_str());
+  TempFolder folder;
+  test::FaultyFileSystem files(
+      {{test::FileStep::kWrite, std::make_error_code(std::errc::no_space_on_device), 4096}});
+  EXPECT_EQ(SaveInPlaceWhenFull(folder.path(), files, nullptr), "");
+  EXPECT_GT(files.failures(), 0);
+}
 
 TEST(SaveOntoFullDisk, FailsCleanlyAndRecovers) {
   for (const FullCase& c : kCases) {

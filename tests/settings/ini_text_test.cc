@@ -386,6 +386,35 @@ TEST(ListIniEntries, AgreesWithTheReader) {
                                 "sections revisited");
 }
 
+struct LineCase {
+  const char* name;
+  std::string_view text;
+  std::size_t line;  // of the key S/k as the reader takes it; 0: none
+  Found value;
+};
+
+const LineCase kLineCases[] = {
+    {"plain", "[S]\nk=v\n", 2, "v"},
+    {"the first of two lines", "[S]\nj=0\nk=1\nK=2\n", 3, "1"},
+    {"a line without '=' is the one taken", "[S]\n\nk\nk=1\n", 3, std::nullopt},
+    {"lines counted at every kind of line end", "\r\n[S]\r\r\nk=1", 4, "1"},
+    {"the byte-order mark is no line", "\xEF\xBB\xBF[S]\nk=1\n", 2, "1"},
+    {"only in a second copy", "[S]\n[T]\n[S]\nk=1\n", 0, std::nullopt},
+    {"missing", "[S]\nj=1\n", 0, std::nullopt},
+};
+
+TEST(FindIniValues, GivesTheLineEachKeyIsReadFrom) {
+  for (const LineCase& c : kLineCases) {
+    const IniKey keys[] = {{"S", "k"}, {"T", "k"}};
+    const std::vector<IniFound> found = FindIniValues(c.text, keys);
+    ASSERT_EQ(found.size(), 2u) << c.name;
+    EXPECT_EQ(found[0].line, c.line) << c.name;
+    EXPECT_EQ(found[0].value, c.value) << c.name;
+    EXPECT_EQ(found[0].value, ReadOne(c.text, "S", "k")) << c.name;
+    EXPECT_EQ(found[1].line, 0u) << c.name;
+  }
+}
+
 TEST(IniText, VeryLongLine) {
   const std::string title(10 << 20, 'x');
   const std::string text = "[Parameters]\nCol1label=" + title + "\nRoundPeriod=30";

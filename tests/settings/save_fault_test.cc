@@ -66,6 +66,14 @@ const InjectedFaultCase kInjectedFaultCases[] = {
     {"no new file allowed, none to rewrite", false, {kNoNewFile}, kDenied},
     {"rewrite in place cannot open", true, {kNoNewFile, Fail(FileStep::kOpen, kIo)}, kIo},
     {"rewrite in place, disk full", true, {kNoNewFile, Fail(FileStep::kWrite, kFull, 10)}, kFull},
+    // Past the bytes the old and the new text share, so that what was
+    // written must be taken back.
+    {"rewrite in place, disk full past the common start", true,
+     {kNoNewFile, Fail(FileStep::kWrite, kFull, 40)}, kFull},
+    {"rewrite in place, short writes, then the disk is full", true,
+     {kNoNewFile, {FileStep::kWrite, Error(kFull), 60, 7}}, kFull},
+    {"rewrite in place, flush to disk fails", true, {kNoNewFile, Fail(FileStep::kSync, kIo)}, kIo},
+    {"rewrite in place, close fails", true, {kNoNewFile, Fail(FileStep::kClose, kIo)}, kIo},
     {"write fails", true, {Fail(FileStep::kWrite, kFull)}, kFull},
     {"short write, then the disk is full", true, {Fail(FileStep::kWrite, kFull, 10)}, kFull},
     {"write takes nothing and names no error", true, {{FileStep::kWrite, {}}}, kFull},

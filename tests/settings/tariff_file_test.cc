@@ -380,6 +380,46 @@ TEST(SaveParamsToText, ValuesLeftAloneKeepTheirLinesByteForByte) {
             "[Area2]\nPriceWE=1.25\nPrice1=3\nPrice2=2.4\nPrice3=0.333333333333333\n");
 }
 
+// A value whose text already reads as the number saved keeps its text,
+// however many digits it has; only a changed number is written anew.
+TEST(SaveParamsToText, UnchangedNumbersKeepTheirText) {
+  constexpr std::string_view kPrecise =
+      "[Area1]\nMarkPrice=1.2345678901234567\nPriceWE=0.50\nPrice1 = 1.0 \nPrice2=8E-1\n"
+      "Price3=0.6\n"
+      "[Area2]\nMarkPrice=2.5\nPriceWE=1.25\nPrice1=3\nPrice2=2.4\n"
+      "Price3=0.33333333333333331\n";
+  struct Case {
+    const char* name;
+    void (*edit)(TTariffParams& p);
+    std::string_view from, to;  // the one line that changes; none when empty
+  };
+  const Case cases[] = {
+      {"nothing edited", [](TTariffParams&) {}, {}, {}},
+      {"another value edited", [](TTariffParams& p) { p.Area[1].Price[0] = 3.5; }, "Price1=3",
+       "Price1=3.5"},
+      {"the precise mark edited", [](TTariffParams& p) { p.Area[0].MarkPrice = 1.25; },
+       "MarkPrice=1.2345678901234567", "MarkPrice=1.25"},
+      {"a price of many digits edited",
+       [](TTariffParams& p) { p.Area[1].Price[2] = 0.1234567890123456; },
+       "Price3=0.33333333333333331", "Price3=0.123456789012346"},
+  };
+  for (const Case& c : cases) {
+    TTariffParams p = Garbage();
+    LoadParamsFromText(kPrecise, '.', p);
+    ASSERT_EQ(p.Area[0].MarkPrice, 1.2345678901234567);
+    c.edit(p);
+    std::string expected(kPrecise);
+    if (!c.from.empty()) expected.replace(expected.find(c.from), c.from.size(), c.to);
+    EXPECT_EQ(SaveParamsToText(kPrecise, p, '.', "\n"), expected) << c.name;
+  }
+  // Under a comma, the same text with points does not read: it is written
+  // (unless left alone as unread, above).
+  TTariffParams p = Garbage();
+  LoadParamsFromText(kPrecise, '.', p);
+  EXPECT_NE(SaveParamsToText(kPrecise, p, ',', "\n").find("MarkPrice=1,23456789012346"),
+            std::string::npos);
+}
+
 TEST(LoadParamsWithReport, TellsWhetherTheFileStartsWithAUtf8Mark) {
   TempFolder dir;
   const std::string path = dir.File("ZonePricer.ini");

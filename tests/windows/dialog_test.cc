@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "paramdlg/win32/dlg_form_win32.h"
@@ -495,6 +496,25 @@ TEST_F(DialogTest, EveryHostFpuStateShowsReadsAndSavesTheSameNumbers) {
                 kDecimalMarkCallCost);
     }
   }
+}
+
+// Runs `work` on a thread of its own and waits for it.
+void RunOnNewThread(const std::function<void()>& work) { std::thread(work).join(); }
+
+// The host's threads are the host's: the dialog opens from a worker, then
+// from the host's window thread, then from another worker.
+TEST_F(DialogTest, OpensFromAnyThreadAnyNumberOfTimes) {
+  const auto confirm = [&](const char* where) {
+    Operator op;
+    op.Then(L"Параметры", [](HWND) { Operator::Key(VK_RETURN); });
+    op.Start();
+    EXPECT_EQ(plugin_.SetParams(0), 0) << where;
+    EXPECT_TRUE(op.finished()) << where;
+  };
+  RunOnNewThread([&] { confirm("a worker thread"); });
+  confirm("the main thread");
+  RunOnNewThread([&] { confirm("another worker thread"); });
+  EXPECT_TRUE(IsWindowEnabled(host_)) << "the host window was left disabled";
 }
 
 }  // namespace

@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Time and peak memory of loading a large settings file, as ratios to the
+# file's size: `zonepricer call` (the tool's own load of the settings, then
+# the plug-in's Init) and, alone, the plug-in's Init in a host that does
+# nothing else. Files: the example tariff followed by LINES (default
+# 4,000,000) copies of one harmless line: an empty "[section]", a repeated
+# "[Area1]" header, a key nobody reads.
+# Prints one line per file and program; asserts nothing.
+# Usage: bench/settings_load.sh [LINES] [BUILD_DIR]   (BUILD_DIR default build-bench/)
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+lines="${1:-4000000}"
+build="${2:-$root/build-bench}"
+if [ ! -x "$build/bin/zonepricer" ] || [ ! -x "$build/bin/plugin_init_bench" ]; then
+  "$root/scripts/build.sh" "$build" -DZP_BUILD_BENCH=ON -DZP_BUILD_TESTS=OFF >/dev/null
+fi
+if [ ! -x /usr/bin/time ]; then
+  echo "settings_load.sh: /usr/bin/time is missing (Debian package time)" >&2
+  exit 2
+fi
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+
+# Prints "<seconds> <peak KiB>" of `zonepricer call` on folder $1.
+measure_call() {
+  LC_ALL=C /usr/bin/time -f '%e %M' -o "$work/time.txt" "$build/bin/zonepricer" call \
+    --settings "$1" --date 2023-03-15 --start 08:00:00 --duration 61 --zone 1.5 \
+    >/dev/null 2>&1 || true
+  tail -n 1 "$work/time.txt"
+}
+
+report() {  # name seconds peak_kib bytes
+  awk -v name="$1" -v s="$2" -v kib="$3" -v bytes="$4" 'BEGIN {
+    printf "%-44s %7.3f s (%6.1f ns/byte)  peak %8d KiB (%5.2f x the file)\n",
+           name, s, s * 1e9 / bytes, kib, kib * 1024 / bytes }'
+}
+
+for line in '[section]' '[Area1]' 'Pirce1=15'; do
+  folder="$work/$(echo "$line" | tr -cd 'a-zA-Z0-9')"
+  mkdir -p "$folder"
+  { cat "$root/examples/ZonePricer.ini"; awk -v n="$lines" -v l="$line" 'BEGIN { for (i = 0; i < n; i++) print l }'; } >"$folder/ZonePricer.ini"
+  bytes=$(stat -c %s "$folder/ZonePricer.ini")
+  echo "$lines x \"$line\": $((bytes / 1000000)) MB"
+  read -r seconds peak < <(measure_call "$folder")
+  report "  zonepricer call" "$seconds" "$peak" "$bytes"
+  read -r seconds before after < <("$build/bin/plugin_init_bench" "$build/bin/ZonePricer.so" "$folder")
+  report "  plug-in Init alone (peak growth)" "$seconds" "$((after - before))" "$bytes"
+done

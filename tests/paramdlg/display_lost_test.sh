@@ -1,0 +1,128 @@
+#!/bin/sh
+# A host whose dialog is open when its X server goes away: the host lives
+# on. thread_host opens the dialog on a worker thread while its main thread
+# prices calls; once the window is on the screen the X server is ended. The
+# host must then get "no dialog could be shown" (1) from SetParams, go on
+# pricing with the tariff it had, get 1 again from its main thread, and end
+# normally.
+#
+#   display_lost_test.sh THREAD_HOST PLUGIN     (exits 77 when Xvfb or xdotool is missing)
+set -eu
+host="$1"
+plugin="$2"
+for program in Xvfb xdotool; do
+  if ! command -v "$program" >/dev/null 2>&1; then
+    echo "SKIP: $program is not installed"
+    exit 77
+  fi
+done
+
+folder=$(mktemp -d)
+trap 'rm -rf "$folder"' EXIT
+cat >"$folder/ZonePricer.ini" <<'INI'
+[Parameters]
+Col1label=Local
+Col2label=Long distance
+TimeBoundary1=8
+TimeBoundary2=20
+TimeBoundary3=23
+RoundPeriod=60
+[Area1]
+MarkPrice=0.125
+PriceWE=0.5
+Price1=1.237
+Price2=0.8
+Price3=0.6
+[Area2]
+MarkPrice=2.5
+PriceWE=1.2
+Price1=2.4
+Price2=1.9
+Price3=1.5
+INI
+cp "$folder/ZonePricer.ini" "$folder/before.ini"
+
+# A server of our own on a display number it picks itself (see
+# xvfb_edit_test.sh).
+Xvfb -displayfd 3 -noreset -screen 0 1024x768x24 -nolisten tcp 3>"$folder/display" \
+  2>"$folder/xvfb.log" &
+xvfb=$!
+trap 'kill "$xvfb" 2>/dev/null || true; rm -rf "$folder"' EXIT
+tries=0
+while [ ! -s "$folder/display" ] && [ "$tries" -lt 100 ]; do
+  tries=$((tries + 1))
+  sleep 0.1
+done
+if [ ! -s "$folder/display" ]; then
+  echo "Xvfb did not start: $(cat "$folder/xvfb.log")" >&2
+  exit 1
+fi
+display=":$(cat "$folder/display")"
+
+env -u QT_QPA_PLATFORM -u WAYLAND_DISPLAY -u WAYLAND_SOCKET LC_ALL=C DISPLAY="$display" \
+  "$host" display-lost "$plugin" "$folder" >"$folder/output.txt" 2>"$folder/errors.txt" &
+pid=$!
+window=""
+tries=0
+while [ -z "$window" ] && [ "$tries" -lt 300 ] && kill -0 "$pid" 2>/dev/null; do
+  # The window of the host or of the dialog's own process, its child.
+  window=$(for owner in "$pid" $(pgrep -P "$pid" || true); do
+             DISPLAY="$display" xdotool search --onlyvisible --pid "$owner" 2>/dev/null || true
+           done | head -n 1)
+  tries=$((tries + 1))
+  [ -n "$window" ] || sleep 0.1
+done
+if [ -z "$window" ]; then
+  echo "the dialog never appeared" >&2
+  kill "$pid" 2>/dev/null || true
+  cat "$folder/output.txt" "$folder/errors.txt" >&2
+  exit 1
+fi
+# The dialog is open: the X server goes away under it.
+kill -9 "$xvfb"
+wait "$xvfb" 2>/dev/null || true
+
+status=0
+tries=0
+while kill -0 "$pid" 2>/dev/null && [ "$tries" -lt 300 ]; do
+  tries=$((tries + 1))
+  sleep 0.1
+done
+if kill -0 "$pid" 2>/dev/null; then
+  echo "the host hangs after the X server went away" >&2
+  kill "$pid"
+  exit 1
+fi
+wait "$pid" || status=$?
+cat "$folder/output.txt"
+
+fail=0
+expect() {  # expect KEY VALUE
+  actual=$(sed -n "s/^$1=//p" "$folder/output.txt")
+  if [ "$actual" != "$2" ]; then
+    echo "$1 is '$actual', expected '$2'" >&2
+    fail=1
+  fi
+}
+if [ "$status" -ne 0 ]; then
+  echo "the host ended with status $status when its X server went away" >&2
+  fail=1
+fi
+expect setparams 1
+expect main_after 1
+expect cost 12.37
+expect wrong_cost_while_open ""
+priced=$(sed -n 's/^priced_while_open=//p' "$folder/output.txt")
+if [ "${priced:-0}" -le 0 ]; then
+  echo "the main thread priced nothing while the dialog was open" >&2
+  fail=1
+fi
+if ! cmp -s "$folder/before.ini" "$folder/ZonePricer.ini"; then
+  echo "the settings file changed" >&2
+  fail=1
+fi
+if [ "$fail" -ne 0 ]; then
+  cat "$folder/errors.txt" >&2
+  exit 1
+fi
+echo "the X server went away under the open dialog: SetParams gave 1, the host lived on"
