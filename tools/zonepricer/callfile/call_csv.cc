@@ -291,8 +291,10 @@ bool ReadStartTime(std::string_view text, ValueBytes bytes, std::int32_t& value)
 // spreadsheets show a duration; the hours (or the minutes of M:SS) may have
 // any number of digits, a long call being no time of day.
 bool ReadDuration(std::string_view text, ValueBytes bytes, std::int32_t& value) {
+  // Whole seconds first: most files have them, and a clock form is no number.
+  if (ReadInteger(text, bytes, value)) return true;
   const std::size_t last = text.rfind(':');
-  if (last == std::string_view::npos) return ReadInteger(text, bytes, value);
+  if (last == std::string_view::npos) return false;
   const std::size_t first = text.find(':');
   const auto s = text.size() - last == 3 ? ParseDigits(text.substr(last + 1)) : std::nullopt;
   std::optional<int> m, h = 0;
