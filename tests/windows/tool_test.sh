@@ -102,6 +102,10 @@ iconv -f CP1251 -t UTF-8 "$work/err" |
   grep -q '^zonepricer: нет папки Z:.*\\Нет такой (программа получила аргумент Z:.*\\Нет такой")' ||
   fail "a missing folder with a trailing quote: $(iconv -f CP1251 -t UTF-8 "$work/err")"
 row $E 0 "" "$tool" price --settings "$points" "$(win "$work/Звонки.csv")\""
+row $E 0 $'^2\\.00\r$' "$work/plain/zonepricer.exe" "${call[@]}" --settings "$points" --plugin "$(win "$app/ZonePricer.dll")\""
+row $R 2 '' "$work/plain/zonepricer.exe" "${call[@]}" --settings "$ru" --plugin "$(win "$app/Нет.dll")\""
+iconv -f CP1251 -t UTF-8 "$work/err" | grep -q '(the argument received was Z:.*\\Нет\.dll")' ||
+  fail "a missing plug-in with a trailing quote: $(iconv -f CP1251 -t UTF-8 "$work/err")"
 # A hint names the folder quoted as cmd.exe reads it.
 mkdir "$work/many warnings"
 sed 's/=\(.*\)/=x\1/' "$src/examples/ZonePricer.ini" | grep -v label >"$work/many warnings/ZonePricer.ini"

@@ -35,6 +35,13 @@ constexpr std::size_t kRecordBytes = 256;
 // Settings warnings shown before pricing; check lists them all.
 constexpr std::size_t kShownSettingsWarnings = 4;
 
+// " (the argument received was ...)": how a path argument reached the
+// program, for a message about the path made of it, so that a quoting
+// mistake shows for what it is.
+std::string AsReceived(const std::string& typed) {
+  return " " + Fill(Tr("(the argument received was {1})"), {typed});
+}
+
 // The library, with Init called on `folder` (in the system's bytes).
 std::unique_ptr<PluginLibrary> LoadAndInit(const PluginOptions& options,
                                            const std::string& folder) {
@@ -43,6 +50,9 @@ std::unique_ptr<PluginLibrary> LoadAndInit(const PluginOptions& options,
       options.plugin_path.empty() ? DefaultPluginPath() : PathFromArgument(options.plugin_path);
   auto library = PluginLibrary::Load(path, error);
   if (!library) {
+    if (path != options.plugin_path && !options.plugin_path.empty()) {
+      error += AsReceived(options.plugin_path);
+    }
     Complain(error);
     return nullptr;
   }
@@ -125,8 +135,7 @@ std::optional<std::string> SettingsFolderForInit(const std::string& typed) {
     }
   }
   if (meant != typed && KindOfPath(folder) == PathKind::kNothing) {
-    // What reached the program, so that a quoting mistake shows for what it is.
-    Complain(Fill(Tr("no folder {1} (the argument received was {2})"), {folder, typed}));
+    Complain(Fill(Tr("no folder {1}"), {folder}) + AsReceived(typed));
   }
   auto system_folder = SystemPath(folder);
   if (!system_folder) {
