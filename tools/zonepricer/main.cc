@@ -113,7 +113,8 @@ std::string ExitStatusTable() {
          "\n  2  " +
          Tr("nothing done: a usage error, unreadable input, no plug-in, no dialog for edit, a "
             "settings file check cannot read") +
-         "\n  3  " + Tr("the output or the save failed: a full disk, a closed pipe, edit's save") +
+         "\n  3  " + Tr("the output or the save failed: a full disk, a closed pipe, edit's or check --fix's "
+            "save") +
          "\n";
 }
 
