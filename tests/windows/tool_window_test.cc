@@ -219,7 +219,7 @@ TEST_F(ToolWindowTest, TheDialogOfAUtf16FileShowsItsTitlesAndKeepsItsEncoding) {
   EXPECT_EQ(RunTool(L"call --date 2023-03-15 --start 08:00:00 --duration 61 --zone 1.5" + settings,
                     out, [](DWORD) {}),
             0u);
-  EXPECT_EQ(out, "4.00\r\n");
+  EXPECT_EQ(out, "4,00\r\n");  // in the Russian decimal mark
 }
 
 // In a console (cmd) the report is written as Unicode, so the Russian folder
