@@ -28,6 +28,10 @@ bool IsWeekend(double day) {
 
 }  // namespace
 
+int PricingColumn(const TTariffParams& Params, double ZoneMark) {
+  return call_charge::Column(Params, ZoneMark);
+}
+
 double CalcCallPrice(std::int32_t StartTime, std::int32_t Duration, const TTariffParams& Params,
                      double Day, double ZoneMark) {
   const int column = call_charge::Column(Params, ZoneMark);

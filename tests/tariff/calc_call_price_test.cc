@@ -10,6 +10,7 @@
 
 #include "plugin/fpu_guard.h"
 #include "tariff/tariff_params.h"
+#include "tests/support/example_tariff.h"
 #include "tests/tariff/hardware_reference.h"
 
 namespace zp {
@@ -25,13 +26,8 @@ constexpr double kInfinity = std::numeric_limits<double>::infinity();
 // Boundaries 8, 20, 23; column 1 (mark 1.5): periods 1.0, 0.8, 0.6, weekend
 // 0.5; column 2 (mark 2.5): periods 3.0, 2.0, 1.0, weekend 0.7.
 TTariffParams Example() {
-  TTariffParams params{};
-  params.TimeBoundary1 = 8;
-  params.TimeBoundary2 = 20;
-  params.TimeBoundary3 = 23;
-  params.Area[0] = {1.5, 0.5, {1.0, 0.8, 0.6}};
-  params.Area[1] = {2.5, 0.7, {3.0, 2.0, 1.0}};
-  params.RoundPeriod = 60;
+  TTariffParams params = test::SampleTariff();
+  params.Area[1].PriceWE = 0.7;
   return params;
 }
 

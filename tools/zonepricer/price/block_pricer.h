@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "plugin/call_record.h"
 #include "tools/zonepricer/callfile/call_csv.h"
 #include "tools/zonepricer/callfile/csv_reader.h"
 #include "tools/zonepricer/price/block.h"
@@ -15,9 +16,6 @@
 #include "tools/zonepricer/price/summary.h"
 
 namespace zp::tool {
-
-// As a host's record: room beyond the fields the plug-in knows.
-constexpr std::size_t kRecordBytes = 256;
 
 // Parses, prices and formats the rows of blocks; one per thread, used by that
 // thread only (it keeps its buffers from block to block). `job` must outlive it.
