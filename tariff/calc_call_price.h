@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "tariff/holiday_calendar.h"
 #include "tariff/tariff_params.h"
 
 namespace zp {
@@ -40,6 +41,15 @@ inline constexpr std::int32_t kDefaultRoundPeriod = 60;
 double CalcCallPrice(std::int32_t StartTime, std::int32_t Duration, const TTariffParams& Params,
                      double Day, double ZoneMark);
 
+// CalcCallPrice under an office calendar: the weekend price goes to the days
+// IsWeekendUnder(Calendar, day) names, for the whole part of `Day`; a NaN or
+// infinite day is a weekday, and a day beyond the 64-bit range counts only
+// by its weekday. Under an empty calendar, the same bits as CalcCallPrice.
+double CalcCallPrice(std::int32_t StartTime, std::int32_t Duration, const TTariffParams& Params,
+                     double Day, double ZoneMark, const THolidayCalendar& Calendar);
+
+// Which price of its column a call's day takes.
+enum class TDayKind { kWeekday, kWeekend };
 // The column CalcCallPrice charges a call of zone `ZoneMark` by: 1 or 2, or 0
 // when the tariff does not price it (a zero or NaN mark, or one that equals
 // neither column's `MarkPrice`); 2 when both columns' marks equal it. For
@@ -53,7 +63,11 @@ int PricingColumn(const TTariffParams& Params, double ZoneMark);
 // masked); under any other state the cost may differ. Where there is no x87
 // it is CalcCallPrice itself and any state will do. Pure; any thread.
 double CalcCallPriceInFixedFpuState(std::int32_t StartTime, std::int32_t Duration,
-                                    const TTariffParams& Params, std::int32_t Day,
-                                    double ZoneMark);
+                                    const TTariffParams& Params, std::int32_t Day, double ZoneMark);
+
+// The same, for a day whose kind the caller has found (a Saturday or Sunday
+// by the day number, or a calendar's holiday, is kWeekend).
+double CalcCallPriceInFixedFpuState(std::int32_t StartTime, std::int32_t Duration,
+                                    const TTariffParams& Params, TDayKind Kind, double ZoneMark);
 
 }  // namespace zp

@@ -4,9 +4,11 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/platform.h"
 #include "plugin/call_record.h"
 #include "tariff/calc_call_price.h"
 #include "tools/zonepricer/callfile/cost_text.h"
+#include "tools/zonepricer/price/wrapped_steps.h"
 #include "tools/zonepricer/system/messages.h"
 
 namespace zp::tool {
@@ -36,6 +38,21 @@ std::string TooLongText() {
   return Fill(Tr("the line is longer than {1} bytes"), {std::to_string(kMaxRecordBytes)});
 }
 
+// Why a row was read as its first line alone.
+std::string CutText(const CsvRecord& record, std::size_t row_fields) {
+  if (record.cut == RecordCut::kLength) return TooLongText();
+  const std::string lines = std::to_string(record.whole_lines);
+  if (record.unclosed) {
+    return Fill(Tr("a quote opened on this line is never closed: it would take in the {1} lines to "
+                   "the end of the input, so the line is read alone"),
+                {lines});
+  }
+  return Fill(Tr("a quote opened on this line is not closed on it: read to its closing quote, the "
+                 "row would take in {1} lines and have {2} fields instead of {3}, so the line is "
+                 "read alone"),
+              {lines, std::to_string(record.whole_fields), std::to_string(row_fields)});
+}
+
 }  // namespace
 
 // Rows go through in batches, each stage over the whole batch: the plug-in's
@@ -43,6 +60,7 @@ std::string TooLongText() {
 // overlap where calls between parsing and formatting could not.
 BlockPricer::BlockPricer(const PriceJob& job)
     : job_(job),
+      first_wrapping_(FirstWrappingDuration(job.params.RoundPeriod)),
       scanner_(job.dialect),
       wanted_(std::make_unique<bool[]>(job.columns.count)),
       spans_(job.columns.count),
@@ -63,22 +81,28 @@ void BlockPricer::Price(Block& block) {
            Fill(Tr("the line is longer than {1} bytes and holds NUL bytes: this is not a text "
                    "file"),
                 {std::to_string(kMaxRecordBytes)}),
-           true});
+           ProblemKind::kFatal});
     } else {
-      block.problems.push_back({line, TooLongText(), false});
+      block.problems.push_back({line, TooLongText(), ProblemKind::kSkipped});
       ++block.totals.bad_rows;
+      ++block.totals.rows;
     }
-    line += static_cast<long long>(block.skipped_line_breaks) + 1;
+    ++line;
   }
   by_column_ = {};
-  CsvRecords records(scanner_, block.text(), wanted_.get(), spans_.size(), spans_.data());
+  CsvRecords records(scanner_, block.text(), wanted_.get(), spans_.size(), spans_.data(),
+                     job_.columns.count);
   CsvRecord record;
   for (bool more = true; more;) {
     std::size_t rows = 0;
     while (rows < kBatchRows && (more = records.Next(record))) {
       const long long at = line;
       line += static_cast<long long>(record.line_breaks) + 1;
-      if (record.content.empty()) continue;
+      if (record.content.empty() && record.cut == RecordCut::kNone) continue;
+      ++block.totals.rows;
+      if (record.line_breaks != 0) {
+        if (block.totals.multiline_rows++ == 0) block.totals.first_multiline = at;
+      }
       if (ParseRecord(record, at, block, batch_[rows])) ++rows;
     }
     for (std::size_t i = 0; i < rows; ++i) job_.calc_price(batch_[i].record, &batch_[i].zone);
@@ -90,6 +114,10 @@ void BlockPricer::Price(Block& block) {
 
 bool BlockPricer::ParseRecord(const CsvRecord& record, long long line, Block& block, Row& row) {
   const CallColumns& c = job_.columns;
+  if (record.cut != RecordCut::kNone) {
+    Reject(block, line, CutText(record, c.count));
+    return false;
+  }
   if (record.content.size() > kMaxRecordBytes) {
     Reject(block, line, TooLongText());
     return false;
@@ -133,6 +161,14 @@ bool BlockPricer::ParseRecord(const CsvRecord& record, long long line, Block& bl
     row.cost_size = old.size();
   }
   row.zone = call.zone;
+  row.wrap_warning = -1;
+  if (call.duration >= first_wrapping_ && PricingColumn(job_.params, call.zone) != 0)
+      [[unlikely]] {
+    // Taken now, so that the block's problems stay in the order of their lines.
+    row.wrap_warning = static_cast<std::ptrdiff_t>(block.problems.size());
+    row.duration = call.duration;
+    block.problems.push_back({line, {}, ProblemKind::kWarning});
+  }
   StoreInt32(row.record + TCallRecord::kCallDay, call.day);
   StoreInt32(row.record + TCallRecord::kCallDuration, call.duration);
   StoreInt32(row.record + TCallRecord::kCallStartTime, call.start);
@@ -143,9 +179,14 @@ void BlockPricer::WriteRow(const Row& row, Block& block) {
   const double cost = LoadDouble(row.record + TCallRecord::kCallCost);
   std::int64_t hundredths = 0;
   const bool whole = CostHundredths(cost, hundredths);
+  // The plug-in gives just the cost; the tariff says which column it charged.
+  const int column = PricingColumn(job_.params, row.zone);
   auto write_cost = [&](char* out) {
-    return out + (whole ? WriteHundredths(hundredths, job_.decimal_mark, out)
-                        : WriteCost(cost, job_.decimal_mark, out));
+    if (whole) return out + WriteHundredths(hundredths, job_.decimal_mark, out);
+    // A cost of 10^13 or more is rare: its total is taken from its text.
+    const std::size_t size = WriteCost(cost, job_.decimal_mark, out);
+    by_column_.hundredths[column].AddText(std::string_view(out, size));
+    return out + size;
   };
 
   const std::string_view content = row.content;
@@ -166,14 +207,17 @@ void BlockPricer::WriteRow(const Row& row, Block& block) {
   std::memcpy(out, line_end.data(), 2);
   block.output.Commit(out + line_end.size());
 
-  // The plug-in gives just the cost; the tariff says which column it charged.
-  const int column = PricingColumn(job_.params, row.zone);
   ++by_column_.calls[column];
-  by_column_.hundredths[column] += whole ? static_cast<std::uint64_t>(hundredths) : 0;
+  by_column_.hundredths[column].Add(whole ? hundredths : 0);
+  if (row.wrap_warning >= 0) [[unlikely]] {
+    block.problems[static_cast<std::size_t>(row.wrap_warning)].text =
+        WrappedStepsText(row.duration, CostText(cost, platform::DecimalSeparator()));
+    ++block.totals.wrapped;
+  }
 }
 
 void BlockPricer::Reject(Block& block, long long line, std::string text) {
-  block.problems.push_back({line, std::move(text), false});
+  block.problems.push_back({line, std::move(text), ProblemKind::kSkipped});
   ++block.totals.bad_rows;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -36,6 +37,10 @@ class BlockPricer {
     std::string_view content;
     std::size_t cost_at = 0, cost_size = 0;  // the old cost field's bytes in content
     double zone = 0;
+    // Its warning in the block's problems, when its charged steps wrap; it
+    // is written once the cost is known. -1: none.
+    std::ptrdiff_t wrap_warning = -1;
+    std::int32_t duration = 0;
     unsigned char record[kRecordBytes] = {};
   };
 
@@ -44,6 +49,7 @@ class BlockPricer {
   void Reject(Block& block, long long line, std::string text);
 
   const PriceJob& job_;
+  const std::int64_t first_wrapping_;
   CsvScanner scanner_;
   std::unique_ptr<bool[]> wanted_;
   std::vector<std::string_view> spans_;

@@ -9,9 +9,21 @@ namespace zp::tool {
 bool BlockWriter::Write(const Block& block) {
   for (const Problem& p : block.problems) {
     const std::string line = std::to_string(line_ + p.line - 1);
-    Complain(p.fatal ? Fill(Tr("line {1}: {2}"), {line, p.text})
-                     : Fill(Tr("line {1}: {2}; row skipped"), {line, p.text}));
-    if (p.fatal) stopped_ = true;
+    switch (p.kind) {
+      case ProblemKind::kSkipped:
+        Complain(Fill(Tr("line {1}: {2}; row skipped"), {line, p.text}));
+        break;
+      case ProblemKind::kWarning:
+        Complain(Fill(Tr("line {1}: {2}"), {line, Tr("warning: ") + p.text}));
+        break;
+      case ProblemKind::kFatal:
+        Complain(Fill(Tr("line {1}: {2}"), {line, p.text}));
+        stopped_ = true;
+        break;
+    }
+  }
+  if (totals_.first_multiline == 0 && block.totals.first_multiline != 0) {
+    totals_.first_multiline = line_ + block.totals.first_multiline - 1;
   }
   line_ += block.lines;
   if (!out_.Write(block.output.view())) stopped_ = true;

@@ -163,7 +163,7 @@ PriceEnd PriceRows(const PriceJob& job, std::string_view pending, std::FILE* in,
   BlockReader reader(scanner, in,
                      use_mapping ? std::string_view(mapped.data(), mapped.size())
                                  : std::string_view(),
-                     mapped_at);
+                     mapped_at, job.columns.count);
   BlockWriter writer(job, out, totals, &mapped);
   PriceEnd end = job.threads <= 1 ? RunOnOneThread(job, reader, pending, writer)
                                   : RunOnThreads(job, reader, pending, writer);
