@@ -14,6 +14,7 @@
 #include "settings/text_bytes.h"
 #include "settings/title_text.h"
 #include "tools/zonepricer/callfile/call_csv.h"
+#include "tools/zonepricer/callfile/cost_text.h"
 #include "tools/zonepricer/check/check_command.h"
 #include "tools/zonepricer/check/check_report.h"
 #include "tools/zonepricer/exit_status.h"
@@ -31,13 +32,24 @@ namespace {
 // Settings warnings shown before pricing; check lists them all.
 constexpr std::size_t kShownSettingsWarnings = 4;
 
+// " (the argument received was ...)": how a path argument reached the
+// program, for a message about the path made of it, so that a quoting
+// mistake shows for what it is.
+std::string AsReceived(const std::string& typed) {
+  return " " + FormatMessageText(Tr("(the argument received was {1})"), {typed});
+}
+
 // The library, with Init called on `folder` (in the system's bytes).
 std::unique_ptr<PluginLibrary> LoadAndInit(const PluginOptions& options,
                                            const std::string& folder) {
   std::string error;
-  const std::string path = options.plugin_path.empty() ? DefaultPluginPath() : options.plugin_path;
+  const std::string path =
+      options.plugin_path.empty() ? DefaultPluginPath() : PathFromArgument(options.plugin_path);
   auto library = PluginLibrary::Load(path, error);
   if (!library) {
+    if (path != options.plugin_path && !options.plugin_path.empty()) {
+      error += AsReceived(options.plugin_path);
+    }
     Complain(error);
     return nullptr;
   }
@@ -76,7 +88,7 @@ CheckReport ReportSettingsProblems(const std::string& system_folder,
     text += "zonepricer: " +
             FormatMessageText(TrN("and {1} more; run zonepricer check --settings {2}",
                      "and {1} more; run zonepricer check --settings {2}", more),
-                 {std::to_string(more), typed_folder}) +
+                 {std::to_string(more), CommandWord(typed_folder)}) +
             "\n";
   }
   if (!text.empty()) WriteText(Stream::kErr, text);
@@ -153,16 +165,20 @@ EditOutcome ChangedFileOutcome(const PluginLibrary& library, const platform::Rea
 }  // namespace
 
 std::optional<std::string> SettingsFolderForInit(const std::string& typed) {
-  std::string folder = typed;
-  if (KindOfPath(typed) != PathKind::kFolder) {
-    if (const auto parent = FolderOfSettingsFile(typed)) {
+  const std::string meant = PathFromArgument(typed);
+  std::string folder = meant;
+  if (KindOfPath(meant) != PathKind::kFolder) {
+    if (const auto parent = FolderOfSettingsFile(meant)) {
       folder = *parent;
-    } else if (KindOfPath(typed) == PathKind::kOther) {
+    } else if (KindOfPath(meant) == PathKind::kOther) {
       Complain(FormatMessageText(Tr("bad --settings \"{1}\": it names a file; expected the folder of "
                        "ZonePricer.ini (or ZonePricer.ini itself)"),
                     {typed}));
       return std::nullopt;
     }
+  }
+  if (meant != typed && KindOfPath(folder) == PathKind::kNothing) {
+    Complain(FormatMessageText(Tr("no folder {1}"), {folder}) + AsReceived(typed));
   }
   auto system_folder = SystemPath(folder);
   if (!system_folder) {
@@ -182,7 +198,7 @@ ExitStatus RunPrice(const PluginOptions& options, const std::string& input, int 
   std::FILE* in = StandardInput();
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> owned(nullptr, std::fclose);
   if (!input.empty() && input != "-") {
-    owned.reset(OpenForReading(input));
+    owned.reset(OpenForReading(PathFromArgument(input)));
     if (!owned) {
       Complain(FormatMessageText(Tr("cannot open {1}: {2}"), {input, std::strerror(errno)}));
       return kExitNothingDone;
@@ -191,8 +207,7 @@ ExitStatus RunPrice(const PluginOptions& options, const std::string& input, int 
   }
   // The report's tariff only tells the columns apart; the plug-in prices.
   const ExitStatus priced = PriceCallFile(in, tariff->library->CalcPrice, settings.params,
-                                          settings.utf8_bom, threads,
-                                   IsInteractive(Stream::kErr));
+                                          settings.utf8_bom, threads, IsInteractive(Stream::kErr));
   if (priced != kExitSuccess && priced != kExitWarnings) return priced;
   return std::max(priced, SettingsStatus(settings));
 }
@@ -207,12 +222,13 @@ ExitStatus RunCall(const PluginOptions& options, const OneCall& text) {
   const auto day = ParseDate(text.date);
   const auto start = ParseStartTime(text.start);
   const auto duration = ParseWholeNumber(text.duration);
-  const auto zone = ParseZonePrice(text.zone);
+  // One number, whichever mark the user types: a list has no place here.
+  const auto zone = ParseZonePrice(text.zone, true);
   const Field checks[] = {
       {"--date", text.date, day.has_value(), Tr("YYYY-MM-DD, DD.MM.YYYY or a day number")},
       {"--start", text.start, start.has_value(), Tr("HH:MM:SS or seconds after midnight")},
       {"--duration", text.duration, duration.has_value(), Tr("whole seconds")},
-      {"--zone", text.zone, zone.has_value(), Tr("a decimal with a point, such as 1.5")}};
+      {"--zone", text.zone, zone.has_value(), Tr("a decimal, such as 1.5 or 1,5")}};
   for (const auto& check : checks) {
     if (!check.ok) {
       Complain(
@@ -227,7 +243,7 @@ ExitStatus RunCall(const PluginOptions& options, const OneCall& text) {
   if (!tariff) return kExitNothingDone;
   const CheckReport& settings = tariff->settings;
   ExitStatus status = SettingsStatus(settings);
-  const std::string cost = FormatCost(Price(*tariff->library, call));
+  const std::string cost = CostText(Price(*tariff->library, call), platform::DecimalSeparator());
   if (StepsWrap(call.duration, call.zone, settings.params)) {
     // The plug-in's cost is what a host gets, and is shown; it is no cost
     // of the call.

@@ -1,6 +1,7 @@
 // zonepricer: a host for the ZonePricer plug-in, for trying a tariff out.
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <charconv>
 #include <optional>
 #include <sstream>
 
@@ -19,6 +20,9 @@ namespace {
 
 // Names this close to a command or option are offered as what was meant.
 constexpr std::size_t kSuggestionDistance = 2;
+
+// More threads than this price no faster on any machine the tool runs on.
+constexpr int kMaxJobs = 1024;
 
 constexpr const char* kCommands[] = {"price", "call", "edit", "check"};
 
@@ -105,14 +109,16 @@ ExitStatus Print(const std::string& text) {
 
 std::string ExitStatusTable() {
   const auto row = [](ExitStatus status) { return "\n  " + std::to_string(status) + "  "; };
-  return std::string(Tr("Exit status:")) + row(kExitSuccess) + Tr("success") + row(kExitWarnings) +
+  return std::string(Tr("Exit status, the same for every command:")) + row(kExitSuccess) +
+         Tr("success") + row(kExitWarnings) +
          Tr("done, with warnings: bad rows skipped, settings problems, check's warnings, a "
             "negative --duration, a duration whose charged steps wrap, a settings file another "
             "program changed during edit") +
          row(kExitNothingDone) +
          Tr("nothing done: a usage error, unreadable input, no plug-in, no dialog for edit, a "
             "settings file check cannot read") +
-         row(kExitOutputFailed) + Tr("the output or the save failed: a full disk, a closed pipe, edit's save") +
+         row(kExitOutputFailed) + Tr("the output or the save failed: a full disk, a closed pipe, edit's or check --fix's "
+            "save") +
          "\n";
 }
 
@@ -174,13 +180,19 @@ ExitStatus Run(const std::vector<std::string>& arguments) {
   std::string input;
   CLI::App* price = app.add_subcommand(
       "price",
-      Tr("Price a CSV file of calls (header date,start,duration,zone); adds a cost column"));
+      Tr("Price the calls of a CSV file (header date,start,duration,zone or "
+         "Дата,Время,Длительность,Зона); adds a cost column"));
   add_plugin_options(price);
-  price->add_option("FILE", input, Tr("Call file; standard input when missing or -"))
+  // The argument's name is shown in the help, in the user's language.
+  price->add_option(Tr("FILE"), input, Tr("Call file; standard input when missing or -"))
       ->type_name("");
-  int jobs = 0;
-  price->add_option("-j,--jobs", jobs, Tr("Threads that price (default: one per core)"))
-      ->check(CLI::Range(1, 1024));
+  // Read here rather than by CLI11's validators, whose words are English.
+  std::string jobs_text;
+  price
+      ->add_option("-j,--jobs", jobs_text,
+                   FormatMessageText(Tr("Threads that price, {1} to {2} (default: one per core)"),
+                        {"1", std::to_string(kMaxJobs)}))
+      ->type_name(Tr("N"));
 
   OneCall call;
   CLI::App* one = app.add_subcommand("call", Tr("Price one call and print its cost"));
@@ -281,7 +293,21 @@ ExitStatus Run(const std::vector<std::string>& arguments) {
       ReportMissing(*chosen, {{"--settings", &options.settings_folder, Tr("DIR")}})) {
     return kExitNothingDone;
   }
-  if (chosen == price) return RunPrice(options, input, jobs);
+  if (chosen == price) {
+    int jobs = 0;
+    if (!jobs_text.empty()) {
+      const auto [end, ec] =
+          std::from_chars(jobs_text.data(), jobs_text.data() + jobs_text.size(), jobs);
+      if (ec != std::errc() || end != jobs_text.data() + jobs_text.size() || jobs < 1 ||
+          jobs > kMaxJobs) {
+        UsageError(FormatMessageText(Tr("bad {1} \"{2}\": expected {3}"),
+                        {"--jobs", jobs_text,
+                         FormatMessageText(Tr("a whole number from {1} to {2}"), {"1", std::to_string(kMaxJobs)})}));
+        return kExitNothingDone;
+      }
+    }
+    return RunPrice(options, input, jobs);
+  }
   if (chosen == edit) return RunEdit(options);
   if (ReportMissing(*one, {{"--date", &call.date, Tr("DATE")},
                            {"--start", &call.start, Tr("TIME")},
