@@ -58,6 +58,86 @@ std::size_t WriteHundredths(std::int64_t hundredths, char decimal_mark, char* ou
   return length;
 }
 
+namespace {
+
+// A 128-bit magnitude as four 32-bit limbs, the lowest first: products and
+// quotients of a limb and a small number fit 64 bits, on every target.
+struct Limbs {
+  std::uint32_t w[4] = {};
+
+  static Limbs Of(std::uint64_t low, std::uint64_t high) {
+    return {{static_cast<std::uint32_t>(low), static_cast<std::uint32_t>(low >> 32),
+             static_cast<std::uint32_t>(high), static_cast<std::uint32_t>(high >> 32)}};
+  }
+  std::uint64_t low() const { return w[0] | std::uint64_t{w[1]} << 32; }
+  std::uint64_t high() const { return w[2] | std::uint64_t{w[3]} << 32; }
+  bool zero() const { return (w[0] | w[1] | w[2] | w[3]) == 0; }
+
+  // *this = *this * factor + add; false when it no longer fits.
+  bool MultiplyAdd(std::uint32_t factor, std::uint32_t add) {
+    std::uint64_t carry = add;
+    for (std::uint32_t& limb : w) {
+      const std::uint64_t v = std::uint64_t{limb} * factor + carry;
+      limb = static_cast<std::uint32_t>(v);
+      carry = v >> 32;
+    }
+    return carry == 0;
+  }
+  // *this /= divisor; returns the remainder.
+  std::uint32_t Divide(std::uint32_t divisor) {
+    std::uint64_t rest = 0;
+    for (int i = 3; i >= 0; --i) {
+      const std::uint64_t v = rest << 32 | w[i];
+      w[i] = static_cast<std::uint32_t>(v / divisor);
+      rest = v % divisor;
+    }
+    return static_cast<std::uint32_t>(rest);
+  }
+};
+
+// Two's complement negation of a 128-bit number.
+void Negate(std::uint64_t& low, std::uint64_t& high) {
+  low = ~low + 1;
+  high = ~high + (low == 0 ? 1 : 0);
+}
+
+}  // namespace
+
+bool HundredthsSum::AddText(std::string_view text) {
+  const bool negative = !text.empty() && text.front() == '-';
+  if (negative) text.remove_prefix(1);
+  if (text.size() < 4) return false;
+  const std::size_t mark = text.size() - 3;
+  if (static_cast<unsigned char>(text[mark]) - unsigned{'0'} <= 9) return false;
+  Limbs magnitude;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (i == mark) continue;
+    const unsigned digit = static_cast<unsigned char>(text[i]) - unsigned{'0'};
+    if (digit > 9 || !magnitude.MultiplyAdd(10, digit)) return false;
+  }
+  std::uint64_t low = magnitude.low(), high = magnitude.high();
+  if (negative) Negate(low, high);
+  HundredthsSum other;
+  other.low_ = low;
+  other.high_ = high;
+  Add(other);
+  return true;
+}
+
+std::string HundredthsSum::Text(char decimal_mark) const {
+  std::uint64_t low = low_, high = high_;
+  const bool negative = (high >> 63) != 0;
+  if (negative) Negate(low, high);
+  Limbs magnitude = Limbs::Of(low, high);
+  std::string digits;  // backwards
+  for (int i = 0; i < 3 || !magnitude.zero(); ++i) {
+    if (i == 2) digits.push_back(decimal_mark);
+    digits.push_back(static_cast<char>('0' + magnitude.Divide(10)));
+  }
+  if (negative) digits.push_back('-');
+  return std::string(digits.rbegin(), digits.rend());
+}
+
 std::size_t WriteCost(double cost, char decimal_mark, char* out) {
   std::int64_t hundredths = 0;
   if (CostHundredths(cost, hundredths)) return WriteHundredths(hundredths, decimal_mark, out);

@@ -37,23 +37,20 @@ std::string TooLongText() {
 
 }  // namespace
 
-// Rows go through in batches, each stage over the whole batch: the plug-in's
-// arithmetic is a chain of slow x87 steps, and calls that follow one another
-// overlap where calls between parsing and formatting could not.
-BlockPricer::BlockPricer(const PriceJob& job)
+RowParser::RowParser(const PriceJob& job, std::size_t extra)
     : job_(job),
+      extra_(extra),
       scanner_(job.dialect),
       wanted_(std::make_unique<bool[]>(job.columns.count)),
       spans_(job.columns.count),
-      batch_(std::make_unique<Row[]>(kBatchRows)) {
+      batch_(std::make_unique<ParsedRow[]>(kBatchRows)) {
   const CallColumns& c = job.columns;
-  for (std::size_t i : {c.date, c.start, c.duration, c.zone, c.cost}) {
+  for (std::size_t i : {c.date, c.start, c.duration, c.zone, c.cost, extra}) {
     if (i < c.count) wanted_[i] = true;
   }
 }
 
-void BlockPricer::Price(Block& block) {
-  block.ClearResults();
+long long RowParser::Start(Block& block) {
   long long line = 1;
   if (block.after_skipped) {
     if (block.skipped_not_text) {
@@ -69,25 +66,23 @@ void BlockPricer::Price(Block& block) {
     }
     line += static_cast<long long>(block.skipped_line_breaks) + 1;
   }
+  return line;
+}
+
+// Rows go through in batches, each stage over the whole batch: the plug-in's
+// arithmetic is a chain of slow x87 steps, and calls that follow one another
+// overlap where calls between parsing and formatting could not.
+void BlockPricer::Price(Block& block) {
   by_column_ = {};
-  CsvRecords records(scanner_, block.text(), wanted_.get(), spans_.size(), spans_.data());
-  CsvRecord record;
-  for (bool more = true; more;) {
-    std::size_t rows = 0;
-    while (rows < kBatchRows && (more = records.Next(record))) {
-      const long long at = line;
-      line += static_cast<long long>(record.line_breaks) + 1;
-      if (record.content.empty()) continue;
-      if (ParseRecord(record, at, block, batch_[rows])) ++rows;
-    }
-    for (std::size_t i = 0; i < rows; ++i) job_.calc_price(batch_[i].record, &batch_[i].zone);
-    for (std::size_t i = 0; i < rows; ++i) WriteRow(batch_[i], block);
-  }
-  block.lines = line - 1;
+  rows_.Parse(block, [&](ParsedRow* batch, std::size_t rows) {
+    for (std::size_t i = 0; i < rows; ++i) job_.calc_price(batch[i].record, &batch[i].zone);
+    for (std::size_t i = 0; i < rows; ++i) WriteRow(batch[i], block);
+  });
   by_column_.AddTo(block.totals);
 }
 
-bool BlockPricer::ParseRecord(const CsvRecord& record, long long line, Block& block, Row& row) {
+bool RowParser::ParseRecord(const CsvRecord& record, long long line, Block& block,
+                            ParsedRow& row) {
   const CallColumns& c = job_.columns;
   if (record.content.size() > kMaxRecordBytes) {
     Reject(block, line, TooLongText());
@@ -126,6 +121,8 @@ bool BlockPricer::ParseRecord(const CsvRecord& record, long long line, Block& bl
     return false;
   }
   row.content = record.content;
+  row.line = line;
+  if (extra_ < c.count) row.extra = spans_[extra_];
   if (c.cost < c.count) {
     const std::string_view old = spans_[c.cost];
     row.cost_at = static_cast<std::size_t>(old.data() - record.content.data());
@@ -138,7 +135,7 @@ bool BlockPricer::ParseRecord(const CsvRecord& record, long long line, Block& bl
   return true;
 }
 
-void BlockPricer::WriteRow(const Row& row, Block& block) {
+void BlockPricer::WriteRow(const ParsedRow& row, Block& block) {
   const double cost = LoadDouble(row.record + TCallRecord::kCallCost);
   std::int64_t hundredths = 0;
   const bool whole = CostHundredths(cost, hundredths);
@@ -170,7 +167,7 @@ void BlockPricer::WriteRow(const Row& row, Block& block) {
   by_column_.hundredths[column] += whole ? static_cast<std::uint64_t>(hundredths) : 0;
 }
 
-void BlockPricer::Reject(Block& block, long long line, std::string text) {
+void RowParser::Reject(Block& block, long long line, std::string text) {
   block.problems.push_back({line, std::move(text), false});
   ++block.totals.bad_rows;
 }

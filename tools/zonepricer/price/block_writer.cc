@@ -15,8 +15,6 @@ bool BlockWriter::Write(const Block& block) {
   }
   line_ += block.lines;
   if (!out_.Write(block.output.view())) stopped_ = true;
-  // Blocks are written in order: all of the input before this one's end is done.
-  if (block.view != nullptr) mapped_->LetGo(block.view_end);
   AddTotals(totals_, block.totals);
   if (job_.show_progress) progress_.Update(totals_.calls);
   return !stopped_;
