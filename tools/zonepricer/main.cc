@@ -8,6 +8,7 @@
 #include "tools/zonepricer/check/check_command.h"
 #include "tools/zonepricer/check/check_report.h"
 #include "tools/zonepricer/commands.h"
+#include "tools/zonepricer/compare/billed_cost.h"
 #include "tools/zonepricer/exit_status.h"
 #include "tools/zonepricer/system/messages.h"
 #include "tools/zonepricer/check/name_match.h"
@@ -20,7 +21,7 @@ namespace {
 // Names this close to a command or option are offered as what was meant.
 constexpr std::size_t kSuggestionDistance = 2;
 
-constexpr const char* kCommands[] = {"price", "call", "edit", "check"};
+constexpr const char* kCommands[] = {"price", "compare", "call", "edit", "check"};
 
 void UsageError(const std::string& message) {
   WriteText(Stream::kErr, "zonepricer: " + message + "\n");
@@ -178,6 +179,38 @@ int Run(const std::vector<std::string>& arguments) {
   price->add_option("-j,--jobs", jobs, Tr("Threads that price (default: one per core)"))
       ->check(CLI::Range(1, 1024));
 
+  CompareCommand compare;
+  std::string compare_input, compare_format, tolerance;
+  CLI::App* comparing = app.add_subcommand(
+      "compare", Tr("Price a call file under two tariffs, or against a billed column, and "
+                    "show where they differ"));
+  add_plugin_options(comparing);
+  comparing->add_option("FILE", compare_input, Tr("Call file; standard input when missing or -"))
+      ->type_name("");
+  comparing
+      ->add_option("--with", compare.with_folder,
+                   Tr("Folder of the second tariff's ZonePricer.ini"))
+      ->type_name(Tr("DIR"));
+  comparing
+      ->add_option("--billed", compare.billed_column,
+                   Tr("Column of the call file that holds the cost billed"))
+      ->type_name(Tr("COLUMN"));
+  comparing
+      ->add_option("--differences", compare.differences_path,
+                   Tr("Write the rows that differ, with both costs and the difference, to this "
+                      "CSV file"))
+      ->type_name(Tr("FILE"));
+  comparing->add_option("--html", compare.html_path, Tr("Write a report page to this HTML file"))
+      ->type_name(Tr("FILE"));
+  comparing
+      ->add_option("--tolerance", tolerance,
+                   Tr("Calls differ when their costs are further apart than this (default: 0)"))
+      ->type_name(Tr("AMOUNT"));
+  comparing->add_option("-j,--jobs", compare.threads, Tr("Threads that price (default: one per core)"))
+      ->check(CLI::Range(1, 1024));
+  comparing->add_option("--format", compare_format, Tr("text (default) or json"))
+      ->type_name(Tr("FORMAT"));
+
   OneCall call;
   CLI::App* one = app.add_subcommand("call", Tr("Price one call and print its cost"));
   add_plugin_options(one);
@@ -208,7 +241,7 @@ int Run(const std::vector<std::string>& arguments) {
       ->type_name(Tr("DIR"));
   check->add_option("--format", check_format, Tr("text (default) or json"))
       ->type_name(Tr("FORMAT"));
-  for (CLI::App* command : {price, one, edit, check}) {
+  for (CLI::App* command : {price, comparing, one, edit, check}) {
     command->group(Tr("Commands"));
     command->get_help_ptr()->group(Tr("Options"));
   }
@@ -216,7 +249,7 @@ int Run(const std::vector<std::string>& arguments) {
   // The first word names the command; an unknown one is told apart from a
   // missing one before CLI11 sees it.
   const std::vector<std::string> commands(std::begin(kCommands), std::end(kCommands));
-  const std::string command_list = "price, call, edit, check";
+  const std::string command_list = "price, compare, call, edit, check";
   if (arguments.size() < 2) {
     UsageError(
         Fill(Tr("no command given: expected one of {1} (see zonepricer --help)"), {command_list}));
@@ -266,6 +299,29 @@ int Run(const std::vector<std::string>& arguments) {
     const auto folder = SettingsFolderForInit(check_folder);
     if (!folder) return kExitNothingDone;
     return RunCheck(*folder, check_format == "json" ? CheckFormat::kJson : CheckFormat::kText);
+  }
+  if (comparing->parsed()) {
+    if (ReportExtras(*comparing) ||
+        ReportMissing(*comparing, {{"--settings", &options.settings_folder, Tr("DIR")}})) {
+      return kExitNothingDone;
+    }
+    if (compare.with_folder.empty() == compare.billed_column.empty()) {
+      UsageError(Tr("compare needs either --with DIR or --billed COLUMN"));
+      return kExitNothingDone;
+    }
+    if (!compare_format.empty() && compare_format != "text" && compare_format != "json") {
+      UsageError(Fill(Tr("bad --format \"{1}\": expected text or json"), {compare_format}));
+      return kExitNothingDone;
+    }
+    if (!tolerance.empty() &&
+        (ReadBilledCost(tolerance, compare.tolerance) != BilledCell::kRead ||
+         compare.tolerance < 0)) {
+      UsageError(Fill(Tr("bad --tolerance \"{1}\": expected an amount such as 0.01"),
+                      {tolerance}));
+      return kExitNothingDone;
+    }
+    compare.json = compare_format == "json";
+    return RunCompare(options, compare, compare_input);
   }
   CLI::App* chosen = price->parsed() ? price : one->parsed() ? one : edit;
   if (ReportExtras(*chosen) ||

@@ -12,22 +12,12 @@ namespace zp::tool {
 namespace {
 
 // The record's fields, as the host stores them: little-endian, at odd
-// offsets. One move each where the machine is little-endian.
+// offsets. One move where the machine is little-endian.
 void StoreInt32(unsigned char* at, std::int32_t value) {
   if constexpr (std::endian::native == std::endian::little) {
     std::memcpy(at, &value, sizeof value);
   } else {
     WriteInt32LE(at, value);
-  }
-}
-
-double LoadDouble(const unsigned char* at) {
-  if constexpr (std::endian::native == std::endian::little) {
-    double value;
-    std::memcpy(&value, at, sizeof value);
-    return value;
-  } else {
-    return ReadDoubleLE(at);
   }
 }
 
@@ -136,7 +126,7 @@ bool RowParser::ParseRecord(const CsvRecord& record, long long line, Block& bloc
 }
 
 void BlockPricer::WriteRow(const ParsedRow& row, Block& block) {
-  const double cost = LoadDouble(row.record + TCallRecord::kCallCost);
+  const double cost = RecordCost(row);
   std::int64_t hundredths = 0;
   const bool whole = CostHundredths(cost, hundredths);
   auto write_cost = [&](char* out) {

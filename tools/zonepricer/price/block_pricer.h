@@ -3,12 +3,15 @@
 // their costs into the block's output text (BlockPricer).
 #pragma once
 
+#include <bit>
 #include <cstddef>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "plugin/call_record.h"
 #include "tools/zonepricer/callfile/call_csv.h"
 #include "tools/zonepricer/callfile/csv_reader.h"
 #include "tools/zonepricer/price/block.h"
@@ -30,6 +33,19 @@ struct ParsedRow {
   double zone = 0;
   unsigned char record[kRecordBytes] = {};
 };
+
+// The cost the plug-in wrote into a row's record. One move where the machine
+// is little-endian, as the host's record is.
+inline double RecordCost(const ParsedRow& row) {
+  const unsigned char* at = row.record + TCallRecord::kCallCost;
+  if constexpr (std::endian::native == std::endian::little) {
+    double value;
+    std::memcpy(&value, at, sizeof value);
+    return value;
+  } else {
+    return ReadDoubleLE(at);
+  }
+}
 
 // Cuts a block into rows and parses them into batches of records for the
 // plug-in; bad rows become the block's problems. One per thread, used by that
