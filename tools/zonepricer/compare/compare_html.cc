@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "settings/number_text.h"
@@ -130,7 +131,7 @@ std::string BarChart(const CompareResult& r, char mark) {
   std::string out = "<h2>" + std::string(Tr("Cost per column and period")) +
                     "</h2>\n<p class=\"legend\"><span class=\"a\" style=\"background:#4a78b5\"></span> A "
                     "&nbsp; <span style=\"background:#e0913a\"></span> B</p>\n";
-  out += "<svg id=\"bars\" xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 " +
+  out += "<svg id=\"bars\" viewBox=\"0 0 " +
          std::to_string(kChartWidth) + " " + std::to_string(kChartHeight) + "\" width=\"" +
          std::to_string(kChartWidth) + "\" height=\"" + std::to_string(kChartHeight) + "\">\n";
   const double slot = groups.empty() ? kChartWidth : double(kChartWidth - 20) / groups.size();
@@ -159,35 +160,38 @@ std::string BarChart(const CompareResult& r, char mark) {
   return out;
 }
 
-std::string BinLabel(int bin, char mark) {
+// A bin's range in two lines: where it starts, and where it ends.
+std::pair<std::string, std::string> BinLabel(int bin, char mark) {
   const std::int64_t floor = HistogramBinFloor(bin);
-  const bool negative = bin < 5;
-  const std::string sign = negative ? "\xE2\x88\x92" : "+";  // a minus sign
-  if (bin == 0 || bin == 9) return "\xE2\x89\xA5 " + sign + HundredthsText(floor, mark);
-  return sign + HundredthsText(floor, mark) + "\xE2\x80\xA6" + HundredthsText(floor * 10 - 1, mark);
+  const std::string sign = bin < 5 ? "\xE2\x88\x92" : "+";  // a minus sign
+  if (bin == 0 || bin == 9) return {sign + HundredthsText(floor, mark), Tr("or more")};
+  return {sign + HundredthsText(floor, mark), "\xE2\x80\xA6" + HundredthsText(floor * 10 - 1, mark)};
 }
 
 std::string Histogram(const CompareResult& r, char mark) {
   long long top = 0;
   for (long long n : r.tally.histogram) top = std::max(top, n);
-  const int plot = kChartHeight - 60;
+  const int plot = kChartHeight - 70;
   const double slot = double(kChartWidth - 20) / kHistogramBins;
   std::string out = "<h2>" + std::string(Tr("Differences per call (B - A)")) + "</h2>\n";
-  out += "<svg id=\"histogram\" xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 " +
+  out += "<svg id=\"histogram\" viewBox=\"0 0 " +
          std::to_string(kChartWidth) + " " + std::to_string(kChartHeight) + "\" width=\"" +
          std::to_string(kChartWidth) + "\" height=\"" + std::to_string(kChartHeight) + "\">\n";
   for (int b = 0; b < kHistogramBins; ++b) {
     const long long n = r.tally.histogram[b];
-    const double h = top > 0 ? double(n) / double(top) * plot : 0;
+    const double h = top > 0 ? double(n) / double(top) * (plot - 10) : 0;
     const double x = 10 + slot * b;
+    const auto [from, to] = BinLabel(b, mark);
     out += "<rect class=\"bin\" data-calls=\"" + std::to_string(n) + "\" x=\"" + Number(x + 4) +
            "\" y=\"" + Number(10 + plot - h) + "\" width=\"" + Number(slot - 8) + "\" height=\"" +
-           Number(h) + "\"><title>" + BinLabel(b, mark) + ": " + std::to_string(n) +
+           Number(h) + "\"><title>" + from + " " + to + ": " + std::to_string(n) +
            "</title></rect>\n";
     out += "<text x=\"" + Number(x + slot / 2) + "\" y=\"" + Number(10 + plot - h - 3) +
            "\" text-anchor=\"middle\">" + std::to_string(n) + "</text>\n";
-    out += "<text x=\"" + Number(x + slot / 2) + "\" y=\"" + std::to_string(plot + 24) +
-           "\" text-anchor=\"middle\">" + BinLabel(b, mark) + "</text>\n";
+    for (int row = 0; row < 2; ++row) {
+      out += "<text x=\"" + Number(x + slot / 2) + "\" y=\"" + std::to_string(plot + 24 + 12 * row) +
+             "\" text-anchor=\"middle\">" + Escaped(row == 0 ? from : to) + "</text>\n";
+    }
   }
   out += "<line x1=\"0\" x2=\"" + std::to_string(kChartWidth) + "\" y1=\"" +
          std::to_string(plot + 10) + "\" y2=\"" + std::to_string(plot + 10) +
@@ -213,7 +217,7 @@ std::string WeekPicture(const CompareSide& side, const char* which, int column, 
                     Escaped(Fill(Tr("column {1} ({2})"), {std::to_string(column), Title(side, column)})) +
                     "</figcaption>\n";
   out += "<svg class=\"week\" data-tariff=\"" + std::string(which) + "\" data-column=\"" +
-         std::to_string(column) + "\" xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 " +
+         std::to_string(column) + "\" viewBox=\"0 0 " +
          std::to_string(left + 24 * kCell) + " " + std::to_string(topline + 7 * kCell) +
          "\" width=\"" + std::to_string(left + 24 * kCell) + "\" height=\"" +
          std::to_string(topline + 7 * kCell) + "\">\n";
