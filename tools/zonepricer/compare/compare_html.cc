@@ -210,7 +210,8 @@ std::string Colour(double rate, double low, double high) {
 
 std::string WeekPicture(const CompareSide& side, const char* which, int column, double low,
                         double high, char mark) {
-  static const char* const kDays[] = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
+  const char* const days[] = {Tr("Mon"), Tr("Tue"), Tr("Wed"), Tr("Thu"),
+                              Tr("Fri"), Tr("Sat"), Tr("Sun")};
   const auto rates = WeekRates(side.params, column);
   const int left = 34, topline = 16;
   std::string out = "<figure><figcaption>" + std::string(which) + ": " +
@@ -226,14 +227,14 @@ std::string WeekPicture(const CompareSide& side, const char* which, int column, 
            (h < 10 ? "0" : "") + std::to_string(h) + "</text>\n";
   }
   for (int d = 0; d < 7; ++d) {
-    out += "<text x=\"0\" y=\"" + std::to_string(topline + d * kCell + 15) + "\">" + Tr(kDays[d]) +
+    out += "<text x=\"0\" y=\"" + std::to_string(topline + d * kCell + 15) + "\">" + days[d] +
            "</text>\n";
     for (int h = 0; h < 24; ++h) {
       const double rate = rates[static_cast<std::size_t>(d * 24 + h)];
       out += "<rect class=\"hour\" x=\"" + std::to_string(left + h * kCell) + "\" y=\"" +
              std::to_string(topline + d * kCell) + "\" width=\"" + std::to_string(kCell - 1) +
              "\" height=\"" + std::to_string(kCell - 1) + "\" fill=\"" + Colour(rate, low, high) +
-             "\"><title>" + Tr(kDays[d]) + " " + FormatTimeOfDay(h * 3600) + ": " +
+             "\"><title>" + days[d] + " " + FormatTimeOfDay(h * 3600) + ": " +
              FormatIniDecimal(rate, mark) + "</title></rect>\n";
     }
   }
