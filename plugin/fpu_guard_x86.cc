@@ -34,7 +34,19 @@ std::uint16_t ReadX87Status() {
   return status;
 }
 
-void ClearX87Exceptions() { asm volatile("fnclex"); }
+// Clears the exception flags in `flags` and the summary and busy bits,
+// leaving every other flag as it is: fnclex would clear them all, and with
+// them the host's sticky record of the flags it masks. fnstenv masks every
+// exception as a side effect; fldenv puts back the control word it saved.
+void ClearX87Exceptions(std::uint16_t flags) {
+  constexpr std::uint32_t kSummaryAndBusy = 0x8080;
+  struct {
+    std::uint32_t control, status, rest[5];  // the 28-byte protected-mode environment
+  } environment;
+  asm volatile("fnstenv %0" : "=m"(environment));
+  environment.status &= ~(flags | kSummaryAndBusy);
+  asm volatile("fldenv %0" : : "m"(environment));
+}
 
 std::uint32_t ReadMxcsr() {
   std::uint32_t mxcsr;
@@ -72,10 +84,13 @@ TFpuHostState EnterFixedX87State() noexcept {
 void LeaveFixedX87State(const TFpuHostState& host) noexcept {
   // An x87 flag whose exception the host unmasks would be raised by the
   // host's next waiting floating-point instruction: clear it before the
-  // host's control word comes back. Reading the status word waits for every
-  // x87 instruction in flight, so it is read only for such a host.
+  // host's control word comes back; the flags the host masks stay. Reading
+  // the status word waits for every x87 instruction in flight, so it is read
+  // only for such a host.
   const std::uint16_t host_unmasked = ~host.X87Control & kExceptionFlags;
-  if (host_unmasked != 0 && (ReadX87Status() & host_unmasked) != 0) ClearX87Exceptions();
+  if (host_unmasked != 0 && (ReadX87Status() & host_unmasked) != 0) {
+    ClearX87Exceptions(host_unmasked);
+  }
   if (host.X87Control != kFixedX87Control) WriteX87Control(host.X87Control);
 }
 

@@ -2,7 +2,8 @@
 // for the Linux and the Windows end-to-end tests alike. `Fixture` is a test
 // fixture with InitUnderHostState(settings) and PriceUnderHostState(day,
 // start, duration, zone), each calling the export under the host's state and
-// checking what it leaves behind.
+// checking what it leaves behind; InitUnderHostState returns what it left,
+// AfterLastPrice() gives what the last PriceUnderHostState left.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,6 +13,8 @@
 
 #include "tests/cases/fpu_cases.h"
 #include "tests/cases/pricing_cases.h"
+#include "tests/support/example_tariff.h"
+#include "tests/support/host_fpu_state.h"
 
 namespace zp::test {
 
@@ -49,6 +52,41 @@ void ExpectOverflowingCost(Fixture& host) {
   host.InitUnderHostState(kOverflowingIni);
   const double cost = host.PriceUnderHostState(kWednesday, 8 * 3600, kOverflowingDuration, 1.5);
   EXPECT_EQ(Bits(cost), Bits(kOverflowingCost)) << cost;
+}
+
+// MXCSR's exception flags, and how far above them its masks lie.
+inline constexpr std::uint32_t kMxcsrFlags = 0x3F;
+inline constexpr int kMxcsrMaskShift = 7;
+// MXCSR's inexact flag.
+inline constexpr std::uint32_t kMxcsrInexact = 0x20;
+
+// The flags Init raises inside on the example settings are the host's sticky
+// record where the host masks them: they are left set beside the host's own
+// control bits (0x9F80 comes back 0x9FA0 where `raised` is inexact), and
+// those the host unmasks are cleared. `raised` is what the build's Init
+// raises in SSE under the default state.
+template <typename Fixture>
+void ExpectMaskedSseFlagsLeftSet(Fixture& host, const THostFpuState& state,
+                                 std::uint32_t raised) {
+  const TFpuAfterCall after = host.InitUnderHostState(kExampleTariffIni);
+  const std::uint32_t masked = (state.Mxcsr >> kMxcsrMaskShift) & kMxcsrFlags;
+  const std::uint32_t expected = state.Mxcsr | (raised & masked);
+  EXPECT_EQ(after.Mxcsr, expected) << std::hex << "MXCSR 0x" << after.Mxcsr << " instead of 0x"
+                                   << expected;
+}
+
+// The x87 the same way: the overflowing call raises inexact on the way, with
+// overflow (whose flags the host's unmasking clears, as WhatChanged checks).
+// A host that masks inexact finds it set afterwards, also where it unmasks
+// overflow.
+template <typename Fixture>
+void ExpectMaskedX87FlagsLeftSet(Fixture& host, const THostFpuState& state) {
+  constexpr std::uint16_t kX87Inexact = 0x20;
+  host.InitUnderHostState(kOverflowingIni);
+  host.PriceUnderHostState(kWednesday, 8 * 3600, kOverflowingDuration, 1.5);
+  const bool masked = (state.X87Control & kX87Inexact) != 0;
+  EXPECT_EQ((host.AfterLastPrice().X87Status & kX87Inexact) != 0, masked)
+      << std::hex << "x87 status 0x" << host.AfterLastPrice().X87Status;
 }
 
 }  // namespace zp::test

@@ -9,6 +9,8 @@
 
 #include "tests/paramdlg/dialog_host.h"
 #include "tests/paramdlg/qt_test_support.h"
+#include "tests/support/example_tariff.h"
+#include "tests/support/long_folder.h"
 
 namespace zp {
 namespace {
@@ -179,6 +181,49 @@ TEST_F(PluginDialogTest, SaveIntoAMissingFolderShowsTheErrorAndKeepsTheValuesInF
   EXPECT_NE(message.find(missing), std::string::npos) << message;
   EXPECT_DOUBLE_EQ(TenMinuteCall(3.0), 20.0);
   EXPECT_FALSE(std::filesystem::exists(missing));
+}
+
+// The longest settings path Init keeps is the one a save writes to: loading
+// and saving end at the same length.
+TEST_F(PluginDialogTest, TheLongestPathKeptIsSavedToo) {
+  const struct {
+    const char* name;
+    std::size_t path_bytes;
+    bool saved;
+  } cases[] = {
+      {"255 bytes, the longest path kept", 255, true},
+      {"256 bytes, one too many: nowhere to save", 256, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TempFolder base("dialog-limit");
+    const std::string folder = test::FolderWithSettingsPathOf(base.path(), c.path_bytes);
+    const std::string path = folder + "/ZonePricer.ini";
+    ASSERT_EQ(path.size(), c.path_bytes);
+    test::WriteFile(path, test::kExampleTariffIni);
+    plugin_.Init(folder.c_str(), 0);
+    // Column 1's Price1, 1 in the example, becomes 2.75.
+    std::vector<testing::ModalStep> steps = {[](QWidget&) {
+      Press(Qt::Key_Down);
+      Type("2.75");
+      Press(Qt::Key_Return);
+    }};
+    std::string message;
+    if (!c.saved) steps.push_back(ExpectSaveError(&message));
+    const int result = SetParams(std::move(steps));
+    if (c.saved) {
+      EXPECT_EQ(result, 0);
+      EXPECT_EQ(IniValue(ReadFile(path), "Area1", "Price1"), "2.75");
+      // Ten minutes at 08:00 on a Wednesday in zone 1.5: 10 x 2.75.
+      EXPECT_DOUBLE_EQ(TenMinuteCall(1.5), 27.5);
+      plugin_.Init(folder.c_str(), 0);
+      EXPECT_DOUBLE_EQ(TenMinuteCall(1.5), 27.5) << "read back from the file";
+    } else {
+      EXPECT_EQ(result, 2);
+      EXPECT_EQ(message.rfind("Unable to write to " + path, 0), 0u) << message;
+      EXPECT_EQ(ReadFile(path), test::kExampleTariffIni);
+    }
+  }
 }
 
 TEST_F(PluginDialogTest, SetParamsBeforeInitShowsZerosAndReportsThatNothingCanBeSaved) {

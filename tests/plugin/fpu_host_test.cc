@@ -14,13 +14,15 @@ namespace {
 
 class FpuHostTest : public ::testing::TestWithParam<THostFpuState> {
  public:
-  // Init under the host's state, checked for what it leaves behind.
-  void InitUnderHostState(const std::string& settings) {
+  // Init under the host's state, checked for what it leaves behind, which
+  // it returns.
+  TFpuAfterCall InitUnderHostState(const std::string& settings) {
     folder_.Write("ZonePricer.ini", settings);
     const std::string path = folder_.path();
     const auto init = host_.Init;
     const TFpuAfterCall after = CallUnderHostState(GetParam(), [&] { init(path.c_str(), 0); });
     EXPECT_EQ(WhatChanged(GetParam(), after), "") << "after Init";
+    return after;
   }
 
   // The cost of one call priced under the host's state.
@@ -30,10 +32,14 @@ class FpuHostTest : public ::testing::TestWithParam<THostFpuState> {
     const auto calc = host_.CalcPrice;
     const TFpuAfterCall after = CallUnderHostState(GetParam(), [&] { calc(record.bytes, &zone); });
     EXPECT_EQ(WhatChanged(GetParam(), after), "") << "after CalcPrice";
+    after_price_ = after;
     return Host::Cost(record);
   }
+  // What the last PriceUnderHostState left in the unit.
+  const TFpuAfterCall& AfterLastPrice() const { return after_price_; }
 
  private:
+  TFpuAfterCall after_price_{};
   Host host_;
   TempFolder folder_{"fpu-host"};
 };
@@ -43,6 +49,14 @@ TEST_P(FpuHostTest, DecimalsReadExactlyAndMarksMatch) { ExpectDecimalMarkCosts(*
 TEST_P(FpuHostTest, SharedCasesCostTheSameBitForBit) { ExpectSharedCaseCosts(*this); }
 
 TEST_P(FpuHostTest, AnOverflowingCostRaisesNothingInTheHost) { ExpectOverflowingCost(*this); }
+
+// x86-64 does double arithmetic in SSE: reading 0.8, which no double holds,
+// raises inexact, and nothing the example settings hold raises anything else.
+TEST_P(FpuHostTest, FlagsTheHostMasksAreLeftSet) {
+  ExpectMaskedSseFlagsLeftSet(*this, GetParam(), kMxcsrInexact);
+}
+
+TEST_P(FpuHostTest, X87FlagsTheHostMasksAreLeftSet) { ExpectMaskedX87FlagsLeftSet(*this, GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(HostStates, FpuHostTest, ::testing::ValuesIn(kHostFpuStates),
                          [](const auto& info) { return TestNameOf(info.param); });

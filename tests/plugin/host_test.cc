@@ -7,6 +7,7 @@
 
 #include "tests/cases/pricing_cases.h"
 #include "tests/plugin/host.h"
+#include "tests/support/long_folder.h"
 
 namespace zp::test {
 namespace {
@@ -87,20 +88,6 @@ TEST_F(HostTest, MissingFileGivesTheDefaults) {
   host_.Init(empty.path().c_str(), 0);
   EXPECT_EQ(host_.Price(kWednesday, 28800, 61, 1.5), 0.0);
   EXPECT_EQ(host_.Price(kWednesday, 28800, 61, 0.0), 0.0);
-}
-
-// A folder below `base` whose settings path, the folder and "/ZonePricer.ini",
-// is exactly `bytes` long.
-std::string FolderWithSettingsPathOf(const std::string& base, std::size_t bytes) {
-  const std::size_t folder_bytes = bytes - std::strlen("/ZonePricer.ini");
-  std::string folder = base;
-  while (folder.size() < folder_bytes) {
-    // Never leave room for a lone '/', which would end the folder with one.
-    const std::size_t room = folder_bytes - folder.size();
-    folder += "/" + std::string(room > 101 ? 50 : room - 1, 'd');
-  }
-  std::filesystem::create_directories(folder);
-  return folder;
 }
 
 TEST_F(HostTest, ThePathLimitIs255Bytes) {

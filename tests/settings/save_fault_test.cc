@@ -43,6 +43,7 @@ struct InjectedFaultCase {
   bool file_exists;  // the settings file is there before the save
   std::vector<test::Fault> faults;
   std::errc cause;  // kSaved: the save succeeds
+  bool hard_linked = false;  // the file has a second name, a hard link beside it
 };
 
 constexpr std::errc kSaved{};
@@ -74,6 +75,12 @@ const InjectedFaultCase kInjectedFaultCases[] = {
      {kNoNewFile, {FileStep::kWrite, Error(kFull), 60, 7}}, kFull},
     {"rewrite in place, flush to disk fails", true, {kNoNewFile, Fail(FileStep::kSync, kIo)}, kIo},
     {"rewrite in place, close fails", true, {kNoNewFile, Fail(FileStep::kClose, kIo)}, kIo},
+    // The other way to a rewrite in place: a file with a second name.
+    {"hard-linked file rewritten in place, flush to disk fails",
+     true,
+     {Fail(FileStep::kSync, kIo)},
+     kIo,
+     true},
     {"write fails", true, {Fail(FileStep::kWrite, kFull)}, kFull},
     {"short write, then the disk is full", true, {Fail(FileStep::kWrite, kFull, 10)}, kFull},
     {"write takes nothing and names no error", true, {{FileStep::kWrite, {}}}, kFull},
@@ -133,6 +140,8 @@ TEST(SaveParams, InjectedFaults) {
     const ScratchFolder folder;
     const std::string path = folder.File("ZonePricer.ini");
     if (c.file_exists) std::ofstream(path, std::ios::binary) << kOldText;
+    const std::string link = folder.File("ZonePricer-link.ini");
+    if (c.hard_linked) std::filesystem::create_hard_link(path, link);
     const std::string old_text = c.file_exists ? kOldText : "";
     const auto files_before = FolderContents(folder.path());
 
@@ -159,6 +168,9 @@ TEST(SaveParams, InjectedFaults) {
       if (c.file_exists) {
         EXPECT_EQ(ReadFile(path), kOldText);
       }
+    }
+    if (c.hard_linked) {
+      EXPECT_EQ(ReadFile(link), ReadFile(path)) << "the two names differ";
     }
   }
 }

@@ -211,6 +211,29 @@ grep -q "^zonepricer: and [0-9]* more; run zonepricer check --settings $work/man
 LANGUAGE=ru LC_ALL=C.UTF-8 "$tool" call --settings "$work/many" $call >"$work/out" 2>"$work/err"
 grep -q "^zonepricer: и ещё [0-9]*; запустите zonepricer check --settings $work/many$" "$work/err" ||
   fail "many problems in Russian: $(cat "$work/err")"
+# Four lines at most, then the number of those not shown: six negative
+# prices give four lines and "2 more"; four give four lines and nothing more.
+mkdir -p "$work/six" "$work/four"
+sed 's/^Price\(WE\|1\|2\)=/Price\1=-/' "$ex/ZonePricer.ini" >"$work/six/ZonePricer.ini"
+sed 's/^Price\(WE\|1\)=/Price\1=-/' "$ex/ZonePricer.ini" >"$work/four/ZonePricer.ini"
+for command in call price; do
+  for tariff in six four; do
+    if [ "$command" = call ]; then
+      LC_ALL=C.UTF-8 "$tool" call --settings "$work/$tariff" $call >"$work/out" 2>"$work/err"
+    else
+      LC_ALL=C.UTF-8 "$tool" price --settings "$work/$tariff" "$ex/calls.csv" >"$work/out" 2>"$work/err"
+    fi
+    rc=$?
+    what="$command, $tariff negative prices"
+    [ "$rc" -eq 1 ] || fail "$what: exit $rc, expected 1"
+    [ "$(grep -c '^zonepricer: warning: Area[12]\.Price.* is negative' "$work/err")" -eq 4 ] ||
+      fail "$what: not four warning lines: $(cat "$work/err")"
+    more=$(grep '^zonepricer: and ' "$work/err")
+    expected=""
+    [ "$tariff" = six ] && expected="zonepricer: and 2 more; run zonepricer check --settings $work/six"
+    [ "$more" = "$expected" ] || fail "$what: '$more', expected '$expected'"
+  done
+done
 
 # An output that cannot be written: exit 3, for every command that writes.
 if [ -w /dev/full ]; then

@@ -113,6 +113,26 @@ const SpreadsheetCase kSpreadsheetCases[] = {
      "\r",
      5,
      {"2.00", "1.60"}},
+    // A comma may stand for the point in any file not separated by commas,
+    // and the costs then have one too; a point does in every file.
+    {"tabs, decimal comma",
+     "date\tstart\tduration\tzone\n"
+     "2023-03-15\t08:00:00\t61\t1,5\n"
+     "2023-03-18\t08:00:00\t61\t2,5\n",
+     '\t',
+     ReferenceLineEnd::kLf,
+     "\n",
+     4,
+     {"2,00", "2,40"}},
+    {"semicolons, decimal point",
+     "date;start;duration;zone\r\n"
+     "15.03.2023;08:00:00;61;1.5\r\n"
+     "15.03.2023;20:00:00;61;2.5\r\n",
+     ';',
+     ReferenceLineEnd::kCrLf,
+     "\r\n",
+     4,
+     {"2.00", "3.80"}},
     {"quoted fields holding the delimiter, quotes and line breaks",
      "id,date,start,duration,zone,note\r\n"
      "1,\"2023-03-15\",\"08:00:00\",\"61\",\"1.5\",\"one, two\"\r\n"
@@ -196,6 +216,59 @@ TEST_F(PriceFiles, ARowWithAnExtraFieldIsRejected) {
   EXPECT_NE(run.errors.find("line 2: expected 4 fields, found 5; row skipped"), std::string::npos)
       << run.errors;
   EXPECT_EQ(Output(), "date,start,duration,zone,cost\n2023-03-15,08:00:00,61,1.5,2.00\n");
+}
+
+// A byte that is no ASCII digit (a Cyrillic letter in UTF-8 or
+// Windows-1251, any byte from 0x80 up) makes its number no number, wherever
+// it stands in the field: the row is reported and skipped, and the good row
+// after it is priced as ever.
+TEST_F(PriceFiles, AHighByteInANumberMakesTheRowBad) {
+  // The fields as the report names them, and their texts in a good row.
+  const char* const kNames[4] = {"date", "start", "duration", "zone"};
+  const std::string kGood[4] = {"45000", "28800", "61", "1.5"};
+  // The duration once more in a row whose date and start are not plain
+  // digits, as the README writes them.
+  const std::string kDatedRow[3] = {"2023-03-15", "08:00:00", "61"};
+  const std::string good_row = "2023-03-15,08:00:00,61,1.5\n";
+  std::string input = "date,start,duration,zone\n";
+  std::vector<std::string> expected_reports;
+  long long line = 2;
+  auto add_bad_row = [&](const std::string& row, const std::string& field) {
+    input += row + "\n" + good_row;
+    expected_reports.push_back("line " + std::to_string(line) + ": bad " + field + " \"");
+    line += 2;
+  };
+  for (int byte = 0x80; byte <= 0xFF; ++byte) {
+    const char high = static_cast<char>(byte);
+    for (const bool inside : {false, true}) {
+      auto spoil = [&](const std::string& text) {
+        return inside ? text.substr(0, 1) + high + text.substr(1) : text + high;
+      };
+      for (int field = 0; field < 4; ++field) {
+        std::string values[4] = {kGood[0], kGood[1], kGood[2], kGood[3]};
+        values[field] = spoil(kGood[field]);
+        add_bad_row(values[0] + "," + values[1] + "," + values[2] + "," + values[3],
+                    kNames[field]);
+      }
+      add_bad_row(kDatedRow[0] + "," + kDatedRow[1] + "," + spoil(kDatedRow[2]) + ",1.5",
+                  "duration");
+    }
+  }
+  const ProgramRun run = Price(input);
+  EXPECT_EQ(run.exit_code(), 1);
+  std::size_t skipped = 0;
+  for (std::size_t at = 0; (at = run.errors.find("; row skipped", at)) != std::string::npos; ++at) {
+    ++skipped;
+  }
+  EXPECT_EQ(skipped, expected_reports.size());
+  for (const std::string& report : expected_reports) {
+    EXPECT_NE(run.errors.find("zonepricer: " + report), std::string::npos) << report;
+  }
+  std::string expected_output = "date,start,duration,zone,cost\n";
+  for (std::size_t i = 0; i < expected_reports.size(); ++i) {
+    expected_output += "2023-03-15,08:00:00,61,1.5,2.00\n";
+  }
+  EXPECT_TRUE(Output() == expected_output) << Output().substr(0, 2000);
 }
 
 constexpr std::size_t kLongLineBytes = (std::size_t{1} << 20) + 5;

@@ -2,18 +2,20 @@
 
 #include <cstring>
 
+#include "tools/zonepricer/system/tool_platform.h"
+
 namespace zp::tool {
 
 PriceEnd BlockReader::Run(std::string_view pending, const std::function<Block*()>& acquire,
                           const std::function<bool(Block*)>& dispatch) {
-  if (mapped_ != nullptr) {
+  if (mapped_.data() != nullptr) {
     // Blocks that are views of the file, as long as a whole block and the
     // kShortCopy bytes its last rows are copied with lie ahead; the rest,
     // and a record longer than a block, are read.
     std::uint64_t at = mapped_at_;
-    const std::uint64_t size = mapped_->size();
+    const std::uint64_t size = mapped_.size();
     while (size - at >= kReadBytes + kShortCopy) {
-      const std::string_view chunk(mapped_->data() + at, kReadBytes);
+      const std::string_view chunk = mapped_.substr(static_cast<std::size_t>(at), kReadBytes);
       const std::size_t end = scanner_.LastRecordEnd(chunk);
       if (end == std::string_view::npos) break;
       Block* block = acquire();

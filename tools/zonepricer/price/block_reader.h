@@ -10,7 +10,6 @@
 #include "tools/zonepricer/callfile/csv_reader.h"
 #include "tools/zonepricer/price/block.h"
 #include "tools/zonepricer/price/price_pipeline.h"
-#include "tools/zonepricer/system/tool_platform.h"
 
 namespace zp::tool {
 
@@ -18,9 +17,12 @@ namespace zp::tool {
 // block (null: stop); `dispatch` takes a filled one (false: stop).
 class BlockReader {
  public:
-  // With `mapped` set, `in` is that file and `mapped_at` the offset of the
-  // pending bytes in it. `scanner`, `in` and `mapped` must outlive the reader.
-  BlockReader(const CsvScanner& scanner, std::FILE* in, const MappedFile* mapped,
+  // With `mapped` set (its data() not null), `in` is a file that holds those
+  // bytes, and `mapped_at` the offset of the pending bytes in them: they are
+  // handed out as views wherever the over-read contract of block.h allows,
+  // which reads nothing past mapped's last byte. `scanner`, `in` and the
+  // mapped bytes must outlive the reader.
+  BlockReader(const CsvScanner& scanner, std::FILE* in, std::string_view mapped,
               std::uint64_t mapped_at)
       : scanner_(scanner), in_(in), mapped_(mapped), mapped_at_(mapped_at) {}
 
@@ -37,7 +39,7 @@ class BlockReader {
 
   const CsvScanner& scanner_;
   std::FILE* in_;
-  const MappedFile* mapped_;
+  std::string_view mapped_;
   std::uint64_t mapped_at_;
   bool eof_ = false;
   bool failed_ = false;

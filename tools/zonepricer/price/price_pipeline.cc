@@ -168,7 +168,10 @@ PriceEnd RunBlocks(const PriceJob& job, std::string_view pending, std::FILE* in,
                            mapped_at >= kValueMargin &&
                            static_cast<std::uint64_t>(offset) <= mapped.size() &&
                            std::string_view(mapped.data() + mapped_at, pending.size()) == pending;
-  BlockReader reader(scanner, in, use_mapping ? &mapped : nullptr, mapped_at);
+  BlockReader reader(scanner, in,
+                     use_mapping ? std::string_view(mapped.data(), mapped.size())
+                                 : std::string_view(),
+                     mapped_at);
   return job.threads <= 1 ? RunOnOneThread(reader, pending, stages, mapped)
                           : RunOnThreads(job, reader, pending, stages, mapped);
 }
