@@ -105,7 +105,7 @@ int Print(const std::string& text) {
 std::string ExitStatusTable() {
   return std::string(Tr("Exit status:")) + "\n  0  " + Tr("success") + "\n  1  " +
          Tr("done, with warnings: bad rows skipped, settings problems, check's warnings, a "
-            "negative --duration") +
+            "negative --duration, calls that compare finds to differ") +
          "\n  2  " +
          Tr("nothing done: a usage error, unreadable input, no plug-in, no dialog for edit, a "
             "settings file check cannot read") +
