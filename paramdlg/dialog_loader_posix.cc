@@ -7,10 +7,12 @@
 #include <limits.h>
 #include <sys/stat.h>
 
+#include <array>
 #include <string>
 
 #include "paramdlg/dialog_module.h"
 #include "paramdlg/edit_params.h"
+#include "paramdlg/system_error_words.h"
 #include "platform/platform.h"
 
 namespace zp {
@@ -76,13 +78,19 @@ const DialogModule& Module() {
 
 }  // namespace
 
-EditOutcome EditParams(TTariffParams& params, bool utf8_file, ColumnValueSet& edited) {
+EditOutcome EditParams(TTariffParams& params, bool utf8_file, const TUnreadValues& unread,
+                       ColumnValueSet& edited) {
   try {
     const DialogModule& module = Module();
     if (module.edit_params == nullptr) return EditOutcome::kUnavailable;
+    std::array<ZpUnreadValue, kColumnValueCount> unread_values{};
+    for (std::size_t i = 0; i < unread.size(); ++i) {
+      if (unread[i]) unread_values[i] = {unread[i]->text.c_str(), static_cast<unsigned>(unread[i]->line)};
+    }
     unsigned edited_values = 0;
     switch (module.edit_params(&params, static_cast<int>(sizeof params),
-                               platform::DecimalSeparator(), utf8_file ? 1 : 0, &edited_values)) {
+                               platform::DecimalSeparator(), utf8_file ? 1 : 0,
+                               unread_values.data(), &edited_values)) {
       case kDialogConfirmed:
         edited = ColumnValueSet(edited_values);
         return EditOutcome::kConfirmed;
@@ -97,10 +105,13 @@ EditOutcome EditParams(TTariffParams& params, bool utf8_file, ColumnValueSet& ed
   }
 }
 
-void ShowSaveError(const std::string& message) {
+void ShowSaveError(const std::string& message, std::error_code cause) {
   try {
     const DialogModule& module = Module();
-    if (module.show_message != nullptr) module.show_message(message.c_str());
+    if (module.show_message != nullptr) {
+      const std::string words = cause ? CauseInUserLanguage(cause) : std::string();
+      module.show_message(SaveErrorText(message, words).c_str());
+    }
   } catch (...) {
     // Out of memory while finding the module: the message cannot be shown.
   }

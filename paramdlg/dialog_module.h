@@ -36,6 +36,14 @@ inline constexpr char kDialogServeEntry[] = "ZpDialogServe";
 
 extern "C" {
 
+// A column value whose text in the settings file did not read: that text
+// (NUL-terminated, bytes as in the titles) and its line; `text` is null for
+// a value that read.
+struct ZpUnreadValue {
+  const char* text;
+  unsigned line;
+};
+
 // Returns kDialogModuleVersion of the build the module comes from.
 using ZpDialogVersionFn = int (*)();
 
@@ -43,7 +51,9 @@ using ZpDialogVersionFn = int (*)();
 // operator. `params_size` must be sizeof(zp::TTariffParams) (a mismatch gives
 // kDialogUnavailable); `decimal_separator` is the separator the cells show;
 // `utf8_file` is nonzero when the settings file started with a UTF-8
-// byte-order mark (how the titles are decoded). The record and
+// byte-order mark (how the titles are decoded). `unread` is null or holds
+// zp::kColumnValueCount entries, by zp::ColumnValueIndex: the values to mark
+// as not read from the file. The record and
 // `*edited_values` are only written, all at once, when the result is
 // kDialogConfirmed: then only the record's ten column values change, and
 // `*edited_values` gets bit zp::ColumnValueIndex(column, field) set for each
@@ -53,7 +63,7 @@ using ZpDialogVersionFn = int (*)();
 // kDialogUnavailable.
 using ZpDialogEditParamsFn = int (*)(zp::TTariffParams* params, int params_size,
                                      char decimal_separator, int utf8_file,
-                                     unsigned* edited_values);
+                                     const ZpUnreadValue* unread, unsigned* edited_values);
 
 // Shows `message` (UTF-8; invalid bytes show as replacement characters) in a
 // modal error box and waits until the operator closes it. Does nothing when

@@ -131,13 +131,24 @@ QApplication* UsableApplication() {
   return StartApplication(*platform);
 }
 
+// The entry's array of values that did not read, as the grid takes them.
+TUnreadValues UnreadValues(const ZpUnreadValue* unread) {
+  TUnreadValues values;
+  if (unread == nullptr) return values;
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    if (unread[i].text != nullptr) values[i] = TUnreadValue{unread[i].text, unread[i].line};
+  }
+  return values;
+}
+
 int RunDialog(TTariffParams& params, char decimal_separator, bool utf8_file,
-              unsigned* edited_values) {
+              const TUnreadValues& unread, unsigned* edited_values) {
   if (UsableApplication() == nullptr) return kDialogUnavailable;
   TTariffParams edited = params;
   TParamGrid grid;
   FillGridTitles(grid, edited, utf8_file);
   FillGridValues(grid, edited, decimal_separator);
+  NoteUnreadValues(grid, unread, utf8_file);
   TDlgForm form(grid);
   switch (form.Execute()) {
     case TDlgForm::TResult::kOk:
@@ -162,12 +173,13 @@ void ShowMessage(const char* message) {
 }
 
 int EditInDialogProcess(TTariffParams& params, char decimal_separator, bool utf8_file,
-                        unsigned* edited_values) {
+                        const TUnreadValues& unread, unsigned* edited_values) {
   DialogRequest request;
   request.kind = DialogRequest::Kind::kEditParams;
   request.decimal_separator = decimal_separator;
   request.utf8_file = utf8_file;
   request.params = params;
+  request.message = UnreadValuesToText(unread);
   DialogReply reply;
   if (!RunInDialogProcess(RunnerPath(), request, reply)) return kDialogUnavailable;
   if (reply.result != kDialogConfirmed) {
@@ -200,7 +212,8 @@ DialogReply Serve(const DialogRequest& request) {
     case DialogRequest::Kind::kEditParams:
       reply.params = request.params;
       reply.result =
-          RunDialog(reply.params, request.decimal_separator, request.utf8_file, &reply.edited);
+          RunDialog(reply.params, request.decimal_separator, request.utf8_file,
+                    UnreadValuesFromText(request.message), &reply.edited);
       break;
     case DialogRequest::Kind::kShowMessage:
       ShowMessage(request.message.c_str());
@@ -220,15 +233,17 @@ ZP_DIALOG_ENTRY int ZpDialogVersion() { return zp::kDialogModuleVersion; }
 
 ZP_DIALOG_ENTRY int ZpDialogEditParams(zp::TTariffParams* params, int params_size,
                                        char decimal_separator, int utf8_file,
-                                       unsigned* edited_values) {
+                                       const ZpUnreadValue* unread, unsigned* edited_values) {
   if (params == nullptr || params_size != static_cast<int>(sizeof(zp::TTariffParams))) {
     return zp::kDialogUnavailable;
   }
   try {
     if (zp::HostApplicationOnThisThread()) {
-      return zp::RunDialog(*params, decimal_separator, utf8_file != 0, edited_values);
+      return zp::RunDialog(*params, decimal_separator, utf8_file != 0, zp::UnreadValues(unread),
+                           edited_values);
     }
-    return zp::EditInDialogProcess(*params, decimal_separator, utf8_file != 0, edited_values);
+    return zp::EditInDialogProcess(*params, decimal_separator, utf8_file != 0,
+                                   zp::UnreadValues(unread), edited_values);
   } catch (...) {
     // Out of memory: the record is written only after the dialog succeeded.
     return zp::kDialogUnavailable;

@@ -25,7 +25,8 @@ struct DialogRequest {
   char decimal_separator = '.';  // kEditParams: the separator the cells show
   bool utf8_file = false;        // kEditParams: how the titles are decoded
   TTariffParams params{};        // kEditParams: what the dialog shows
-  std::string message;           // kShowMessage: UTF-8 text
+  std::string message;           // kShowMessage: UTF-8 text; kEditParams: the values that did
+                                 // not read from the file (dialog_module_qt.cc packs them)
 };
 
 struct DialogReply {

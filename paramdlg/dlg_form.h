@@ -19,11 +19,29 @@ namespace zp {
 // focus whenever the grid has it, and every keystroke updates the cell at
 // once. OK and Cancel carry glyphs: on Windows a green tick and a red cross
 // drawn by the form, in Qt the style's own OK and Cancel icons.
-// Keys: Enter presses OK and Escape Cancel, also while a cell is being
-// edited; Tab and Shift+Tab move between the grid, OK and Cancel, never
-// between cells; Up and Down move between rows, Left and Right between
-// columns once the caret is at the edge of the text (or all of it is
-// selected). A click on a value cell makes it the current one.
+// Both toolkits behave alike in all of the following; the table of key
+// sequences in tests/paramdlg/dialog_keys.txt is run against each.
+// Keys: in the grid (its cell editor) Enter without modifier keys presses
+// OK, with one it does nothing; on a focused button Enter and Space press
+// that button; Escape presses Cancel wherever the focus is. Tab and
+// Shift+Tab move between the grid, OK and Cancel, never between cells; Up
+// and Down move between rows, Left and Right between columns once the caret
+// is at the edge of the text (or all of it is selected). A click on a value
+// cell makes it the current one.
+// Range selection: Shift with those arrows, a mouse drag from a value cell
+// or a Shift+click moves the far corner of a block (TCellBlock) whose first
+// corner is the current cell; the corner may go over the titles. The editor
+// stays on the current cell; a move without Shift selects it alone.
+// Clipboard: Ctrl+C or Ctrl+Insert copies a block of more than one cell as
+// CopyBlockText gives it (rows ending CRLF on Windows, LF elsewhere); with
+// one cell the editor copies its selected text. Ctrl+V or Shift+Insert
+// pastes ParseClipboardBlock's rows with PasteBlock from the current cell
+// and selects what was written; a single value is inserted in the editor
+// as if typed.
+// Marks: a cell CellMark marks has a light red background (a high-contrast
+// scheme's own colours on Windows) and a frame in the text colour, the
+// editor over it too, and CellMarkText as its tooltip; marks follow every
+// keystroke and paste, and never change what the grid holds.
 //
 // Must be created, run and destroyed on one thread, the one that runs the
 // toolkit's message loop (on Linux the QApplication's).

@@ -3,8 +3,10 @@
 
 namespace zp {
 
-EditOutcome EditParams(TTariffParams&, bool, ColumnValueSet&) { return EditOutcome::kUnavailable; }
+EditOutcome EditParams(TTariffParams&, bool, const TUnreadValues&, ColumnValueSet&) {
+  return EditOutcome::kUnavailable;
+}
 
-void ShowSaveError(const std::string&) {}
+void ShowSaveError(const std::string&, std::error_code) {}
 
 }  // namespace zp

@@ -26,6 +26,23 @@ inline constexpr TFormBox kFormGridBox{2, 2, 307, 135};
 inline constexpr int kFormColumnWidths[kGridColumns] = {163, 70, 66};
 inline constexpr int kFormRowHeight = 21;
 
+// The grid's lines and its border, one pixel wide at any dpi. Every row and
+// column ends with its line, the last ones included, so the grid's client
+// area (inside the border) must hold the rows and columns with one line
+// each: 6 x (21 + 1) = 132 of the 133 pixels, 299 + 3 of the 305.
+inline constexpr int kFormGridLineWidth = 1;
+inline constexpr int kFormGridBorderWidth = 1;
+inline constexpr int kFormGridContentHeight = kGridRows * (kFormRowHeight + kFormGridLineWidth);
+inline constexpr int kFormGridContentWidth = [] {
+  int width = 0;
+  for (int column_width : kFormColumnWidths) width += column_width + kFormGridLineWidth;
+  return width;
+}();
+static_assert(kFormGridContentHeight <= kFormGridBox.height - 2 * kFormGridBorderWidth,
+              "the grid's last line must show");
+static_assert(kFormGridContentWidth <= kFormGridBox.width - 2 * kFormGridBorderWidth,
+              "the grid's last column line must show");
+
 // The buttons below the grid.
 inline constexpr TFormBox kFormOkBox{64, 160, 75, 25};
 inline constexpr TFormBox kFormCancelBox{168, 160, 75, 25};

@@ -1,10 +1,12 @@
 #include "paramdlg/grid_model.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "settings/decimal_digits.h"
 #include "settings/title_text.h"
@@ -86,10 +88,40 @@ std::string_view WithoutTrailingBlanks(std::string_view text) {
   return text.substr(0, last == std::string_view::npos ? 0 : last + 1);
 }
 
-void ReadCell(const std::string& text, double& field) {
+// The number ReadGridValues takes from a cell's text, if any.
+std::optional<double> CellNumber(const std::string& text) {
   std::optional<double> value = CellToFloat(text);
   if (!value) value = CellToFloat(WithoutTrailingBlanks(text));
-  if (value) field = *value;
+  return value;
+}
+
+void ReadCell(const std::string& text, double& field) {
+  if (const std::optional<double> value = CellNumber(text)) field = *value;
+}
+
+// A text inside Russian quotation marks, cut where a tooltip line would get
+// too long to read.
+std::string Quoted(std::string_view text) {
+  constexpr std::size_t kMaxQuotedBytes = 60;
+  std::string quoted = "«";
+  if (text.size() <= kMaxQuotedBytes) {
+    quoted += text;
+  } else {
+    std::size_t cut = kMaxQuotedBytes;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;  // UTF-8
+    quoted += text.substr(0, cut);
+    quoted += "…";
+  }
+  return quoted + "»";
+}
+
+std::string SeparatorLine(char decimal_separator) {
+  std::string line = "Десятичный знак на этом компьютере: ";
+  line += Quoted(std::string(1, decimal_separator));
+  line += " (например, 1900";
+  line += decimal_separator;
+  line += "50).";
+  return line;
 }
 
 }  // namespace
@@ -111,6 +143,20 @@ bool TParamGrid::IsEdited(int column, int row) const {
   return !filled || *filled != cells_[column][row];
 }
 
+void TParamGrid::NoteUnreadValue(int column, int row, TUnreadValue unread) {
+  if (IsValueCell(column, row)) unread_[column][row] = std::move(unread);
+}
+
+const std::string* TParamGrid::FilledText(int column, int row) const {
+  if (!IsValueCell(column, row) || !filled_[column][row]) return nullptr;
+  return &*filled_[column][row];
+}
+
+const TUnreadValue* TParamGrid::UnreadValue(int column, int row) const {
+  if (!IsValueCell(column, row) || !unread_[column][row]) return nullptr;
+  return &*unread_[column][row];
+}
+
 void FillGridTitles(TParamGrid& grid, TTariffParams params, bool utf8_file) {
   grid.SetCell(0, 0, "");
   grid.SetCell(1, 0, TitleToUtf8(LabelBytes(params.Col1label), utf8_file));
@@ -123,6 +169,7 @@ void FillGridTitles(TParamGrid& grid, TTariffParams params, bool utf8_file) {
 }
 
 void FillGridValues(TParamGrid& grid, TTariffParams params, char decimal_separator) {
+  grid.decimal_separator_ = decimal_separator;
   for (int column = 1; column <= kColumnCount; ++column) {
     const TAreaTariff& area = params.Area[column - 1];
     const auto fill = [&](int row, double value) {
@@ -135,6 +182,70 @@ void FillGridValues(TParamGrid& grid, TTariffParams params, char decimal_separat
     }
     fill(kWeekendRow, area.PriceWE);
   }
+}
+
+namespace {
+
+// The grid row that shows `field`.
+int FieldRow(TColumnField field) {
+  switch (field) {
+    case TColumnField::kMarkPrice:
+      return kMarkRow;
+    case TColumnField::kPriceWE:
+      return kWeekendRow;
+    default:
+      return kFirstPriceRow + static_cast<int>(field) - static_cast<int>(TColumnField::kPrice1);
+  }
+}
+
+}  // namespace
+
+void NoteUnreadValues(TParamGrid& grid, const TUnreadValues& unread, bool utf8_file) {
+  for (int column = 1; column <= kColumnCount; ++column) {
+    for (int f = 0; f < kFieldsPerColumn; ++f) {
+      const auto field = static_cast<TColumnField>(f);
+      const std::optional<TUnreadValue>& value = unread[ColumnValueIndex(column, field)];
+      if (!value) continue;
+      grid.NoteUnreadValue(column, FieldRow(field),
+                           {TitleToUtf8(value->text, utf8_file), value->line});
+    }
+  }
+}
+
+std::string UnreadValuesToText(const TUnreadValues& values) {
+  // A value's text holds no line end, as it comes from one line of the
+  // file; it may hold tabs, which is why it goes last.
+  constexpr std::size_t kMaxTextBytes = 256;
+  std::string text;
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    if (!values[i]) continue;
+    text += std::to_string(i) + '\t' + std::to_string(values[i]->line) + '\t' +
+            values[i]->text.substr(0, kMaxTextBytes) + '\n';
+  }
+  return text;
+}
+
+TUnreadValues UnreadValuesFromText(std::string_view text) {
+  TUnreadValues values;
+  while (!text.empty()) {
+    const std::size_t end = std::min(text.find('\n'), text.size());
+    const std::string_view line = text.substr(0, end);
+    text.remove_prefix(end == text.size() ? end : end + 1);
+    const std::size_t tab1 = line.find('\t');
+    const std::size_t tab2 = tab1 == std::string_view::npos ? tab1 : line.find('\t', tab1 + 1);
+    if (tab2 == std::string_view::npos) continue;
+    std::size_t index = 0;
+    std::size_t number = 0;
+    const auto [index_end, index_error] = std::from_chars(line.data(), line.data() + tab1, index);
+    const auto [line_end, line_error] =
+        std::from_chars(line.data() + tab1 + 1, line.data() + tab2, number);
+    if (index_error != std::errc{} || line_error != std::errc{} || index_end != line.data() + tab1 ||
+        line_end != line.data() + tab2 || index >= values.size()) {
+      continue;
+    }
+    values[index] = TUnreadValue{std::string(line.substr(tab2 + 1)), number};
+  }
+  return values;
 }
 
 void ReadGridValues(const TParamGrid& grid, TTariffParams& params) {
@@ -159,6 +270,39 @@ ColumnValueSet EditedValues(const TParamGrid& grid) {
     edited[ColumnValueIndex(column, TColumnField::kPriceWE)] = grid.IsEdited(column, kWeekendRow);
   }
   return edited;
+}
+
+TCellMark CellMark(const TParamGrid& grid, int column, int row) {
+  if (!IsValueCell(column, row)) return TCellMark::kNone;
+  if (!grid.IsEdited(column, row) && grid.UnreadValue(column, row) != nullptr) {
+    return TCellMark::kUnreadFromFile;
+  }
+  return CellNumber(grid.Cell(column, row)) ? TCellMark::kNone : TCellMark::kNotANumber;
+}
+
+std::string CellMarkText(const TParamGrid& grid, int column, int row) {
+  const char separator = grid.DecimalSeparator();
+  switch (CellMark(grid, column, row)) {
+    case TCellMark::kNone:
+      return {};
+    case TCellMark::kNotANumber: {
+      std::string text = Quoted(grid.Cell(column, row)) + " — не число.\n";
+      // The text FillGridValues wrote shows the value the field keeps.
+      const std::string* filled = grid.FilledText(column, row);
+      text += filled != nullptr ? "При OK останется прежнее значение: " + *filled + ".\n"
+                                : "При OK останется прежнее значение.\n";
+      return text + SeparatorLine(separator);
+    }
+    case TCellMark::kUnreadFromFile: {
+      const TUnreadValue& unread = *grid.UnreadValue(column, row);
+      std::string text = "Значение в файле не прочитано: строка " +
+                         std::to_string(unread.line) + ", " + Quoted(unread.text) + ".\n";
+      text += "Показано значение по умолчанию " + grid.Cell(column, row) +
+              "; OK оставит эту строку файла как есть.\n";
+      return text + SeparatorLine(separator);
+    }
+  }
+  return {};
 }
 
 std::string FormatCellValue(double value, char decimal_separator) {

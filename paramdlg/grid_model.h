@@ -9,6 +9,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,9 +31,22 @@ inline constexpr int kWeekendRow = 5;
 // True for the ten cells the operator may edit: columns 1..2, rows 1..5.
 bool IsValueCell(int column, int row);
 
+// A value of the settings file that did not read at the last load, so that
+// its cell shows the default: the value's text and the number of its line.
+// The text is the file's bytes (encoded as its titles are) where a load
+// hands it on, UTF-8 once a grid holds it (NoteUnreadValues decodes it).
+struct TUnreadValue {
+  std::string text;
+  std::size_t line = 0;
+};
+
+// The ten column values that did not read at the last load, by
+// ColumnValueIndex, each text as the file has it.
+using TUnreadValues = std::array<std::optional<TUnreadValue>, kColumnValueCount>;
+
 // A 3 x 6 table of cell texts, plus, for each value cell, the text
 // FillGridValues last put there, so that ReadGridValues can tell which cells
-// the operator changed.
+// the operator changed, and what the cell's mark has to tell.
 class TParamGrid {
  public:
   // The cell's text; an empty text for a cell outside the grid.
@@ -46,11 +60,27 @@ class TParamGrid {
   // cells and cells outside the grid never do.
   bool IsEdited(int column, int row) const;
 
+  // The text FillGridValues wrote into value cell (column, row); null
+  // before it did and for other cells.
+  const std::string* FilledText(int column, int row) const;
+
+  // Records that the value shown in value cell (column, row) did not read
+  // from the settings file; `unread.text` is UTF-8. Other cells are ignored.
+  void NoteUnreadValue(int column, int row, TUnreadValue unread);
+
+  // What NoteUnreadValue recorded for the cell; null when nothing was.
+  const TUnreadValue* UnreadValue(int column, int row) const;
+
+  // The decimal separator FillGridValues wrote with ('.' before it ran).
+  char DecimalSeparator() const { return decimal_separator_; }
+
  private:
   friend void FillGridValues(TParamGrid& grid, TTariffParams params, char decimal_separator);
 
   std::array<std::array<std::string, kGridRows>, kGridColumns> cells_;
   std::array<std::array<std::optional<std::string>, kGridRows>, kGridColumns> filled_;
+  std::array<std::array<std::optional<TUnreadValue>, kGridRows>, kGridColumns> unread_;
+  char decimal_separator_ = '.';
 };
 
 // Writes row 0 (cell (0,0) empty, then the two column titles decoded by
@@ -65,6 +95,18 @@ void FillGridTitles(TParamGrid& grid, TTariffParams params, bool utf8_file);
 // `decimal_separator` is the user's decimal separator, an ASCII character.
 void FillGridValues(TParamGrid& grid, TTariffParams params, char decimal_separator);
 
+// Notes each value of `unread` in its cell (NoteUnreadValue), its text
+// decoded as TitleToUtf8 decodes titles, with `utf8_file` saying whether the
+// file started with a UTF-8 byte-order mark.
+void NoteUnreadValues(TParamGrid& grid, const TUnreadValues& unread, bool utf8_file);
+
+// `values` as text for another process, and back: one line per value, its
+// index, line number and text separated by tabs. Each text keeps only its
+// first 256 bytes (more than a tooltip quotes), so that the text stays
+// small whatever the file holds. Lines that do not read are skipped.
+std::string UnreadValuesToText(const TUnreadValues& values);
+TUnreadValues UnreadValuesFromText(std::string_view text);
+
 // Reads the ten value cells into `params`, column 1 then column 2; titles,
 // boundaries and RoundPeriod are not touched. Each cell is read with
 // CellToFloat and, when that finds no number, once more with its trailing
@@ -78,6 +120,21 @@ void ReadGridValues(const TParamGrid& grid, TTariffParams& params);
 // The column values whose cells TParamGrid::IsEdited says the operator
 // changed: what OK has to write even where the value never read.
 ColumnValueSet EditedValues(const TParamGrid& grid);
+
+// The marks a value cell can wear, so that the operator sees before OK what
+// OK will do with it. A mark never changes what ReadGridValues stores.
+enum class TCellMark {
+  kNone,
+  kNotANumber,  // the text does not read as a number (ReadGridValues' rules): OK keeps the old value
+  kUnreadFromFile,  // unedited, showing a default because its text in the file did not read
+};
+
+TCellMark CellMark(const TParamGrid& grid, int column, int row);
+
+// The Russian tooltip of a marked cell (UTF-8): what is wrong, which value
+// OK keeps and which decimal separator this computer expects; for a value
+// from the file also its text there and its line. Empty for kNone.
+std::string CellMarkText(const TParamGrid& grid, int column, int row);
 
 // The text of one value cell: fixed notation with exactly two decimals after
 // `decimal_separator`, rounded first to 18 significant digits (ties to even)

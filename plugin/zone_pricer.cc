@@ -27,8 +27,9 @@ namespace {
 char ParamsFileName[kMaxSettingsPathBytes + 1];  // empty until Init names a usable path
 std::string ParamsFileProblem;                   // why ParamsFileName is empty, for the save error
 ColumnValueSet UnreadValues;  // values in the file that did not read at the last Init
+TUnreadValues UnreadTexts;    // their texts and lines, for the dialog's marks
 bool TitlesUtf8 = false;      // the file of the last Init started with a UTF-8 byte-order mark
-std::mutex ParamsFileMutex;   // guards the four above
+std::mutex ParamsFileMutex;   // guards the five above
 TariffStore Params;
 
 struct SavePath {
@@ -47,11 +48,27 @@ SavePath CurrentSavePath() {
 struct LoadedFile {
   ColumnValueSet unread;
   bool utf8_bom = false;
+  TUnreadValues unread_texts;
 };
 
 LoadedFile CurrentLoadedFile() {
   std::lock_guard<std::mutex> lock(ParamsFileMutex);
-  return {UnreadValues, TitlesUtf8};
+  return {UnreadValues, TitlesUtf8, UnreadTexts};
+}
+
+// The text and line of every column value that did not read.
+TUnreadValues UnreadTextsOf(const LoadReport& report) {
+  TUnreadValues texts;
+  for (int column = 1; column <= kColumnCount; ++column) {
+    for (int f = 0; f < kFieldsPerColumn; ++f) {
+      const auto field = static_cast<TColumnField>(f);
+      const KeyReading& reading = report.keys[ColumnValueKey(column, field)];
+      if (reading.outcome != KeyOutcome::kUnreadable || !reading.found) continue;
+      texts[ColumnValueIndex(column, field)] =
+          TUnreadValue{*reading.found, reading.line};
+    }
+  }
+  return texts;
 }
 
 // Keeps `path` as the file a save writes; one that does not fit
@@ -67,6 +84,7 @@ void RememberSavePath(const std::string& path, const LoadedFile& loaded) {
   if (problem.empty()) std::memcpy(ParamsFileName, path.data(), path.size());
   ParamsFileProblem = std::move(problem);
   UnreadValues = loaded.unread;
+  UnreadTexts = loaded.unread_texts;
   TitlesUtf8 = loaded.utf8_bom;
 }
 
@@ -75,6 +93,9 @@ void RememberSavePath(const std::string& path, const LoadedFile& loaded) {
 void ForgetUnread(const ColumnValueSet& confirmed) {
   std::lock_guard<std::mutex> lock(ParamsFileMutex);
   UnreadValues &= ~confirmed;
+  for (std::size_t i = 0; i < UnreadTexts.size(); ++i) {
+    if (confirmed[i]) UnreadTexts[i].reset();
+  }
 }
 
 void InitFrom(const char* folder) {
@@ -82,7 +103,7 @@ void InitFrom(const char* folder) {
   TTariffParams loaded{};
   if (SettingsPathFits(path)) {
     const LoadReport report = LoadParamsWithReport(path, loaded);
-    RememberSavePath(path, {UnreadColumnValues(report.keys), report.utf8_bom});
+    RememberSavePath(path, {UnreadColumnValues(report.keys), report.utf8_bom, UnreadTextsOf(report)});
   } else {
     // No file of that name is read; a later save fails instead of writing
     // elsewhere.
@@ -100,7 +121,7 @@ std::int32_t EditAndSave() {
   TTariffParams edited = Params.Read();
   const LoadedFile loaded = CurrentLoadedFile();
   ColumnValueSet changed;
-  switch (EditParams(edited, loaded.utf8_bom, changed)) {
+  switch (EditParams(edited, loaded.utf8_bom, loaded.unread_texts, changed)) {
     case EditOutcome::kUnavailable:
       return kSetParamsNoDialog;
     case EditOutcome::kCancelled:
@@ -133,7 +154,7 @@ std::int32_t EditAndSave() {
           ? SaveFailure(target.problem, std::make_error_code(std::errc::no_such_file_or_directory))
           : SaveParams(target.path, confirmed, left_alone);
   if (saved.ok) return kSetParamsDone;
-  ShowSaveError(saved.message);
+  ShowSaveError(saved.message, saved.cause);
   // Last, so that nothing the message box did overwrites it.
   platform::SetSystemError(saved.cause);
   return kSetParamsSaveFailed;

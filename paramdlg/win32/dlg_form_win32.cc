@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include <commctrl.h>
+
 #include <string>
 
 #include "paramdlg/dlg_form.h"
@@ -22,6 +24,7 @@ struct TDlgForm::TWidgets {
   win32::TScale scale;
   HWND ok = nullptr;
   HWND cancel = nullptr;
+  WNDPROC button_proc = nullptr;  // the system's, under ButtonProc
   bool failed = false;
 };
 
@@ -79,14 +82,38 @@ void PlaceDialog(HWND dialog, const TScale& s) {
   SetWindowPos(dialog, nullptr, x, y, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
+// Enter presses the focused button, as in every Windows dialog. The dialog
+// manager presses the focused control only when it answers
+// DLGC_DEFPUSHBUTTON, which an owner-drawn button does not, and would then
+// press OK, the default, even on a focused Cancel. It would also restyle the
+// buttons as they take the focus, which would end their owner drawing; they
+// show which one Enter presses themselves (DrawGlyphButton).
+LRESULT CALLBACK ButtonProc(HWND button, UINT message, WPARAM wparam, LPARAM lparam) {
+  HWND dialog = GetParent(button);
+  auto* state = reinterpret_cast<TDlgForm::TWidgets*>(GetWindowLongPtrW(dialog, DWLP_USER));
+  if (state == nullptr || state->button_proc == nullptr) {
+    return DefWindowProcW(button, message, wparam, lparam);
+  }
+  switch (message) {
+    case WM_GETDLGCODE:
+      return DLGC_BUTTON | (GetFocus() == button ? DLGC_DEFPUSHBUTTON : DLGC_UNDEFPUSHBUTTON);
+    case BM_SETSTYLE:
+      return 0;
+    default:
+      return CallWindowProcW(state->button_proc, button, message, wparam, lparam);
+  }
+}
+
 BOOL InitDialog(HWND dialog, TDlgForm::TWidgets& state) {
   SetWindowTextW(dialog, Utf8ToWide(kFormCaption).c_str());
   PlaceDialog(dialog, state.scale);
   const TScale& s = state.scale;
   // Tab order is creation order: the grid (its editor), OK, Cancel.
-  HWND grid = CreateChild(dialog, kStringGridClass, Utf8ToWide(kStringGridName).c_str(), 0,
-                          WS_EX_CLIENTEDGE | WS_EX_CONTROLPARENT, kFormGridBox, kStringGridId, s,
-                          &state.grid);
+  // A border of kFormGridBorderWidth, one pixel at any dpi (WS_BORDER), so
+  // that the client area holds every row with its line.
+  HWND grid = CreateChild(dialog, kStringGridClass, Utf8ToWide(kStringGridName).c_str(),
+                          WS_BORDER | WS_CLIPCHILDREN, WS_EX_CONTROLPARENT, kFormGridBox,
+                          kStringGridId, s, &state.grid);
   state.ok = CreateChild(dialog, L"BUTTON", Utf8ToWide(kOkCaption).c_str(),
                          WS_TABSTOP | BS_OWNERDRAW, 0, kFormOkBox, kOkButtonId, s, nullptr);
   state.cancel =
@@ -99,6 +126,10 @@ BOOL InitDialog(HWND dialog, TDlgForm::TWidgets& state) {
   }
   for (HWND control : {grid, state.ok, state.cancel}) {
     SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(state.font), FALSE);
+  }
+  state.button_proc = reinterpret_cast<WNDPROC>(GetWindowLongPtrW(state.ok, GWLP_WNDPROC));
+  for (HWND button : {state.ok, state.cancel}) {
+    SetWindowLongPtrW(button, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&ButtonProc));
   }
   SetFocus(state.grid.editor);
   return FALSE;  // the focus is set
@@ -175,6 +206,9 @@ TDlgForm::TResult TDlgForm::Execute() {
     const HINSTANCE module = ThisModule();
     TScopedGridClass grid_class(module);
     if (!grid_class.registered()) return TResult::kFailed;
+    // The grid's tooltip class.
+    INITCOMMONCONTROLSEX controls{sizeof controls, ICC_WIN95_CLASSES};
+    InitCommonControlsEx(&controls);
 
     TWidgets& state = *widgets_;
     state = TWidgets{};

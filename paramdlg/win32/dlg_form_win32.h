@@ -25,6 +25,14 @@ inline constexpr unsigned kGetCurrentCellMessage = 0x8000 + 0x5A01;  // WM_APP +
 inline constexpr unsigned kGetCellTextMessage = 0x8000 + 0x5A02;
 inline constexpr int kCellTextMaxUnits = 512;
 
+// As kGetCellTextMessage, but copies the tooltip of the cell's mark (empty
+// for a cell without one).
+inline constexpr unsigned kGetCellMarkMessage = 0x8000 + 0x5A03;
+
+// Sent to the grid, returns the selected block as MAKELONG(MAKEWORD(left,
+// top), MAKEWORD(right, bottom)).
+inline constexpr unsigned kGetSelectionMessage = 0x8000 + 0x5A04;
+
 // Window class of the grid control, registered only while a dialog runs.
 inline constexpr wchar_t kStringGridClass[] = L"ZonePricerStringGrid";
 

@@ -7,6 +7,7 @@
 #include "paramdlg/dlg_form.h"
 #include "paramdlg/edit_params.h"
 #include "paramdlg/grid_model.h"
+#include "paramdlg/system_error_words.h"
 #include "paramdlg/win32/wide_text_win32.h"
 #include "platform/platform.h"
 
@@ -30,11 +31,13 @@ std::wstring MessageText(const std::string& message) {
 
 }  // namespace
 
-EditOutcome EditParams(TTariffParams& params, bool utf8_file, ColumnValueSet& edited) {
+EditOutcome EditParams(TTariffParams& params, bool utf8_file, const TUnreadValues& unread,
+                       ColumnValueSet& edited) {
   try {
     TParamGrid grid;
     FillGridTitles(grid, params, utf8_file);
     FillGridValues(grid, params, platform::DecimalSeparator());
+    NoteUnreadValues(grid, unread, utf8_file);
     TDlgForm form(grid);
     // The window the form will be modal to.
     LastOwner = GetActiveWindow();
@@ -58,10 +61,15 @@ EditOutcome EditParams(TTariffParams& params, bool utf8_file, ColumnValueSet& ed
   return EditOutcome::kUnavailable;
 }
 
-void ShowSaveError(const std::string& message) {
+void ShowSaveError(const std::string& message, std::error_code cause) {
   try {
     HWND owner = IsWindow(LastOwner) ? LastOwner : nullptr;
-    MessageBoxW(owner, MessageText(message).c_str(), L"ZonePricer",
+    // The first line as it is, in whichever encoding its path came; the
+    // cause's line is UTF-8.
+    std::wstring text = MessageText(message);
+    const std::string words = cause ? CauseInUserLanguage(cause) : std::string();
+    if (!words.empty()) text += Utf8ToWide(SaveErrorText("", words));
+    MessageBoxW(owner, text.c_str(), L"ZonePricer",
                 MB_OK | MB_ICONERROR | (owner == nullptr ? MB_TASKMODAL : 0));
   } catch (...) {
     // Without memory for the text there is nothing left to show.

@@ -1,9 +1,14 @@
 #include "paramdlg/win32/string_grid_win32.h"
 
+#include <commctrl.h>
+
 #include <algorithm>
 #include <string>
+#include <vector>
 
+#include "paramdlg/cell_block.h"
 #include "paramdlg/form_layout.h"
+#include "paramdlg/win32/clipboard_win32.h"
 #include "paramdlg/win32/dlg_form_win32.h"
 #include "paramdlg/win32/wide_text_win32.h"
 
@@ -11,44 +16,106 @@ namespace zp::win32 {
 namespace {
 
 constexpr int kCellTextIndent = 2;
+constexpr int kTooltipWidth = 320;  // designed pixels; longer lines wrap
+// Rows end as on Windows when a block goes to the clipboard.
+constexpr char kClipboardLineEnd[] = "\r\n";
 
-int LineWidth(const TScale& scale) { return scale(1) > 0 ? scale(1) : 1; }
+// A marked cell's background: a light red where the colours are the
+// system's usual ones; under a high-contrast scheme the scheme's own
+// tooltip colours, which it keeps apart from the window's. Either way the
+// cell gets a frame in the text colour.
+bool HighContrast() {
+  HIGHCONTRASTW contrast{};
+  contrast.cbSize = sizeof contrast;
+  return SystemParametersInfoW(SPI_GETHIGHCONTRAST, sizeof contrast, &contrast, 0) &&
+         (contrast.dwFlags & HCF_HIGHCONTRASTON) != 0;
+}
+COLORREF MarkColour() { return HighContrast() ? GetSysColor(COLOR_INFOBK) : RGB(255, 204, 204); }
+COLORREF MarkTextColour() {
+  return GetSysColor(HighContrast() ? COLOR_INFOTEXT : COLOR_WINDOWTEXT);
+}
+
+constexpr int kLine = kFormGridLineWidth;
 
 RECT CellRect(const TGridState& g, int column, int row) {
-  const int line = LineWidth(g.scale);
   int left = 0;
-  for (int c = 0; c < column; ++c) left += g.scale(kFormColumnWidths[c]) + line;
-  const int top = row * (g.scale(kFormRowHeight) + line);
-  return {left, top, left + g.scale(kFormColumnWidths[column]), top + g.scale(kFormRowHeight)};
+  for (int c = 0; c < column; ++c) left += g.scale(kFormColumnWidths[c]) + kLine;
+  const int top = row * (g.row_height + kLine);
+  return {left, top, left + g.scale(kFormColumnWidths[column]), top + g.row_height};
+}
+
+// The cell under `at`, or (-1, -1); with `nearest`, the nearest cell.
+POINT CellAt(const TGridState& g, POINT at, bool nearest) {
+  for (int row = 0; row < kGridRows; ++row) {
+    for (int column = 0; column < kGridColumns; ++column) {
+      RECT cell = CellRect(g, column, row);
+      cell.right += kLine;
+      cell.bottom += kLine;
+      if (PtInRect(&cell, at)) return {column, row};
+    }
+  }
+  if (!nearest) return {-1, -1};
+  const RECT last = CellRect(g, kGridColumns - 1, kGridRows - 1);
+  POINT cell{0, 0};
+  for (int column = 0; column < kGridColumns; ++column) {
+    if (at.x >= CellRect(g, column, 0).left) cell.x = column;
+  }
+  for (int row = 0; row < kGridRows; ++row) {
+    if (at.y >= CellRect(g, 0, row).top) cell.y = row;
+  }
+  if (at.x > last.right) cell.x = kGridColumns - 1;
+  if (at.y > last.bottom) cell.y = kGridRows - 1;
+  return cell;
 }
 
 std::wstring CellText(const TGridState& g, int column, int row) {
   return Utf8ToWide(g.grid->Cell(column, row));
 }
 
+bool IsSelected(const TGridState& g, int column, int row) {
+  return !g.block.IsSingleCell() && g.block.Contains(column, row);
+}
+
+bool IsMarked(const TGridState& g, int column, int row) {
+  return CellMark(*g.grid, column, row) != TCellMark::kNone;
+}
+
 void PaintGrid(const TGridState& g, HDC dc) {
   RECT client;
   GetClientRect(g.window, &client);
   FillRect(dc, &client, GetSysColorBrush(COLOR_WINDOW));
-  const int line = LineWidth(g.scale);
   const HGDIOBJ old_font = SelectObject(dc, g.font);
   SetBkMode(dc, TRANSPARENT);
   for (int row = 0; row < kGridRows; ++row) {
     for (int column = 0; column < kGridColumns; ++column) {
       RECT cell = CellRect(g, column, row);
-      // The line to the right of and below every cell, title cells included.
-      RECT right{cell.right, cell.top, cell.right + line, cell.bottom + line};
-      RECT below{cell.left, cell.bottom, cell.right + line, cell.bottom + line};
+      // The line to the right of and below every cell, title cells and the
+      // last row and column included.
+      RECT right{cell.right, cell.top, cell.right + kLine, cell.bottom + kLine};
+      RECT below{cell.left, cell.bottom, cell.right + kLine, cell.bottom + kLine};
       FillRect(dc, &right, GetSysColorBrush(COLOR_BTNSHADOW));
       FillRect(dc, &below, GetSysColorBrush(COLOR_BTNSHADOW));
       const bool fixed = row == 0 || column == 0;
-      if (fixed) {
+      const bool selected = IsSelected(g, column, row);
+      const bool marked = IsMarked(g, column, row);
+      int text_colour = fixed ? COLOR_BTNTEXT : COLOR_WINDOWTEXT;
+      if (selected) {
+        FillRect(dc, &cell, GetSysColorBrush(COLOR_HIGHLIGHT));
+        text_colour = COLOR_HIGHLIGHTTEXT;
+      } else if (fixed) {
         FillRect(dc, &cell, GetSysColorBrush(COLOR_BTNFACE));
         DrawEdge(dc, &cell, BDR_RAISEDINNER, BF_RECT);
+      } else if (marked) {
+        FillRect(dc, &cell, g.mark_brush);
       } else {
         FillRect(dc, &cell, GetSysColorBrush(COLOR_WINDOW));
       }
-      SetTextColor(dc, GetSysColor(fixed ? COLOR_BTNTEXT : COLOR_WINDOWTEXT));
+      SetTextColor(dc, selected || !marked ? GetSysColor(text_colour) : MarkTextColour());
+      if (marked) {
+        HBRUSH frame = CreateSolidBrush(selected ? GetSysColor(COLOR_HIGHLIGHTTEXT) : MarkTextColour());
+        FrameRect(dc, &cell, frame);
+        DeleteObject(frame);
+      }
       const std::wstring text = CellText(g, column, row);
       RECT inner = cell;
       inner.left += g.scale(kCellTextIndent);
@@ -82,14 +149,110 @@ void LoadEditor(TGridState& g) {
   SendMessageW(g.editor, EM_SETSEL, 0, -1);
 }
 
+void SelectBlock(TGridState& g, const TCellBlock& block) {
+  const bool changed = block.column1 != g.block.column1 || block.row1 != g.block.row1 ||
+                       block.column2 != g.block.column2 || block.row2 != g.block.row2;
+  g.block = block;
+  if (changed) InvalidateRect(g.window, nullptr, FALSE);
+}
+
 void MoveTo(TGridState& g, int column, int row) {
-  if (!IsValueCell(column, row) || (column == g.column && row == g.row)) return;
-  RECT old_cell = CellRect(g, g.column, g.row);
-  InvalidateRect(g.window, &old_cell, FALSE);
-  g.column = column;
-  g.row = row;
-  PlaceEditor(g);
+  if (!IsValueCell(column, row)) return;
+  if (column != g.column || row != g.row) {
+    RECT old_cell = CellRect(g, g.column, g.row);
+    InvalidateRect(g.window, &old_cell, FALSE);
+    g.column = column;
+    g.row = row;
+    PlaceEditor(g);
+    LoadEditor(g);
+  }
+  SelectBlock(g, {g.column, g.row, g.column, g.row});
+}
+
+// Moves the block's far corner, over the titles too (to copy them).
+void Extend(TGridState& g, int column_step, int row_step) {
+  const int column = g.block.column2 + column_step;
+  const int row = g.block.row2 + row_step;
+  if (column < 0 || column >= kGridColumns || row < 0 || row >= kGridRows) return;
+  SelectBlock(g, {g.column, g.row, column, row});
+}
+
+// The editor's text into the current cell, its mark shown at once.
+void StoreEditorText(TGridState& g) {
+  const int length = GetWindowTextLengthW(g.editor);
+  std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+  text.resize(static_cast<std::size_t>(GetWindowTextW(g.editor, text.data(), length + 1)));
+  const bool was_marked = IsMarked(g, g.column, g.row);
+  g.grid->SetCell(g.column, g.row, WideToUtf8(text));
+  if (was_marked != IsMarked(g, g.column, g.row)) {
+    RECT cell = CellRect(g, g.column, g.row);
+    InvalidateRect(g.window, &cell, FALSE);
+    InvalidateRect(g.editor, nullptr, TRUE);
+  }
+}
+
+// Copies the selected block; false when it is a single cell, whose editor
+// copies its own selected text.
+bool CopyBlock(TGridState& g) {
+  if (g.block.IsSingleCell()) return false;
+  const std::wstring text = Utf8ToWide(CopyBlockText(*g.grid, g.block, kClipboardLineEnd));
+  SetClipboardUnicodeText(g.window, text);
+  return true;
+}
+
+// A single value goes into the editor as typing does; a block fills the
+// value cells from the current one.
+void Paste(TGridState& g) {
+  const std::vector<std::vector<std::string>> rows =
+      ParseClipboardBlock(WideToUtf8(ClipboardUnicodeText(g.window)));
+  if (rows.empty()) return;
+  if (rows.size() == 1 && rows[0].size() == 1) {
+    const std::wstring value = Utf8ToWide(rows[0][0]);
+    SendMessageW(g.editor, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(value.c_str()));
+    return;
+  }
+  const TCellBlock written = PasteBlock(*g.grid, g.column, g.row, rows);
   LoadEditor(g);
+  g.block = {g.column, g.row, written.Right(), written.Bottom()};
+  InvalidateRect(g.window, nullptr, FALSE);
+  InvalidateRect(g.editor, nullptr, TRUE);
+}
+
+// The tooltip's tools: each value cell, and the editor over the current one.
+void AddTooltipTools(TGridState& g) {
+  TTTOOLINFOW tool{};
+  tool.cbSize = TTTOOLINFOW_V2_SIZE;
+  tool.hwnd = g.window;
+  tool.lpszText = LPSTR_TEXTCALLBACKW;
+  tool.uFlags = TTF_SUBCLASS;
+  for (int row = 1; row < kGridRows; ++row) {
+    for (int column = 1; column < kGridColumns; ++column) {
+      tool.uId = static_cast<UINT_PTR>(column * kGridRows + row);
+      tool.rect = CellRect(g, column, row);
+      SendMessageW(g.tooltip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+    }
+  }
+  tool.uFlags = TTF_SUBCLASS | TTF_IDISHWND;
+  tool.uId = reinterpret_cast<UINT_PTR>(g.editor);
+  SendMessageW(g.tooltip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+  SendMessageW(g.tooltip, TTM_SETMAXTIPWIDTH, 0, g.scale(kTooltipWidth));
+  // Long enough to read three lines.
+  SendMessageW(g.tooltip, TTM_SETDELAYTIME, TTDT_AUTOPOP, 30000);
+}
+
+// The cell a tooltip tool stands for.
+POINT ToolCell(const TGridState& g, UINT_PTR id) {
+  if (id == reinterpret_cast<UINT_PTR>(g.editor)) return {g.column, g.row};
+  return {static_cast<LONG>(id / kGridRows), static_cast<LONG>(id % kGridRows)};
+}
+
+LRESULT CopyText(const std::wstring& text, LPARAM lparam) {
+  auto* buffer = reinterpret_cast<wchar_t*>(lparam);
+  if (buffer == nullptr) return 0;
+  const std::size_t n = std::min<std::size_t>(text.size(), kCellTextMaxUnits - 1);
+  text.copy(buffer, n);
+  buffer[n] = L'\0';
+  return static_cast<LRESULT>(n);
 }
 
 // Left and Right belong to the caret until it reaches the end of the text;
@@ -109,30 +272,66 @@ TGridState* GridOf(HWND window) {
 LRESULT CALLBACK EditorProc(HWND editor, UINT message, WPARAM wparam, LPARAM lparam) {
   TGridState* g = GridOf(GetParent(editor));
   return Guarded(GetParent(g->window), g->failed, [&]() -> LRESULT {
+    const bool shift = GetKeyState(VK_SHIFT) < 0;
+    const bool control = GetKeyState(VK_CONTROL) < 0;
+    const bool alt = GetKeyState(VK_MENU) < 0;
+    // Enter presses OK only without modifier keys: the dialog manager would
+    // press it whatever is held, so the editor takes Enter with modifiers
+    // for itself and ignores it, and the characters it makes.
+    if (message == WM_GETDLGCODE && lparam != 0) {
+      const auto* msg = reinterpret_cast<const MSG*>(lparam);
+      if ((msg->message == WM_KEYDOWN || msg->message == WM_CHAR) &&
+          (msg->wParam == VK_RETURN || msg->wParam == L'\n') && (shift || control || alt)) {
+        return CallWindowProcW(g->editor_proc, editor, message, wparam, lparam) | DLGC_WANTMESSAGE;
+      }
+    }
+    if ((message == WM_KEYDOWN && wparam == VK_RETURN) ||
+        (message == WM_CHAR && (wparam == L'\r' || wparam == L'\n'))) {
+      return 0;
+    }
     if (message == WM_KEYDOWN) {
-      const bool modifiers = GetKeyState(VK_SHIFT) < 0 || GetKeyState(VK_CONTROL) < 0;
+      const bool modifiers = shift || control;
       switch (wparam) {
         case VK_UP:
-          MoveTo(*g, g->column, g->row - 1);
+        case VK_DOWN: {
+          const int step = wparam == VK_UP ? -1 : 1;
+          if (shift && !control) {
+            Extend(*g, 0, step);
+          } else {
+            MoveTo(*g, g->column, g->row + step);
+          }
           return 0;
-        case VK_DOWN:
-          MoveTo(*g, g->column, g->row + 1);
-          return 0;
+        }
         case VK_LEFT:
-          if (!modifiers && CaretAtEdge(editor, false)) {
-            MoveTo(*g, g->column - 1, g->row);
+        case VK_RIGHT: {
+          const bool right = wparam == VK_RIGHT;
+          if ((!modifiers || (shift && !control)) && CaretAtEdge(editor, right)) {
+            if (shift) {
+              Extend(*g, right ? 1 : -1, 0);
+            } else {
+              MoveTo(*g, g->column + (right ? 1 : -1), g->row);
+            }
             return 0;
           }
           break;
-        case VK_RIGHT:
-          if (!modifiers && CaretAtEdge(editor, true)) {
-            MoveTo(*g, g->column + 1, g->row);
+        }
+        case VK_INSERT:
+          if (control && !shift && CopyBlock(*g)) return 0;
+          if (shift && !control) {
+            Paste(*g);
             return 0;
           }
           break;
         default:
           break;
       }
+    }
+    // Ctrl+C and Ctrl+V arrive as characters; the edit control would copy
+    // and paste its own text.
+    if (message == WM_CHAR && wparam == 0x03 && CopyBlock(*g)) return 0;
+    if (message == WM_CHAR && wparam == 0x16) {
+      Paste(*g);
+      return 0;
     }
     return CallWindowProcW(g->editor_proc, editor, message, wparam, lparam);
   });
@@ -150,6 +349,13 @@ LRESULT CALLBACK GridProc(HWND window, UINT message, WPARAM wparam, LPARAM lpara
     switch (message) {
       case WM_CREATE: {
         g->window = window;
+        RECT client;
+        GetClientRect(window, &client);
+        // At a dpi whose rounding leaves no room for every row and its line,
+        // the rows get shorter, never the last line cut.
+        g->row_height = std::min(g->scale(kFormRowHeight),
+                                 (static_cast<int>(client.bottom) - kGridRows * kLine) / kGridRows);
+        g->mark_brush = CreateSolidBrush(MarkColour());
         g->editor = CreateWindowExW(
             0, L"EDIT", L"", WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL, 0, 0, 0, 0,
             window, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kCellEditorId)),
@@ -163,41 +369,87 @@ LRESULT CALLBACK GridProc(HWND window, UINT message, WPARAM wparam, LPARAM lpara
         // the text out of sight and keep it there.
         PlaceEditor(*g);
         LoadEditor(*g);
-        return 0;
-      }
-      case WM_COMMAND:
-        if (LOWORD(wparam) == kCellEditorId && HIWORD(wparam) == EN_CHANGE && !g->loading_editor) {
-          const int length = GetWindowTextLengthW(g->editor);
-          std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
-          text.resize(static_cast<std::size_t>(GetWindowTextW(g->editor, text.data(), length + 1)));
-          g->grid->SetCell(g->column, g->row, WideToUtf8(text));
+        // Without a tooltip the marks still show; only their words are missing.
+        g->tooltip = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
+                                     WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT,
+                                     CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, window, nullptr,
+                                     reinterpret_cast<CREATESTRUCTW*>(lparam)->hInstance, nullptr);
+        if (g->tooltip != nullptr) {
+          SendMessageW(g->tooltip, WM_SETFONT, reinterpret_cast<WPARAM>(g->font), FALSE);
+          AddTooltipTools(*g);
         }
         return 0;
+      }
+      case WM_DESTROY:
+        if (g->tooltip != nullptr) DestroyWindow(g->tooltip);
+        g->tooltip = nullptr;
+        if (g->mark_brush != nullptr) DeleteObject(g->mark_brush);
+        g->mark_brush = nullptr;
+        return 0;
+      case WM_COMMAND:
+        if (LOWORD(wparam) == kCellEditorId && HIWORD(wparam) == EN_CHANGE && !g->loading_editor) {
+          StoreEditorText(*g);
+        }
+        return 0;
+      case WM_CTLCOLOREDIT: {
+        // The editor covers its cell, so it wears the cell's mark itself.
+        if (!IsMarked(*g, g->column, g->row) || g->mark_brush == nullptr) {
+          return DefWindowProcW(window, message, wparam, lparam);
+        }
+        const auto dc = reinterpret_cast<HDC>(wparam);
+        SetBkColor(dc, MarkColour());
+        SetTextColor(dc, MarkTextColour());
+        return reinterpret_cast<LRESULT>(g->mark_brush);
+      }
+      case WM_NOTIFY: {
+        const auto* header = reinterpret_cast<const NMHDR*>(lparam);
+        if (header->hwndFrom != g->tooltip || header->code != TTN_GETDISPINFOW) return 0;
+        auto* info = reinterpret_cast<NMTTDISPINFOW*>(lparam);
+        const POINT cell = ToolCell(*g, header->idFrom);
+        g->tooltip_text = Utf8ToWide(CellMarkText(*g->grid, cell.x, cell.y));
+        info->lpszText = g->tooltip_text.data();
+        return 0;
+      }
       case WM_SETFOCUS:
         SetFocus(g->editor);
         return 0;
       case WM_LBUTTONDOWN: {
         const POINT at{static_cast<short>(LOWORD(lparam)), static_cast<short>(HIWORD(lparam))};
-        for (int row = 1; row < kGridRows; ++row) {
-          for (int column = 1; column < kGridColumns; ++column) {
-            const RECT cell = CellRect(*g, column, row);
-            if (PtInRect(&cell, at)) MoveTo(*g, column, row);
-          }
+        const POINT cell = CellAt(*g, at, false);
+        if ((wparam & MK_SHIFT) != 0 && cell.x >= 0) {
+          SelectBlock(*g, {g->column, g->row, cell.x, cell.y});
+          g->dragging = true;
+        } else if (IsValueCell(cell.x, cell.y)) {
+          MoveTo(*g, cell.x, cell.y);
+          g->dragging = true;
         }
+        if (g->dragging) SetCapture(window);
         SetFocus(g->editor);
         return 0;
       }
+      case WM_MOUSEMOVE:
+        if (g->dragging && (wparam & MK_LBUTTON) != 0) {
+          const POINT at{static_cast<short>(LOWORD(lparam)), static_cast<short>(HIWORD(lparam))};
+          const POINT cell = CellAt(*g, at, true);
+          SelectBlock(*g, {g->column, g->row, cell.x, cell.y});
+        }
+        return 0;
+      case WM_LBUTTONUP:
+        if (g->dragging) ReleaseCapture();
+        g->dragging = false;
+        return 0;
+      case WM_CAPTURECHANGED:
+        g->dragging = false;
+        return 0;
       case kGetCurrentCellMessage:
         return MAKELONG(g->column, g->row);
-      case kGetCellTextMessage: {
-        const std::wstring text = CellText(*g, LOWORD(wparam), HIWORD(wparam));
-        auto* buffer = reinterpret_cast<wchar_t*>(lparam);
-        if (buffer == nullptr) return 0;
-        const std::size_t n = std::min<std::size_t>(text.size(), kCellTextMaxUnits - 1);
-        text.copy(buffer, n);
-        buffer[n] = L'\0';
-        return static_cast<LRESULT>(n);
-      }
+      case kGetSelectionMessage:
+        return MAKELONG(MAKEWORD(g->block.Left(), g->block.Top()),
+                        MAKEWORD(g->block.Right(), g->block.Bottom()));
+      case kGetCellTextMessage:
+        return CopyText(CellText(*g, LOWORD(wparam), HIWORD(wparam)), lparam);
+      case kGetCellMarkMessage:
+        return CopyText(Utf8ToWide(CellMarkText(*g->grid, LOWORD(wparam), HIWORD(wparam))), lparam);
       case WM_ERASEBKGND:
         return 1;
       case WM_PAINT: {

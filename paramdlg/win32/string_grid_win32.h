@@ -1,11 +1,17 @@
 // The form's string grid as a Win32 control of its own: draws the cells of a
 // TParamGrid, keeps an edit control over the current value cell and writes
-// every keystroke back into the grid model. Its control IDs, messages and
-// class name are in dlg_form_win32.h.
+// every keystroke back into the grid model; a block of cells is selected
+// with Shift+arrows or the mouse and goes to and comes from the clipboard;
+// cells that will not read, or did not read from the file, are marked and
+// tell why in a tooltip. Its control IDs, messages and class name are in
+// dlg_form_win32.h.
 #pragma once
 
 #include <windows.h>
 
+#include <string>
+
+#include "paramdlg/cell_block.h"
 #include "paramdlg/grid_model.h"
 #include "paramdlg/win32/form_window_win32.h"
 
@@ -26,7 +32,13 @@ struct TGridState {
   WNDPROC editor_proc = nullptr;
   int column = 1;
   int row = kMarkRow;
+  TCellBlock block;  // the range selection; its first corner is always the current cell
+  bool dragging = false;
   bool loading_editor = false;  // SetWindowText of our own, not the operator's typing
+  int row_height = 0;           // on screen: the design's, less where the dpi leaves no room
+  HWND tooltip = nullptr;       // tells why a marked cell is marked
+  std::wstring tooltip_text;    // what the tooltip shows now
+  HBRUSH mark_brush = nullptr;  // a marked cell's background; owned
 };
 
 // Registers the grid's window class (kStringGridClass) for `module` while it

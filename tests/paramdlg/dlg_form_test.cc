@@ -2,13 +2,20 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModel>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMouseEvent>
 #include <QDialog>
 #include <QDir>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTableView>
+#include <QToolTip>
 #include <cstring>
+#include <string>
 
 #include "paramdlg/dlg_form_qt.h"
 #include "tests/paramdlg/qt_test_support.h"
@@ -21,6 +28,16 @@ using test::SampleTariff;
 using testing::DriveModals;
 using testing::Press;
 using testing::Type;
+
+// Types any text, Cyrillic included, which QTest's key clicks cannot.
+void TypeUnicode(const char* text) {
+  QWidget* focus = QApplication::focusWidget();
+  ASSERT_NE(focus, nullptr);
+  for (const QChar c : QString::fromUtf8(text)) {
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+    QApplication::sendEvent(focus, &press);
+  }
+}
 
 class DlgFormTest : public testing::QtTest {
  protected:
@@ -253,6 +270,123 @@ TEST_F(DlgFormTest, ClicksOutsideTheValueCellsKeepTheCurrentCellEdited) {
   });
 }
 
+TEST_F(DlgFormTest, ShiftArrowsSelectABlockTheEditorStaysAndCtrlCCopiesTheShownTexts) {
+  Run([&] {
+    Press(Qt::Key_Down);  // (1,2)
+    Press(Qt::Key_Down, Qt::ShiftModifier);
+    Press(Qt::Key_Right, Qt::ShiftModifier);  // the whole text is selected: the block grows
+    Press(Qt::Key_Down, Qt::ShiftModifier);
+    EXPECT_EQ(FocusedCell(), std::make_pair(1, 2)) << "the editor stays on the current cell";
+    QGuiApplication::clipboard()->clear();
+    Press(Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "1.00\t3.00\n0.80\t2.00\n0.60\t1.00");
+    QGuiApplication::clipboard()->clear();
+    Press(Qt::Key_Insert, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "1.00\t3.00\n0.80\t2.00\n0.60\t1.00");
+    // The far corner goes on over the titles.
+    for (int i = 0; i < 4; ++i) Press(Qt::Key_Up, Qt::ShiftModifier);
+    Press(Qt::Key_Left, Qt::ShiftModifier);
+    Press(Qt::Key_Left, Qt::ShiftModifier);
+    Press(Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(),
+              QString::fromUtf8("\tГород\nМетка зоны\t1.50\nЦена 8:00-20:00\t1.00"));
+    // An arrow without Shift leaves the block for a single cell again.
+    Press(Qt::Key_Down);
+    EXPECT_EQ(FocusedCell(), std::make_pair(1, 3));
+    Press(Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), &FormOkButton(form_)) << "Tab still leaves the grid";
+    Press(Qt::Key_Escape);
+  });
+}
+
+TEST_F(DlgFormTest, AMouseDragSelectsABlock) {
+  Run([&] {
+    QTableView& grid = FormGrid(form_);
+    const auto centre = [&](int column, int row) {
+      return grid.visualRect(grid.model()->index(row, column)).center();
+    };
+    QTest::mousePress(grid.viewport(), Qt::LeftButton, Qt::NoModifier, centre(1, 3));
+    QMouseEvent move(QEvent::MouseMove, centre(2, 5), grid.viewport()->mapToGlobal(centre(2, 5)),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(grid.viewport(), &move);
+    QTest::mouseRelease(grid.viewport(), Qt::LeftButton, Qt::NoModifier, centre(2, 5));
+    EXPECT_EQ(FocusedCell(), std::make_pair(1, 3)) << "the press made the current cell";
+    QGuiApplication::clipboard()->clear();
+    Press(Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "0.80\t2.00\n0.60\t1.00\n0.50\t0.75");
+    // Shift+click moves the far corner.
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, Qt::ShiftModifier, centre(2, 4));
+    Press(Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "0.80\t2.00\n0.60\t1.00");
+    Press(Qt::Key_Escape);
+  });
+}
+
+TEST_F(DlgFormTest, PastingASpreadsheetBlockFillsTheValueCellsFromTheCurrentOne) {
+  const bool confirmed = Run([&] {
+    Press(Qt::Key_Down);
+    Press(Qt::Key_Right);  // (2,2): the block's third column falls outside the grid
+    QGuiApplication::clipboard()->setText("4\t5\t6\r\n\"7,5\"\t8\t9\r\n");
+    Press(Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(CellText(2, 2), "4");
+    EXPECT_EQ(CellText(2, 3), "7,5");
+    EXPECT_EQ(FocusedCell(), std::make_pair(2, 2));
+    Press(Qt::Key_Up);  // (2,1), from which Shift+Insert pastes too
+    QGuiApplication::clipboard()->setText("1\n2\n3\n4\n5\n6\n7");
+    Press(Qt::Key_Insert, Qt::ShiftModifier);
+    Press(Qt::Key_Return);
+  });
+  EXPECT_TRUE(confirmed);
+  for (int row = 1; row <= 5; ++row) {
+    EXPECT_EQ(edited_.Cell(2, row), std::to_string(row)) << "row " << row;
+  }
+  EXPECT_EQ(edited_.Cell(1, 2), shown_.Cell(1, 2)) << "left of the current cell nothing changes";
+  for (int column = 0; column < 3; ++column) EXPECT_EQ(edited_.Cell(column, 0), shown_.Cell(column, 0));
+  for (int row = 0; row < 6; ++row) EXPECT_EQ(edited_.Cell(0, row), shown_.Cell(0, row));
+}
+
+TEST_F(DlgFormTest, ASingleValuePastesIntoTheEditorAsTyping) {
+  Run([&] {
+    Type("12");  // the caret after "12"
+    QGuiApplication::clipboard()->setText("34\r\n");
+    Press(Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(CellText(1, 1), "1234");
+    EXPECT_EQ(FocusedCell(), std::make_pair(1, 1));
+    Press(Qt::Key_Escape);
+  });
+}
+
+TEST_F(DlgFormTest, ACellThatIsNotANumberIsMarkedWhileTypingAndOkStillCloses) {
+  const auto marked = [&](int column, int row) {
+    return FormGrid(form_).model()->index(row, column).data(Qt::ToolTipRole).toString();
+  };
+  const bool confirmed = Run([&] {
+    EXPECT_TRUE(marked(1, 1).isEmpty());
+    TypeUnicode("3,5 руб");
+    const QString tip = marked(1, 1);
+    EXPECT_TRUE(tip.contains(QString::fromUtf8("«3,5 руб» — не число"))) << tip.toStdString();
+    EXPECT_TRUE(tip.contains(QString::fromUtf8("прежнее значение: 1.50"))) << tip.toStdString();
+    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->toolTip(), tip) << "the editor over the cell tells it too";
+    EXPECT_FALSE(editor->styleSheet().isEmpty()) << "and wears the mark";
+    Press(Qt::Key_Backspace);
+    Press(Qt::Key_Backspace);
+    Press(Qt::Key_Backspace);
+    Press(Qt::Key_Backspace);
+    EXPECT_TRUE(marked(1, 1).isEmpty()) << "3,5 reads: no mark";
+    EXPECT_TRUE(editor->styleSheet().isEmpty());
+    Type(" x");
+    Press(Qt::Key_Down);
+    EXPECT_FALSE(marked(1, 1).isEmpty()) << "the mark stays when the editor moves on";
+    Press(Qt::Key_Return);
+  });
+  EXPECT_TRUE(confirmed) << "OK is never refused";
+  TTariffParams read = params_;
+  ReadGridValues(edited_, read);
+  EXPECT_EQ(read.Area[0].MarkPrice, params_.Area[0].MarkPrice) << "the old value is kept";
+}
+
 // Not a check: a picture of the dialog for people to look at.
 TEST_F(DlgFormTest, RendersToPng) {
   const QString path = QDir(ZP_TEST_OUTPUT_DIR).filePath("dlg_form.png");
@@ -260,6 +394,42 @@ TEST_F(DlgFormTest, RendersToPng) {
     Press(Qt::Key_Down);
     Type("2,7");
     EXPECT_TRUE(FormDialog(form_).grab().save(path)) << path.toStdString();
+    Press(Qt::Key_Escape);
+  });
+}
+
+// Not a check either: marked cells, one under the editor, one beside it,
+// and a selected block. On an X server (on_xvfb.sh) it is a screenshot, with
+// the tooltip of the marked cell beside the editor.
+TEST_F(DlgFormTest, RendersMarkedCellsToPng) {
+  const bool on_x11 = QGuiApplication::platformName() == "xcb";
+  const QString path =
+      QDir(ZP_TEST_OUTPUT_DIR).filePath(on_x11 ? "dlg_form_marked_xvfb.png" : "dlg_form_marked.png");
+  Run([&] {
+    Type("1 900");
+    Press(Qt::Key_Down);
+    TypeUnicode("3,5 руб");
+    Press(Qt::Key_Down, Qt::ShiftModifier);
+    Press(Qt::Key_Right, Qt::ShiftModifier);
+    QDialog& dialog = FormDialog(form_);
+    if (!on_x11) {
+      EXPECT_TRUE(dialog.grab().save(path)) << path.toStdString();
+    } else {
+      QTableView& grid = FormGrid(form_);
+      const QModelIndex marked = grid.model()->index(1, 1);
+      // Without a window manager the window's own idea of where it stands
+      // is the one to go by.
+      const QPoint at = dialog.geometry().topLeft() + grid.geometry().topLeft() +
+                        grid.visualRect(marked).center();
+      QToolTip::showText(at, marked.data(Qt::ToolTipRole).toString(), grid.viewport());
+      QTest::qWait(300);
+      const QRect frame = dialog.frameGeometry();
+      // Qt puts the tooltip where it fits, here to the left of the dialog.
+      const QPixmap shot = dialog.screen()->grabWindow(0, frame.x() - 320, frame.y(),
+                                                       frame.width() + 320, frame.height());
+      EXPECT_TRUE(shot.save(path)) << path.toStdString();
+      QToolTip::hideText();
+    }
     Press(Qt::Key_Escape);
   });
 }

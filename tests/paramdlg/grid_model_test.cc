@@ -8,6 +8,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "tests/support/example_tariff.h"
 
@@ -360,6 +361,111 @@ TEST(EditedValuesTest, NamesTheCellsTheOperatorChanged) {
   expected[6] = true;  // Area2.PriceWE
   EXPECT_EQ(EditedValues(grid), expected);
   EXPECT_TRUE(EditedValues(TParamGrid{}).all()) << "a grid never filled has every cell edited";
+}
+
+
+struct CellMarkCase {
+  const char* name;
+  const char* typed;  // into column 1's Price1, shown as "1,24"; null: left as shown
+  bool unread;        // the value did not read from the file
+  TCellMark mark;
+  std::vector<std::string> tooltip_parts;  // each must be in the tooltip
+};
+
+const CellMarkCase kCellMarkCases[] = {
+    {"a value as shown", nullptr, false, TCellMark::kNone, {}},
+    {"a typed number", "2,75", false, TCellMark::kNone, {}},
+    {"a point under a comma locale", "2.75", false, TCellMark::kNone, {}},
+    {"trailing blanks, which OK drops", "2,75  ", false, TCellMark::kNone, {}},
+    {"an emptied cell, which stores 0", "", false, TCellMark::kNone, {}},
+    {"a currency after the number",
+     "3,5 руб",
+     false,
+     TCellMark::kNotANumber,
+     {"«3,5 руб» — не число", "останется прежнее значение: 1,24", "знак на этом компьютере: «,»"}},
+    {"a space as thousands separator",
+     "1 900",
+     false,
+     TCellMark::kNotANumber,
+     {"«1 900» — не число", "1,24"}},
+    {"a number beyond a double", "1E400", false, TCellMark::kNotANumber, {"«1E400»"}},
+    {"a value that did not read from the file",
+     nullptr,
+     true,
+     TCellMark::kUnreadFromFile,
+     {"не прочитано: строка 12, «1.237»", "по умолчанию 1,24", "оставит эту строку файла",
+      "знак на этом компьютере: «,»"}},
+    {"that value typed over with a number", "5", true, TCellMark::kNone, {}},
+    {"that value typed over with letters", "abc", true, TCellMark::kNotANumber, {"«abc» — не число"}},
+};
+
+TEST(CellMarkTest, MarksWhatOkCannotReadAndValuesTheFileDidNotGive) {
+  const TTariffParams params = RoundingTariff();
+  for (const CellMarkCase& c : kCellMarkCases) {
+    SCOPED_TRACE(c.name);
+    TParamGrid grid = FilledGrid(params, ',');
+    if (c.unread) grid.NoteUnreadValue(1, 2, {"1.237", 12});
+    if (c.typed != nullptr) grid.SetCell(1, 2, c.typed);
+    EXPECT_EQ(CellMark(grid, 1, 2), c.mark);
+    const std::string tooltip = CellMarkText(grid, 1, 2);
+    EXPECT_EQ(tooltip.empty(), c.mark == TCellMark::kNone) << tooltip;
+    for (const std::string& part : c.tooltip_parts) {
+      EXPECT_NE(tooltip.find(part), std::string::npos) << "no \"" << part << "\" in " << tooltip;
+    }
+    // A mark changes nothing OK stores.
+    TTariffParams marked = params;
+    TTariffParams plain = params;
+    ReadGridValues(grid, marked);
+    TParamGrid unnoted = FilledGrid(params, ',');
+    if (c.typed != nullptr) unnoted.SetCell(1, 2, c.typed);
+    ReadGridValues(unnoted, plain);
+    EXPECT_EQ(std::memcmp(&marked, &plain, sizeof marked), 0);
+    EXPECT_EQ(EditedValues(grid), EditedValues(unnoted));
+  }
+  TParamGrid grid = FilledGrid(params, ',');
+  grid.NoteUnreadValue(0, 2, {"x", 3});  // a title cell takes no note
+  EXPECT_EQ(grid.UnreadValue(0, 2), nullptr);
+  EXPECT_EQ(CellMark(grid, 0, 2), TCellMark::kNone);
+  EXPECT_EQ(CellMark(grid, 1, 0), TCellMark::kNone) << "titles are never marked";
+}
+
+TEST(NoteUnreadValuesTest, EachValueGoesToItsCellDecodedAsTheTitles) {
+  TUnreadValues unread;
+  unread[ColumnValueIndex(2, TColumnField::kPriceWE)] = TUnreadValue{"1,5 \xF0\xF3\xE1", 21};  // cp1251
+  unread[ColumnValueIndex(1, TColumnField::kPrice2)] = TUnreadValue{"0.8", 13};
+  TParamGrid grid = FilledGrid(test::SampleTariff(), ',');
+  NoteUnreadValues(grid, unread, false);
+  ASSERT_NE(grid.UnreadValue(2, kWeekendRow), nullptr);
+  EXPECT_EQ(grid.UnreadValue(2, kWeekendRow)->text, "1,5 руб");
+  EXPECT_EQ(grid.UnreadValue(2, kWeekendRow)->line, 21u);
+  ASSERT_NE(grid.UnreadValue(1, kFirstPriceRow + 1), nullptr);
+  EXPECT_EQ(grid.UnreadValue(1, kFirstPriceRow + 1)->text, "0.8");
+  int noted = 0;
+  for (int row = 0; row < kGridRows; ++row) {
+    for (int column = 0; column < kGridColumns; ++column) noted += grid.UnreadValue(column, row) != nullptr;
+  }
+  EXPECT_EQ(noted, 2);
+}
+
+TEST(UnreadValuesTextTest, RoundTripForAnotherProcess) {
+  TUnreadValues values;
+  values[0] = TUnreadValue{"1.5", 10};
+  values[6] = TUnreadValue{"1,5\truble\xF0", 21};  // a tab and a byte that is not UTF-8
+  values[9] = TUnreadValue{std::string(1000, 'x'), 4000000000u};
+  const TUnreadValues back = UnreadValuesFromText(UnreadValuesToText(values));
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_EQ(back[i].has_value(), values[i].has_value());
+    if (!values[i]) continue;
+    EXPECT_EQ(back[i]->line, values[i]->line);
+    EXPECT_EQ(back[i]->text, values[i]->text.substr(0, 256));
+  }
+  const TUnreadValues garbage = UnreadValuesFromText("x\t1\ta\n12\t1\tb\n3\t\tc\n2\t5\n1\t7\tok");
+  EXPECT_TRUE(garbage[1].has_value());
+  EXPECT_EQ(garbage[1]->text, "ok");
+  int kept = 0;
+  for (const auto& value : garbage) kept += value.has_value();
+  EXPECT_EQ(kept, 1) << "lines that do not read are skipped";
 }
 
 }  // namespace

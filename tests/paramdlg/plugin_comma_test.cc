@@ -5,6 +5,9 @@
 // fixed when the library loads.
 #include <gtest/gtest.h>
 
+#include <QMessageBox>
+#include <QTableView>
+
 #include <string>
 #include <vector>
 
@@ -114,6 +117,49 @@ TEST_F(CommaLocaleTest, TitlesOfAUtf8FileWithAByteOrderMarkAndOfAWindows1251File
               0);
     EXPECT_EQ(SettingsText(), c.file);
   }
+}
+
+// The values that did not read are marked from the moment the dialog opens,
+// their tooltips quoting the file; a value that read is not.
+TEST_F(CommaLocaleTest, ValuesThatDidNotReadFromTheFileAreMarked) {
+  Load(kPointTariff);
+  EXPECT_EQ(SetParams([](QWidget& dialog) {
+              auto* grid = dialog.findChild<QTableView*>("StringGrid1");
+              ASSERT_NE(grid, nullptr);
+              const auto tip = [&](int column, int row) {
+                return grid->model()->index(row, column).data(Qt::ToolTipRole).toString();
+              };
+              EXPECT_TRUE(tip(1, 1).contains(QString::fromUtf8("строка 10, «1.5»")))
+                  << tip(1, 1).toStdString();
+              EXPECT_TRUE(tip(1, 1).contains(QString::fromUtf8("на этом компьютере: «,»")));
+              EXPECT_TRUE(tip(1, 2).isEmpty()) << "Price1=1 read";
+              EXPECT_TRUE(tip(2, 4).contains(QString::fromUtf8("строка 21, «1.5»")));
+              Press(Qt::Key_Escape);
+            }),
+            0);
+  EXPECT_EQ(SettingsText(), kPointTariff);
+}
+
+// The save error's cause in the user's language.
+TEST_F(CommaLocaleTest, TheSaveErrorGivesItsCauseInRussian) {
+  const std::string missing = folder_.File("missing");
+  plugin_.Init(missing.c_str(), 0);
+  std::string message;
+  int result = -1;
+  DriveModals([&] { result = plugin_.SetParams(0); },
+              {[](QWidget&) {
+                 Type("3");
+                 Press(Qt::Key_Return);
+               },
+               [&](QWidget& modal) {
+                 auto* box = qobject_cast<QMessageBox*>(&modal);
+                 ASSERT_NE(box, nullptr);
+                 message = box->text().toStdString();
+                 Press(Qt::Key_Return);
+               }});
+  EXPECT_EQ(result, 2);
+  EXPECT_EQ(message, "Unable to write to " + missing + "/ZonePricer.ini\n"
+                     "Причина: Нет такого файла или каталога");
 }
 
 }  // namespace

@@ -179,6 +179,8 @@ TEST_F(PluginDialogTest, SaveIntoAMissingFolderShowsTheErrorAndKeepsTheValuesInF
   EXPECT_NE(result, 0);
   EXPECT_NE(message.find("Unable to write to"), std::string::npos) << message;
   EXPECT_NE(message.find(missing), std::string::npos) << message;
+  // The cause on the line after, in the user's language (here C: English).
+  EXPECT_EQ(message.substr(message.find('\n')), "\nПричина: No such file or directory") << message;
   EXPECT_DOUBLE_EQ(TenMinuteCall(3.0), 20.0);
   EXPECT_FALSE(std::filesystem::exists(missing));
 }

@@ -7,7 +7,7 @@
 
 ZP_TEST_EXPORT int ZpTestEditParams(zp::TTariffParams* params) {
   zp::ColumnValueSet edited;
-  return static_cast<int>(zp::EditParams(*params, false, edited));
+  return static_cast<int>(zp::EditParams(*params, false, {}, edited));
 }
 
-ZP_TEST_EXPORT void ZpTestShowSaveError(const char* message) { zp::ShowSaveError(message); }
+ZP_TEST_EXPORT void ZpTestShowSaveError(const char* message) { zp::ShowSaveError(message, {}); }

@@ -15,7 +15,7 @@ ZP_TEST_EXPORT int ZpDialogVersion() { return zp::kDialogModuleVersion; }
 
 ZP_TEST_EXPORT int ZpDialogEditParams(zp::TTariffParams* params, int params_size,
                                       char /*decimal_separator*/, int /*utf8_file*/,
-                                      unsigned* edited_values) {
+                                      const ZpUnreadValue* /*unread*/, unsigned* edited_values) {
   if (params == nullptr || params_size != static_cast<int>(sizeof *params)) {
     return zp::kDialogUnavailable;
   }

@@ -4,11 +4,17 @@
 // control that has the focus. Needs a display (xvfb-run under Wine).
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
+#include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
+#include "paramdlg/system_error_words.h"
+#include "paramdlg/win32/clipboard_win32.h"
 #include "paramdlg/win32/dlg_form_win32.h"
 #include "paramdlg/win32/wide_text_win32.h"
 #include "tests/cases/fpu_cases.h"
@@ -90,6 +96,20 @@ BOOL CALLBACK MatchText(HWND child, LPARAM param) {
   return TRUE;
 }
 
+BOOL CALLBACK CollectText(HWND child, LPARAM param) {
+  auto* texts = reinterpret_cast<std::wstring*>(param);
+  const std::wstring text = WindowText(child);
+  if (!text.empty()) *texts += L"[" + text + L"]";
+  return TRUE;
+}
+
+// Every child's text, each in brackets.
+std::wstring ChildTexts(HWND window) {
+  std::wstring texts;
+  EnumChildWindows(window, &CollectText, reinterpret_cast<LPARAM>(&texts));
+  return texts;
+}
+
 bool HasChildWithText(HWND window, const std::wstring& text) {
   TextSearch search{&text, false};
   EnumChildWindows(window, &MatchText, reinterpret_cast<LPARAM>(&search));
@@ -109,6 +129,111 @@ std::wstring GridCellText(HWND dialog, int column, int row) {
   SendMessageW(GetDlgItem(dialog, kStringGridId), kGetCellTextMessage, MAKEWPARAM(column, row),
                reinterpret_cast<LPARAM>(text));
   return text;
+}
+
+// The text of the mark of grid cell (column, row): its tooltip's words.
+std::wstring GridCellMark(HWND dialog, int column, int row) {
+  wchar_t text[kCellTextMaxUnits] = {};
+  SendMessageW(GetDlgItem(dialog, kStringGridId), kGetCellMarkMessage, MAKEWPARAM(column, row),
+               reinterpret_cast<LPARAM>(text));
+  return text;
+}
+
+// The selected block as "left,top-right,bottom".
+std::string Selection(HWND dialog) {
+  const LRESULT block = SendMessageW(GetDlgItem(dialog, kStringGridId), kGetSelectionMessage, 0, 0);
+  const auto word = static_cast<WORD>(block & 0xFFFF);
+  const auto high = static_cast<WORD>((block >> 16) & 0xFFFF);
+  return std::to_string(LOBYTE(word)) + "," + std::to_string(HIBYTE(word)) + "-" +
+         std::to_string(LOBYTE(high)) + "," + std::to_string(HIBYTE(high));
+}
+
+std::wstring ClipboardText() { return win32::ClipboardUnicodeText(nullptr); }
+
+void SetClipboardText(const std::wstring& text) {
+  EXPECT_TRUE(win32::SetClipboardUnicodeText(nullptr, text));
+}
+
+// Keys as the keyboard gives them: SendInput puts them into the system's
+// input queue, so the focused window gets them with the modifiers' state
+// and the characters they make, as from an operator. `keys` are xdotool's
+// names, separated by spaces, modifiers joined with "+" ("shift+Tab");
+// a single character stands for its own key.
+void SendKeys(std::string_view keys) {
+  std::vector<INPUT> input;
+  const auto key = [&](WORD vk, bool up, bool extended) {
+    INPUT i{};
+    i.type = INPUT_KEYBOARD;
+    i.ki.wVk = vk;
+    i.ki.wScan = static_cast<WORD>(MapVirtualKeyW(vk, 0));
+    i.ki.dwFlags = (up ? KEYEVENTF_KEYUP : 0) | (extended ? KEYEVENTF_EXTENDEDKEY : 0);
+    input.push_back(i);
+  };
+  std::istringstream words{std::string(keys)};
+  std::string word;
+  while (words >> word) {
+    std::vector<WORD> modifiers;
+    for (std::size_t plus; (plus = word.find('+')) != std::string::npos && plus + 1 < word.size();) {
+      const std::string modifier = word.substr(0, plus);
+      modifiers.push_back(modifier == "shift" ? VK_SHIFT : modifier == "ctrl" ? VK_CONTROL : VK_MENU);
+      word.erase(0, plus + 1);
+    }
+    struct Named {
+      const char* name;
+      WORD vk;
+      bool extended;
+    };
+    static const Named kNames[] = {
+        {"Return", VK_RETURN, false}, {"KP_Enter", VK_RETURN, true}, {"Escape", VK_ESCAPE, false},
+        {"Tab", VK_TAB, false},       {"space", VK_SPACE, false},    {"Up", VK_UP, true},
+        {"Down", VK_DOWN, true},      {"Left", VK_LEFT, true},       {"Right", VK_RIGHT, true},
+        {"Insert", VK_INSERT, true},  {"BackSpace", VK_BACK, false},  {"End", VK_END, true},
+        {"Home", VK_HOME, true},
+    };
+    WORD vk = 0;
+    bool extended = false;
+    for (const Named& n : kNames) {
+      if (word == n.name) {
+        vk = n.vk;
+        extended = n.extended;
+      }
+    }
+    if (vk == 0 && word.size() == 1) {
+      vk = static_cast<WORD>(LOBYTE(VkKeyScanW(static_cast<wchar_t>(word[0]))));
+    }
+    if (vk == 0) {
+      ADD_FAILURE() << "no key named " << word;
+      return;
+    }
+    for (WORD m : modifiers) key(m, false, false);
+    key(vk, false, extended);
+    key(vk, true, extended);
+    for (auto m = modifiers.rbegin(); m != modifiers.rend(); ++m) key(*m, true, false);
+  }
+  EXPECT_EQ(SendInput(static_cast<UINT>(input.size()), input.data(), sizeof(INPUT)), input.size());
+}
+
+struct KeyRow {
+  std::string name;
+  std::string keys;
+  bool saved = false;
+};
+
+// The table both toolkits' tests run (tests/paramdlg/dialog_keys.txt).
+std::vector<KeyRow> KeyTable() {
+  std::vector<KeyRow> rows;
+  std::istringstream lines(ReadBytes(ZP_DIALOG_KEYS_FILE, ""));
+  std::string line;
+  while (std::getline(lines, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty() || line[0] == '#') continue;
+    const auto bar1 = line.find('|');
+    const auto bar2 = line.find('|', bar1 + 1);
+    if (bar1 == std::string::npos || bar2 == std::string::npos) continue;
+    rows.push_back({line.substr(0, bar1), line.substr(bar1 + 1, bar2 - bar1 - 1),
+                    line.substr(bar2 + 1) == "saved"});
+  }
+  return rows;
 }
 
 // The operator: steps run one per timer tick, each once its window is
@@ -363,6 +488,12 @@ TEST_F(DialogTest, TheFormIsLaidOutAsDesignedAndModalToTheHostWindow) {
     }
     EXPECT_EQ(WindowText(GetDlgItem(dialog, kOkButtonId)), L"OK");
     EXPECT_EQ(WindowText(GetDlgItem(dialog, kCancelButtonId)), L"Cancel");
+    // Inside its border the grid holds every row and column with the line
+    // after it: the last ones are not cut off.
+    RECT grid;
+    GetClientRect(GetDlgItem(dialog, kStringGridId), &grid);
+    EXPECT_GE(grid.bottom, 6 * (Scaled(21) + 1));
+    EXPECT_GE(grid.right, Scaled(163) + Scaled(70) + Scaled(66) + 3);
   });
   // Wine shows a window's drawing on the screen a moment later.
   op.Wait(L"Параметры", 20);
@@ -376,6 +507,7 @@ TEST_F(DialogTest, TheFormIsLaidOutAsDesignedAndModalToTheHostWindow) {
 TEST_F(DialogTest, AFailedSaveIsShownOwnedByTheHostWindowAndReported) {
   ASSERT_TRUE(SetFileAttributesA(settings_.c_str(), FILE_ATTRIBUTE_READONLY));
   const std::wstring expected = L"Unable to write to " + AnsiToWide(settings_);
+  std::wstring box_text;
   Operator op;
   op.Then(L"Параметры", [](HWND) {
     Operator::Key(VK_DOWN);
@@ -384,13 +516,47 @@ TEST_F(DialogTest, AFailedSaveIsShownOwnedByTheHostWindowAndReported) {
   });
   op.Then(L"ZonePricer", [&](HWND box) {
     EXPECT_EQ(GetWindow(box, GW_OWNER), host_);
-    EXPECT_TRUE(HasChildWithText(box, expected)) << "no \"Unable to write to <path>\" in the box";
+    // The first line exactly, then the cause in the user's language.
+    EXPECT_TRUE(HasChildWithText(box, expected + L"\nПричина: " +
+                                          Utf8ToWide(CauseInUserLanguage(
+                                              std::make_error_code(std::errc::permission_denied)))))
+        << "no \"Unable to write to <path>\" and its cause in the box";
+    box_text = ChildTexts(box);
     PostMessageW(box, WM_COMMAND, IDOK, 0);
   });
   EXPECT_EQ(RunSetParams(op), 2);
   EXPECT_EQ(ReadBytes(settings_), kRussianTariff);
   EXPECT_EQ(Price(28800, 1.5), 6.00) << "the confirmed values are in force";
   SetFileAttributesA(settings_.c_str(), FILE_ATTRIBUTE_NORMAL);
+  std::printf("the save error box says: %s\n", WideToUtf8(box_text).c_str());
+}
+
+// A full disk: full_disk_test.sh gives the folder, on a file system it has
+// filled, with a settings file in it.
+TEST_F(DialogTest, AFullDiskIsTheCauseTheSaveErrorBoxGives) {
+  const char* folder = std::getenv("ZP_FULL_DISK_FOLDER");
+  if (folder == nullptr) GTEST_SKIP() << "run by full_disk_test.sh";
+  ASSERT_EQ(plugin_.Init(folder, 0), 0);
+  const std::string settings = std::string(folder) + "\\ZonePricer.ini";
+  const std::string before = ReadBytes(settings);
+  const std::wstring expected =
+      L"Unable to write to " + AnsiToWide(settings) + L"\nПричина: " +
+      Utf8ToWide(CauseInUserLanguage(std::make_error_code(std::errc::no_space_on_device)));
+  std::wstring box_text;
+  Operator op;
+  op.Then(L"Параметры", [](HWND) {
+    Operator::Key(VK_DOWN);
+    Operator::Type(L"3");
+    Operator::Key(VK_RETURN);
+  });
+  op.Then(L"ZonePricer", [&](HWND box) {
+    EXPECT_TRUE(HasChildWithText(box, expected)) << WideToUtf8(ChildTexts(box));
+    box_text = ChildTexts(box);
+    PostMessageW(box, WM_COMMAND, IDOK, 0);
+  });
+  EXPECT_EQ(RunSetParams(op), 2);
+  EXPECT_EQ(ReadBytes(settings), before) << "the file keeps its old text";
+  std::printf("the save error box says: %s\n", WideToUtf8(box_text).c_str());
 }
 
 // Under this Russian locale a decimal point does not read: the operator's
@@ -495,6 +661,237 @@ TEST_F(DialogTest, EveryHostFpuStateShowsReadsAndSavesTheSameNumbers) {
                               c.Mark),
                 kDecimalMarkCallCost);
     }
+  }
+}
+
+TEST_F(DialogTest, TheTableOfKeySequencesDecidesWhetherTheFileChanges) {
+  const std::vector<KeyRow> rows = KeyTable();
+  ASSERT_GE(rows.size(), 5u) << ZP_DIALOG_KEYS_FILE;
+  for (const KeyRow& row : rows) {
+    SCOPED_TRACE(row.name + ": " + row.keys);
+    ASSERT_TRUE(WriteBytes(settings_, kRussianTariff));
+    ASSERT_EQ(plugin_.Init(folder_.path().c_str(), 0), 0);
+    Operator op;
+    op.Then(L"Параметры", [](HWND dialog) {
+      EXPECT_EQ(GetFocus(), Editor(dialog));
+      SendKeys("7");
+    });
+    op.Then(L"Параметры", [&](HWND dialog) {
+      EXPECT_EQ(WindowText(Editor(dialog)), L"7");
+      SendKeys(row.keys);
+    });
+    EXPECT_EQ(RunSetParams(op), 0);
+    const std::string file = ReadBytes(settings_);
+    if (row.saved) {
+      EXPECT_NE(file.find("[Area1]\r\nMarkPrice=7\r\n"), std::string::npos) << file;
+      EXPECT_EQ(Price(28800, 7.0), 2.00);
+    } else {
+      EXPECT_EQ(file, kRussianTariff);
+      EXPECT_EQ(Price(28800, 1.5), 2.00);
+    }
+  }
+}
+
+TEST_F(DialogTest, ShiftArrowsSelectABlockAndCtrlCCopiesItsShownTexts) {
+  Operator op;
+  op.Then(L"Параметры", [](HWND) {
+    SetClipboardText(L"");
+    SendKeys("shift+Down shift+Down shift+Right");
+  });
+  op.Then(L"Параметры", [](HWND dialog) {
+    EXPECT_EQ(Selection(dialog), "1,1-2,3");
+    EXPECT_EQ(CurrentCell(dialog), MAKELONG(1, 1)) << "the editor stays on the current cell";
+    EXPECT_EQ(GetFocus(), Editor(dialog));
+    SendKeys("ctrl+c");
+  });
+  op.Then(L"Параметры", [](HWND) {
+    EXPECT_EQ(ClipboardText(), L"1,50\t2,50\r\n1,00\t2,40\r\n0,80\t1,90");
+    SetClipboardText(L"");
+    SendKeys("ctrl+Insert");
+  });
+  op.Then(L"Параметры", [](HWND) {
+    EXPECT_EQ(ClipboardText(), L"1,50\t2,50\r\n1,00\t2,40\r\n0,80\t1,90");
+    // On over the titles: they are copied too.
+    SendKeys("shift+Up shift+Up shift+Up shift+Left shift+Left shift+Left ctrl+c");
+  });
+  op.Then(L"Параметры", [](HWND dialog) {
+    EXPECT_EQ(Selection(dialog), "0,0-1,1");
+    EXPECT_EQ(ClipboardText(), L"\tМестные\r\nМетка зоны\t1,50");
+    SendKeys("Down");  // an arrow alone: a single cell again
+  });
+  op.Then(L"Параметры", [](HWND dialog) {
+    EXPECT_EQ(Selection(dialog), "1,2-1,2");
+    SendKeys("Tab");
+  });
+  op.Then(L"Параметры", [](HWND dialog) {
+    EXPECT_EQ(GetFocus(), GetDlgItem(dialog, kOkButtonId)) << "Tab still leaves the grid";
+    SendKeys("Escape");
+  });
+  EXPECT_EQ(RunSetParams(op), 0);
+  EXPECT_EQ(ReadBytes(settings_), kRussianTariff);
+}
+
+TEST_F(DialogTest, AMouseDragSelectsABlock) {
+  Operator op;
+  op.Then(L"Параметры", [](HWND dialog) {
+    HWND grid = GetDlgItem(dialog, kStringGridId);
+    // Cell centres: columns 163 + 1 and 70 + 1 wide, rows 21 + 1 high.
+    const auto at = [](int x, int y) { return MAKELPARAM(Scaled(x), Scaled(y)); };
+    PostMessageW(grid, WM_LBUTTONDOWN, MK_LBUTTON, at(200, 55));  // (1,2)
+    PostMessageW(grid, WM_MOUSEMOVE, MK_LBUTTON, at(260, 77));    // (2,3)
+    PostMessageW(grid, WM_MOUSEMOVE, MK_LBUTTON, at(270, 99));    // (2,4)
+    PostMessageW(grid, WM_LBUTTONUP, 0, at(270, 99));
+  });
+  op.Then(L"Параметры", [](HWND dialog) {
+    EXPECT_EQ(CurrentCell(dialog), MAKELONG(1, 2)) << "the press made the current cell";
+    EXPECT_EQ(Selection(dialog), "1,2-2,4");
+    SendKeys("ctrl+c");
+  });
+  op.Then(L"Параметры", [](HWND) {
+    EXPECT_EQ(ClipboardText(), L"1,00\t2,40\r\n0,80\t1,90\r\n0,60\t1,50");
+    SendKeys("Escape");
+  });
+  EXPECT_EQ(RunSetParams(op), 0);
+}
+
+TEST_F(DialogTest, ASpreadsheetBlockPastesIntoTheValueCellsAndOkSavesExactlyThose) {
+  Operator op;
+  op.Then(L"Параметры", [](HWND) {
+    // Three rows of two cells as a spreadsheet copies them: CRLF, a line
+    // end after the last row, a quoted cell.
+    SetClipboardText(L"4\t5\r\n\"6,5\"\t7\r\n8\t9\r\n");
+    SendKeys("Down ctrl+v");
+  });
+  op.Then(L"Параметры", [](HWND dialog) {
+    EXPECT_EQ(CurrentCell(dialog), MAKELONG(1, 2));
+    EXPECT_EQ(WindowText(Editor(dialog)), L"4");
+    EXPECT_EQ(GridCellText(dialog, 1, 3), L"6,5");
+    EXPECT_EQ(GridCellText(dialog, 2, 4), L"9");
+    for (int column = 0; column < 3; ++column) {
+      EXPECT_NE(GridCellText(dialog, column, 0), L"4") << "titles never change";
+    }
+    EXPECT_EQ(GridCellText(dialog, 0, 2), L"Цена 8:00-20:00");
+    // From the last row Shift+Insert pastes too; what falls below is dropped.
+    SetClipboardText(L"1\t2\n3\t4\n");
+    SendKeys("Down Down Down shift+Insert");
+  });
+  op.Then(L"Параметры", [](HWND dialog) {
+    EXPECT_EQ(CurrentCell(dialog), MAKELONG(1, 5));
+    EXPECT_EQ(GridCellText(dialog, 1, 5), L"1");
+    EXPECT_EQ(GridCellText(dialog, 2, 5), L"2");
+    SendKeys("Return");
+  });
+  EXPECT_EQ(RunSetParams(op), 0);
+  const std::string file = ReadBytes(settings_);
+  EXPECT_NE(file.find("[Area1]\r\nMarkPrice=1,5\r\nPriceWE=1\r\nPrice1=4\r\nPrice2=6,5\r\n"
+                      "Price3=8\r\n"),
+            std::string::npos)
+      << file;
+  EXPECT_NE(file.find("[Area2]\r\nMarkPrice=2,5\r\nPriceWE=2\r\nPrice1=5\r\nPrice2=7\r\n"
+                      "Price3=9\r\n"),
+            std::string::npos)
+      << file;
+  EXPECT_NE(file.find("Col1label=\xCC\xE5\xF1\xF2\xED\xFB\xE5\r\n"), std::string::npos) << file;
+}
+
+TEST_F(DialogTest, ASingleValuePastesIntoTheEditorAsTyping) {
+  Operator op;
+  op.Then(L"Параметры", [](HWND) {
+    SetClipboardText(L"25\r\n");
+    SendKeys("End BackSpace BackSpace ctrl+v");
+  });
+  op.Then(L"Параметры", [](HWND dialog) {
+    EXPECT_EQ(WindowText(Editor(dialog)), L"1,25");
+    EXPECT_EQ(Selection(dialog), "1,1-1,1");
+    SendKeys("Return");
+  });
+  EXPECT_EQ(RunSetParams(op), 0);
+  EXPECT_NE(ReadBytes(settings_).find("[Area1]\r\nMarkPrice=1,25\r\n"), std::string::npos);
+}
+
+// Leaves a picture of the marks in the test's folder for people to look at.
+TEST_F(DialogTest, CellsThatWillNotReadOrDidNotReadFromTheFileAreMarked) {
+  ASSERT_TRUE(WriteBytes(settings_, kPointTariff));
+  ASSERT_EQ(plugin_.Init(folder_.path().c_str(), 0), 0);
+  Operator op;
+  op.Then(L"Параметры", [](HWND dialog) {
+    const std::wstring mark = GridCellMark(dialog, 1, 1);
+    EXPECT_NE(mark.find(L"не прочитано: строка 10, «1.5»"), std::wstring::npos) << WideToUtf8(mark);
+    EXPECT_NE(mark.find(L"по умолчанию 0,00"), std::wstring::npos) << WideToUtf8(mark);
+    EXPECT_NE(mark.find(L"знак на этом компьютере: «,»"), std::wstring::npos) << WideToUtf8(mark);
+    EXPECT_EQ(GridCellMark(dialog, 1, 2), L"") << "Price1=1 read";
+    EXPECT_NE(GridCellMark(dialog, 2, 4).find(L"строка 21, «1.5»"), std::wstring::npos);
+    SendKeys("Down Down");
+  });
+  op.Then(L"Параметры", [](HWND) {
+    // Typing a text that is not a number: marked at once, with its own words.
+    Operator::Type(L"3,5 руб");
+  });
+  op.Then(L"Параметры", [](HWND dialog) {
+    EXPECT_EQ(WindowText(Editor(dialog)), L"3,5 руб");
+    const std::wstring mark = GridCellMark(dialog, 1, 3);
+    EXPECT_NE(mark.find(L"«3,5 руб» — не число"), std::wstring::npos) << WideToUtf8(mark);
+    EXPECT_NE(mark.find(L"прежнее значение: 0,00"), std::wstring::npos) << WideToUtf8(mark);
+    // Typing over a value that did not read: a number takes the mark away.
+    SendKeys("Up Up 2");
+  });
+  op.Then(L"Параметры", [](HWND dialog) {
+    EXPECT_EQ(GridCellMark(dialog, 1, 1), L"");
+    SendKeys("Right");
+  });
+  op.Then(L"Параметры", [](HWND) { Operator::Type(L"1 900"); });
+  op.Then(L"Параметры", [](HWND dialog) {
+    SendKeys("Down");
+    // The mouse over the marked zone mark of column 2, for its tooltip.
+    HWND grid = GetDlgItem(dialog, kStringGridId);
+    POINT at{Scaled(200), Scaled(100)};  // column 1's Price3
+    ClientToScreen(grid, &at);
+    SetCursorPos(at.x, at.y);
+    ScreenToClient(grid, &at);
+    PostMessageW(grid, WM_MOUSEMOVE, 0, MAKELPARAM(at.x, at.y));
+  });
+  op.Wait(L"Параметры", 30);  // the tooltip's delay; Wine shows drawing a moment later
+  op.Then(L"Параметры", [](HWND dialog) {
+    HWND tooltip = FindWindowW(L"tooltips_class32", nullptr);
+    std::printf("a tooltip is %s\n",
+                tooltip != nullptr && IsWindowVisible(tooltip) ? "shown" : "not shown");
+    WriteScreenshot(dialog, "dialog_marked_cp1251.png");
+    SendKeys("Return");  // OK is never refused
+  });
+  EXPECT_EQ(RunSetParams(op), 0);
+  // What OK stores is what it stored without the marks: the typed mark, the
+  // old value (the default) for the cells that are not numbers, and the
+  // lines of the values that did not read and were not edited untouched.
+  const std::string saved = ReadBytes(settings_);
+  const std::vector<LineChange> changes = ChangedLines(kPointTariff, saved);
+  ASSERT_EQ(changes.size(), 3u) << saved;
+  EXPECT_EQ(changes[0].line, 10u);
+  EXPECT_EQ(changes[0].after, "MarkPrice=2\r\n");
+  EXPECT_EQ(changes[1].line, 13u);
+  EXPECT_EQ(changes[1].after, "Price2 = 0\r\n");
+  EXPECT_EQ(changes[2].line, 17u);
+  EXPECT_EQ(changes[2].after, "MarkPrice=0\r\n");
+}
+
+// The system's words for the causes of a failed save, in the user's
+// language: Russian here.
+TEST(SaveErrorCauseTest, InTheUsersLanguage) {
+  struct Case {
+    const char* name;
+    std::error_code cause;
+  };
+  const Case cases[] = {
+      {"read-only", std::make_error_code(std::errc::permission_denied)},
+      {"full disk", std::make_error_code(std::errc::no_space_on_device)},
+      {"missing folder", std::make_error_code(std::errc::no_such_file_or_directory)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::wstring words = Utf8ToWide(CauseInUserLanguage(c.cause));
+    EXPECT_FALSE(words.empty());
+    const bool cyrillic = words.find_first_of(L"абвгдеёжзийклмнопрстуфхцчшщъыьэюя") != std::wstring::npos;
+    EXPECT_TRUE(cyrillic) << WideToUtf8(words);
+    std::printf("%s: %s\n", c.name, WideToUtf8(words).c_str());
   }
 }
 
