@@ -26,52 +26,13 @@ work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/a" "$work/b"
 
-cat > "$work/a/ZonePricer.ini" <<'INI'
-[Parameters]
-Col1label=City
-Col2label=Long distance
-TimeBoundary1=8
-TimeBoundary2=20
-TimeBoundary3=23
-RoundPeriod=30
-
-[Area1]
-MarkPrice=1.5
-PriceWE=0.125
-Price1=1.125
-Price2=0.875
-Price3=0.625
-
-[Area2]
-MarkPrice=2.5
-PriceWE=0.375
-Price1=2.375
-Price2=1.875
-Price3=1.625
-INI
-cat > "$work/b/ZonePricer.ini" <<'INI'
-[Parameters]
-Col1label=City
-Col2label=Long distance
-TimeBoundary1=7
-TimeBoundary2=20
-TimeBoundary3=23
-RoundPeriod=30
-
-[Area1]
-MarkPrice=1.5
-PriceWE=0.125
-Price1=1.375
-Price2=0.875
-Price3=0.625
-
-[Area2]
-MarkPrice=2.5
-PriceWE=0.625
-Price1=2.125
-Price2=1.875
-Price3=1.625
-INI
+source "$root/bench/engines_common.sh"
+write_tie_prone_tariff "$work/a"
+# B: the day rates from 7, column 1 dearer by day, column 2 cheaper by day
+# and dearer at weekends.
+sed -e 's/^TimeBoundary1=8$/TimeBoundary1=7/' -e 's/^Price1=1.125$/Price1=1.375/' \
+    -e 's/^PriceWE=0.375$/PriceWE=0.625/' -e 's/^Price1=2.375$/Price1=2.125/' \
+    "$work/a/ZonePricer.ini" > "$work/b/ZonePricer.ini"
 
 "$root/bench/generate_calls.sh" "$large" 42 > "$work/large.csv"
 
@@ -119,21 +80,12 @@ const fs = require('fs');
 })().catch((e) => { console.error(e.message); process.exit(1); });
 JS
 
-now() { date +%s.%N; }
-seconds() { mawk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", b - a }'; }
-ratio() { mawk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 zp() { LC_ALL=C "$build/bin/zonepricer" "$@" 2>/dev/null; }
 rounds="${ROUNDS:-5}"
-median() { sort -n | mawk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
-timed() { rm -f "$out"; local t0; t0=$(now); "$@" > "$out" || [ $? -eq 1 ]; echo "$(seconds "$t0" "$(now)")"; }
 
-duck="$build/bench-node"
-if [ ! -d "$duck/node_modules/@duckdb/node-api" ] && command -v npm >/dev/null; then
-  mkdir -p "$duck"
-  npm install --prefix "$duck" --no-audit --no-fund --silent @duckdb/node-api >/dev/null 2>&1 || true
-fi
+duck="$(duckdb_folder "$build")"
 has_duck=false
-[ -d "$duck/node_modules/@duckdb/node-api" ] && has_duck=true
+[ -n "$duck" ] && has_duck=true
 
 : > "$work/times"
 for _ in $(seq "$rounds"); do
