@@ -97,7 +97,7 @@ open_dialog() {
 # Waits for the tool; false when the dialog is still open.
 dialog_closed() {
   tries=0
-  while kill -0 "$pid" 2>/dev/null && [ "$tries" -lt 50 ]; do
+  while kill -0 "$pid" 2>/dev/null && [ "$tries" -lt 150 ]; do
     tries=$((tries + 1))
     sleep 0.1
   done
@@ -151,7 +151,15 @@ if [ "$rows" -lt 5 ]; then
 fi
 
 check_clipboard() {  # check_clipboard WHAT EXPECTED
+  # Wine hands its clipboard to X a moment after the key: on a busy machine
+  # that moment is long, so wait for the text rather than a fixed time.
+  tries=0
   actual=$(xclip -o -selection clipboard 2>/dev/null || true)
+  while [ "$actual" != "$2" ] && [ "$tries" -lt 100 ]; do
+    tries=$((tries + 1))
+    sleep 0.1
+    actual=$(xclip -o -selection clipboard 2>/dev/null || true)
+  done
   if [ "$actual" != "$2" ]; then
     echo "FAIL: $1: the clipboard holds '$actual', expected '$2'" >&2
     fail=1
@@ -201,7 +209,10 @@ dialog_closed || { echo "FAIL: Escape did not close the dialog" >&2; fail=1; }
 write_settings
 printf '4\t5\r\n"6,5"\t7\r\n8\t9\r\n' | xclip -i -selection clipboard
 open_dialog
-xdotool key --delay 50 Down ctrl+v Return
+xdotool key --delay 50 Down ctrl+v
+# Wine reads the X selection asynchronously: let the paste land before OK.
+sleep 1
+xdotool key Return
 dialog_closed || { echo "FAIL: the dialog did not close after the paste" >&2; fail=1; }
 [ -n "$wine" ] && sleep 0.3
 for check in Area1:Price1:4 Area2:Price1:5 "Area1:Price2:6${d}5" Area2:Price2:7 Area1:Price3:8 \
