@@ -8,6 +8,7 @@
 // steps. 2023-03-15 is a Wednesday, 2023-03-18 a Saturday.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -17,6 +18,7 @@
 #include "tests/support/program_run.h"
 #include "tests/support/temp_folder.h"
 #include "tools/zonepricer/compare/billed_cost.h"
+#include "tools/zonepricer/compare/compare_tally.h"
 
 namespace zp::test {
 namespace {
@@ -234,6 +236,38 @@ TEST(BilledCost, Cells) {
     EXPECT_EQ(zp::tool::ReadBilledCost(c.cell, hundredths), c.kind) << c.name;
     if (c.kind == BilledCell::kRead) EXPECT_EQ(hundredths, c.hundredths) << c.name;
   }
+}
+
+struct BinCase {
+  std::int64_t difference;
+  int bin;
+};
+
+TEST(CompareTally, HistogramBinsByDecade) {
+  const BinCase cases[] = {{-1, 4},     {-9, 4},     {-10, 3},    {-99, 3},   {-100, 2},
+                           {-9999, 1},  {-10000, 0}, {-999999, 0}, {1, 5},     {9, 5},
+                           {10, 6},     {999, 7},    {1000, 8},   {10000, 9}, {INT64_MAX, 9}};
+  for (const BinCase& c : cases) {
+    EXPECT_EQ(zp::tool::HistogramBin(c.difference), c.bin) << c.difference;
+  }
+}
+
+// The ten largest by magnitude, of equal ones the earlier line, whatever
+// block each came in; lines move by the block's offset.
+TEST(CompareTally, LargestAcrossBlocks) {
+  using zp::tool::CompareTally;
+  using zp::tool::LargeDifference;
+  CompareTally first, second, sum;
+  for (int i = 1; i <= 8; ++i) first.Offer(LargeDifference{i, 0, 0, 0, 1.5, 0, i});
+  second.Offer(LargeDifference{1, 0, 0, 0, 1.5, 0, -8});   // line 101: as large as line 8
+  second.Offer(LargeDifference{2, 0, 0, 0, 1.5, 50, 0});   // line 102: the largest
+  second.Offer(LargeDifference{3, 0, 0, 0, 1.5, 0, 1});    // line 103: as small as line 1
+  second.Offer(LargeDifference{4, 0, 0, 0, 1.5, 0, 2});    // line 104
+  sum.Add(first, 0);
+  sum.Add(second, 100);
+  std::vector<long long> lines;
+  for (const LargeDifference& d : sum.largest) lines.push_back(d.line);
+  EXPECT_EQ(lines, (std::vector<long long>{102, 8, 101, 7, 6, 5, 4, 3, 2, 104}));
 }
 
 }  // namespace
