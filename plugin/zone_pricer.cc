@@ -28,7 +28,7 @@ char ParamsFileName[kMaxSettingsPathBytes + 1];  // empty until Init names a usa
 std::string ParamsFileProblem;                   // why ParamsFileName is empty, for the save error
 ColumnValueSet UnreadValues;  // values in the file that did not read at the last Init
 TUnreadValues UnreadTexts;    // their texts and lines, for the dialog's marks
-bool TitlesUtf8 = false;      // the file of the last Init started with a UTF-8 byte-order mark
+bool TitlesUtf8 = false;      // the file of the last Init had a UTF-8 or UTF-16 byte-order mark
 std::mutex ParamsFileMutex;   // guards the five above
 TariffStore Params;
 

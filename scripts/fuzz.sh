@@ -11,7 +11,7 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 seconds="${1:-30}"
 shift || true
-all_targets=(settings_fuzzer ini_integer_fuzzer ini_decimal_fuzzer calc_call_price_fuzzer
+all_targets=(settings_fuzzer file_encoding_fuzzer ini_integer_fuzzer ini_decimal_fuzzer calc_call_price_fuzzer
              cell_to_float_fuzzer call_csv_fuzzer)
 targets=("$@")
 [ ${#targets[@]} -eq 0 ] && targets=("${all_targets[@]}")

@@ -167,7 +167,12 @@ LoadReport LoadParamsWithReport(const std::string& FileName, TTariffParams& Para
   try {
     platform::ReadResult file = files.ReadWholeFile(FileName);
     report.file = file.status;
-    if (file.status == platform::ReadStatus::kOk) report.text = std::move(file.text);
+    if (file.status == platform::ReadStatus::kOk) {
+      SettingsText decoded = DecodeSettingsFile(std::move(file.text));
+      report.encoding = decoded.encoding;
+      report.odd_byte = decoded.odd_byte;
+      report.text = std::move(decoded.text);
+    }
     report.utf8_bom = StartsWithUtf8Bom(report.text);
     report.keys = LoadParamsFromText(report.text, platform::DecimalSeparator(), Params);
   } catch (const std::exception&) {  // memory ran out
@@ -236,14 +241,29 @@ std::string SaveParamsToText(std::string_view text, const TTariffParams& params,
 
 SaveResult SaveParams(const std::string& FileName, const TTariffParams& Params,
                       const ColumnValueSet& left_alone, platform::FileSystem& files) {
+  return RewriteSettingsFile(
+      FileName,
+      [&](std::string_view text) {
+        return SaveParamsToText(text, Params, platform::DecimalSeparator(), platform::NewLine(),
+                                left_alone);
+      },
+      files);
+}
+
+SaveResult RewriteSettingsFile(const std::string& FileName,
+                               const std::function<std::string(std::string_view)>& edit,
+                               platform::FileSystem& files) {
   try {
-    const platform::ReadResult file = files.ReadWholeFile(FileName);
+    platform::ReadResult file = files.ReadWholeFile(FileName);
     if (file.status == platform::ReadStatus::kUnreadable) {
       return SaveFailure(FileName,
                          file.error ? file.error : std::make_error_code(std::errc::io_error));
     }
-    const std::string text = SaveParamsToText(file.text, Params, platform::DecimalSeparator(),
-                                              platform::NewLine(), left_alone);
+    SettingsText decoded = DecodeSettingsFile(std::move(file.text));
+    std::string text = edit(decoded.text);
+    decoded.text.clear();
+    decoded.text.shrink_to_fit();
+    text = EncodeSettingsText(std::move(text), decoded);
     if (const std::error_code error = platform::ReplaceFileContents(files, FileName, text)) {
       return SaveFailure(FileName, error);
     }

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,6 +16,7 @@
 
 #include "platform/file_system.h"
 #include "platform/platform.h"
+#include "settings/file_encoding.h"
 #include "tariff/column_values.h"
 #include "tariff/tariff_params.h"
 
@@ -109,8 +111,14 @@ using KeyReadings = PerLoadedKey<KeyReading>;
 
 struct LoadReport {
   platform::ReadStatus file = platform::ReadStatus::kMissing;  // kUnreadable loads as an empty file
-  bool utf8_bom = false;  // the text read starts with a UTF-8 byte-order mark
-  std::string text;       // the text loaded: the file's bytes when kOk, else empty
+  FileEncoding encoding = FileEncoding::kSingleByte;           // of the file's bytes
+  bool odd_byte = false;  // UTF-16 with an odd number of bytes (the last one is not read)
+  // The text loaded starts with a UTF-8 byte-order mark (the file's own, or
+  // the one a UTF-16 file's mark becomes): its titles are UTF-8.
+  bool utf8_bom = false;
+  // The text loaded when kOk, else empty: the file's bytes, or a UTF-16
+  // file's text as UTF-8 (see SettingsText), line for line the file's.
+  std::string text;
   KeyReadings keys;
 };
 
@@ -128,9 +136,11 @@ KeyReadings LoadParamsFromText(std::string_view text, char separator, TTariffPar
 
 // Reads the file through `files` and loads it as LoadParamsFromText
 // does with the platform's decimal separator; a missing or unreadable file
-// loads as empty text. Never throws: should memory run out, `Params` gets
-// every default and the report says the file was unreadable. Call it from one
-// thread at a time per `Params`.
+// loads as empty text. A UTF-16 file with a byte-order mark is read as its
+// text (DecodeSettingsFile), as the private-profile functions read it.
+// Never throws: should memory run out, `Params` gets every default and the
+// report says the file was unreadable. Call it from one thread at a time per
+// `Params`.
 LoadReport LoadParamsWithReport(const std::string& FileName, TTariffParams& Params,
                                 platform::FileSystem& files = platform::SystemFileSystem());
 
@@ -162,13 +172,26 @@ struct SaveResult {
 // Writes the ten column values, but for those in `left_alone` (as
 // SaveParamsToText), into the file, creating it when it does not exist, and
 // replaces the file in one step: the file holds either its old text or the
-// new one. Fails, leaving the file as it was, when the file exists but
-// cannot be read (never overwrite what could not be read), cannot be written
-// or replaced, or memory runs out. The file is read and replaced through
-// `files`. Never throws.
+// new one. The file keeps its encoding: a UTF-16 file is written back in
+// UTF-16 of its byte order with its byte-order mark, every line not written
+// byte for byte as it was (see RewriteSettingsFile). Fails, leaving the
+// file as it was, when the file exists but cannot be read (never overwrite
+// what could not be read), cannot be written or replaced, or memory runs
+// out. The file is read and replaced through `files`. Never throws.
 SaveResult SaveParams(const std::string& FileName, const TTariffParams& Params,
                       const ColumnValueSet& left_alone = {},
                       platform::FileSystem& files = platform::SystemFileSystem());
+
+// The save of SaveParams with any edit of the text: reads the file (a
+// missing one as empty text), decodes it (DecodeSettingsFile), hands the
+// text to `edit`, encodes what it returns in the file's own encoding
+// (EncodeSettingsText) and replaces the file with it as SaveParams does,
+// failing as it does. When the edit changes nothing the file is not touched
+// at all. `edit` may throw std::bad_alloc, which fails the save. Never
+// throws otherwise.
+SaveResult RewriteSettingsFile(const std::string& FileName,
+                               const std::function<std::string(std::string_view)>& edit,
+                               platform::FileSystem& files = platform::SystemFileSystem());
 
 // A failed SaveResult for `file_name`, with `cause` and its text.
 SaveResult SaveFailure(std::string_view file_name, std::error_code cause);

@@ -8,6 +8,7 @@
 #include "tests/cases/pricing_cases.h"
 #include "tests/plugin/host.h"
 #include "tests/support/long_folder.h"
+#include "tests/support/utf16_bytes.h"
 
 namespace zp::test {
 namespace {
@@ -71,6 +72,25 @@ TEST_F(HostTest, FolderWithOrWithoutTrailingSlashReadsTheSameFile) {
   const std::string with_slash = folder_.path() + "/";
   host_.Init(with_slash.c_str(), 0);
   EXPECT_EQ(host_.Price(kWednesday, 28800, 61, 1.5), 2.0);
+}
+
+// The example tariff as Notepad saves it as "Unicode", in both byte orders.
+TEST(HostPricing, ReadsUtf16SettingsFilesWithAByteOrderMark) {
+  Host host;
+  TempFolder folder("host-utf16");
+  std::u16string wide = u"\uFEFF";
+  for (const char c : std::string_view(kExampleTariffIni)) wide += static_cast<char16_t>(c);
+  for (const bool big_endian : {false, true}) {
+    SCOPED_TRACE(big_endian ? "UTF-16 BE" : "UTF-16 LE");
+    folder.Write("ZonePricer.ini", Utf16Bytes(wide, big_endian));
+    host.Init(nullptr, 0);
+    ASSERT_EQ(host.Init(folder.path().c_str(), 0), 0);
+    EXPECT_EQ(host.Price(kWednesday, 28800, 61, 1.5), 2.0);
+    // Without its mark the same file is no text to the reader, as to Windows.
+    folder.Write("ZonePricer.ini", Utf16Bytes(wide.substr(1), big_endian));
+    host.Init(folder.path().c_str(), 0);
+    EXPECT_EQ(host.Price(kWednesday, 28800, 61, 1.5), 0.0);
+  }
 }
 
 TEST_F(HostTest, InitAgainReplacesTheWholeTariff) {

@@ -16,9 +16,11 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "settings/text_bytes.h"
 #include "tests/support/child_process.h"
 #include "tests/support/file_modes.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/utf16_bytes.h"
 
 namespace zp {
 namespace {
@@ -443,6 +445,106 @@ TEST(LoadParamsWithReport, TellsWhetherTheFileStartsWithAUtf8Mark) {
   }
   TTariffParams p = Garbage();
   EXPECT_FALSE(LoadParamsWithReport(dir.File("none.ini"), p).utf8_bom);
+}
+
+// One tariff file, as each editor may have saved it.
+struct EncodedFile {
+  const char* name;
+  FileEncoding encoding;
+  std::string (*bytes)(std::u16string_view text);  // the file's bytes for a text
+};
+
+std::string Utf8Bytes(std::u16string_view text, bool mark) {
+  std::string out = mark ? "\xEF\xBB\xBF" : "";
+  for (const char16_t unit : text) AppendUtf8(out, unit);  // the texts hold no surrogates
+  return out;
+}
+
+const EncodedFile kEncodedFiles[] = {
+    {"UTF-8", FileEncoding::kUtf8, [](std::u16string_view t) { return Utf8Bytes(t, false); }},
+    {"UTF-8 with a mark", FileEncoding::kUtf8Bom,
+     [](std::u16string_view t) { return Utf8Bytes(t, true); }},
+    {"UTF-16 LE", FileEncoding::kUtf16Le,
+     [](std::u16string_view t) { return test::Utf16Le(u"\uFEFF" + std::u16string(t)); }},
+    {"UTF-16 BE", FileEncoding::kUtf16Be,
+     [](std::u16string_view t) { return test::Utf16Be(u"\uFEFF" + std::u16string(t)); }},
+};
+
+constexpr std::u16string_view kEncodedTariff =
+    u"[Parameters]\r\nCol1label=Город\r\nCol2label=Межгород\r\nTimeBoundary1=8\r\n"
+    u"TimeBoundary2=20\r\nTimeBoundary3=23\r\nRoundPeriod=30\r\n\r\n"
+    u"[Area1]\r\nMarkPrice = 1.5 \r\nPriceWE=0.5\r\nPrice1=1\r\nPrice2=0.8\r\nPrice3=0.6\r\n"
+    u"[Area2]\nMarkPrice=2.5\nPriceWE=0.75\nPrice1=3\nPrice2=2\nPrice3=1";
+
+TEST(LoadParamsWithReport, ReadsEveryEncodingAlike) {
+  TempFolder dir;
+  const std::string path = dir.File("ZonePricer.ini");
+  for (const EncodedFile& file : kEncodedFiles) {
+    SCOPED_TRACE(file.name);
+    WriteFile(path, file.bytes(kEncodedTariff));
+    TTariffParams p = Garbage();
+    const LoadReport report = LoadParamsWithReport(path, p);
+    EXPECT_EQ(report.encoding, file.encoding);
+    EXPECT_FALSE(report.odd_byte);
+    EXPECT_EQ(std::string(p.Col1label), "Город") << "titles as a UTF-8 file's";
+    EXPECT_EQ(std::string(p.Col2label), "Межгород");
+    EXPECT_EQ(report.utf8_bom, file.encoding != FileEncoding::kUtf8);
+    EXPECT_EQ(FieldTexts(p),
+              (std::vector<std::string>{"\"\\xd0\\x93\\xd0\\xbe\\xd1\\x80\\xd0\\xbe"
+                                        "\\xd0\\xb4\"",
+                                        Quoted("Межгород"), "8", "20", "23", "1.5", "0.5", "1",
+                                        "0.8", "0.6", "2.5", "0.75", "3", "2", "1", "30"}));
+  }
+}
+
+TEST(SaveParams, WritesEveryEncodingBackInItself) {
+  TempFolder dir;
+  const std::string path = dir.File("ZonePricer.ini");
+  struct Edit {
+    const char* name;
+    void (*change)(TTariffParams& p);
+    std::u16string_view after;  // the file's text after the save
+  };
+  const Edit edits[] = {
+      {"not edited", [](TTariffParams&) {}, kEncodedTariff},
+      {"Price1 of column 1 edited", [](TTariffParams& p) { p.Area[0].Price[0] = 1.25; },
+       u"[Parameters]\r\nCol1label=Город\r\nCol2label=Межгород\r\nTimeBoundary1=8\r\n"
+       u"TimeBoundary2=20\r\nTimeBoundary3=23\r\nRoundPeriod=30\r\n\r\n"
+       u"[Area1]\r\nMarkPrice = 1.5 \r\nPriceWE=0.5\r\nPrice1=1.25\r\nPrice2=0.8\r\nPrice3=0.6\r\n"
+       u"[Area2]\nMarkPrice=2.5\nPriceWE=0.75\nPrice1=3\nPrice2=2\nPrice3=1"},
+  };
+  for (const EncodedFile& file : kEncodedFiles) {
+    for (const Edit& edit : edits) {
+      SCOPED_TRACE(std::string(file.name) + ", " + edit.name);
+      WriteFile(path, file.bytes(kEncodedTariff));
+      TTariffParams p{};
+      LoadParams(path, p);
+      edit.change(p);
+      const SaveResult saved = SaveParams(path, p);
+      ASSERT_TRUE(saved.ok) << saved.message;
+      EXPECT_EQ(ReadFile(path), file.bytes(edit.after));
+    }
+  }
+}
+
+TEST(SaveParams, AUtf16FileKeepsItsOddLastByteAndLoneSurrogates) {
+  TempFolder dir;
+  const std::string path = dir.File("ZonePricer.ini");
+  const std::string before =
+      test::Utf16Le(u"\uFEFF[Parameters]\r\nCol1label=\xD800!\r\n[Area1]\r\nPrice1=1\r\n") + "\x07";
+  WriteFile(path, before);
+  TTariffParams p{};
+  const LoadReport report = LoadParamsWithReport(path, p);
+  EXPECT_TRUE(report.odd_byte);
+  EXPECT_EQ(p.Area[0].Price[0], 1.0);
+  p.Area[0].Price[0] = 2;
+  ASSERT_TRUE(SaveParams(path, p).ok);
+  const std::string after = ReadFile(path);
+  ASSERT_GT(after.size(), before.size());
+  const std::string edited =
+      test::Utf16Le(u"\uFEFF[Parameters]\r\nCol1label=\xD800!\r\n[Area1]\r\nPrice1=2\r\n");
+  EXPECT_EQ(after.substr(0, edited.size()), edited);
+  EXPECT_EQ(after.back(), '\x07') << "the odd byte stays last";
 }
 
 TEST(SaveParams, CreatesTheFile) {

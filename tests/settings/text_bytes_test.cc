@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -39,6 +40,27 @@ TEST(Utf8CharacterCount, CountsCharactersNotBytes) {
   EXPECT_EQ(Utf8CharacterCount("Area1"), 5u);
   EXPECT_EQ(Utf8CharacterCount("Город"), 5u);
   EXPECT_EQ(Utf8CharacterCount("\xF0\x9F\x98\x80"), 1u);
+}
+
+TEST(AppendUtf8, EachLengthAtItsLimits) {
+  const struct {
+    char32_t code_point;
+    const char* utf8;
+  } rows[] = {{0x41, "A"},
+              {0x7F, "\x7F"},
+              {0x80, "\xC2\x80"},
+              {0x7FF, "\xDF\xBF"},
+              {0x800, "\xE0\xA0\x80"},
+              {0xD800, "\xED\xA0\x80"},  // a surrogate's value, as a UTF-16 file keeps it
+              {0xFFFF, "\xEF\xBF\xBF"},
+              {0x10000, "\xF0\x90\x80\x80"},
+              {0x10FFFF, "\xF4\x8F\xBF\xBF"}};
+  for (const auto& row : rows) {
+    std::string out = "x";
+    AppendUtf8(out, row.code_point);
+    EXPECT_EQ(out, std::string("x") + row.utf8)
+        << std::hex << static_cast<std::uint32_t>(row.code_point);
+  }
 }
 
 TEST(CheckUtf8Sequence, TellsACutShortSequenceFromABadOne) {

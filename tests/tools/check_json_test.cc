@@ -13,8 +13,10 @@
 
 #include "settings/text_bytes.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/utf16_bytes.h"
 #include "tools/zonepricer/check/check_command.h"
 #include "tools/zonepricer/check/check_report.h"
+#include "tools/zonepricer/check/check_text.h"
 #include "tools/zonepricer/check/json_writer.h"
 
 namespace zp::tool {
@@ -390,6 +392,85 @@ TEST(FormatCheckJson, HoldsTheReportAndTheDay) {
   }
   EXPECT_EQ(day["weekend"]["prices"][0].number, 0.5);
   EXPECT_EQ(day["weekend"]["prices"][1].number, 1.25);
+}
+
+// Every encoding the check names, with the title it reads from it and what
+// it warns about the file's bytes (an odd UTF-16 byte, lone surrogates).
+TEST(FormatCheckJson, NamesTheFilesEncoding) {
+  constexpr std::u16string_view kText = u"[Parameters]\r\nCol1label=Город\r\n";
+  struct Row {
+    const char* name;
+    std::string bytes;
+    const char* encoding;
+    bool utf8_bom;
+    const char* shown;
+    std::vector<std::string> warnings;  // "kind line"
+  } rows[] = {
+      {"ASCII", "[Parameters]\nCol1label=City\n", "single-byte", false, "City", {}},
+      {"Windows-1251",
+       "[Parameters]\nCol1label=\xC3\xEE\xF0\xEE\xE4\n",
+       "single-byte",
+       false,
+       "Город",
+       {}},
+      {"UTF-8", "[Parameters]\nCol1label=Город\n", "utf-8", false, "Город", {}},
+      {"UTF-8 with a mark",
+       "\xEF\xBB\xBF[Parameters]\nCol1label=Город\n",
+       "utf-8-bom",
+       true,
+       "Город",
+       {}},
+      {"UTF-16 LE",
+       test::Utf16Le(u"\uFEFF" + std::u16string(kText)),
+       "utf-16le",
+       false,
+       "Город",
+       {}},
+      {"UTF-16 BE",
+       test::Utf16Be(u"\uFEFF" + std::u16string(kText)),
+       "utf-16be",
+       false,
+       "Город",
+       {}},
+      {"UTF-16 LE, an odd byte count",
+       test::Utf16Le(u"\uFEFF" + std::u16string(kText)) + "\n",
+       "utf-16le",
+       false,
+       "Город",
+       {"odd_byte_count 0"}},
+      {"UTF-16 LE without a mark", test::Utf16Le(kText), "single-byte", false, "?",
+       {"utf16_without_mark 0"}},
+      {"UTF-16 BE, lone surrogates",
+       test::Utf16Be(u"\uFEFF[Parameters]\r\nCol1label=Го\xD800\r\nCol2label=\xDC00\xDC00\r\n"),
+       "utf-16be",
+       false,
+       "Го\uFFFD\uFFFD\uFFFD",
+       {"lone_surrogate 2", "lone_surrogate 3"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const CheckReport report = CheckSettingsText(row.bytes, '.');
+    const auto doc = Parse(FormatCheckJson(report));
+    ASSERT_TRUE(doc.has_value());
+    EXPECT_EQ((*doc)["encoding"].string, row.encoding);
+    EXPECT_EQ((*doc)["utf8_bom"].boolean, row.utf8_bom);
+    EXPECT_EQ(KeyIn((*doc)["keys"], LoadedKey::kCol1label)["shown"].string, row.shown);
+    std::vector<std::string> warnings;
+    for (const Json& w : (*doc)["warnings"].items) {
+      // The file holds no tariff: only what it says of the bytes counts here.
+      if (w["kind"].string != "odd_byte_count" && w["kind"].string != "lone_surrogate" &&
+          w["kind"].string != "utf16_without_mark") {
+        continue;
+      }
+      const int line = w["line"].type == Json::kNull ? 0 : static_cast<int>(w["line"].number);
+      warnings.push_back(w["kind"].string + " " + std::to_string(line));
+    }
+    EXPECT_EQ(warnings, row.warnings);
+    const std::string text = FormatCheckText(report);
+    EXPECT_NE(text.find("Encoding: " + std::string(row.encoding) + " ("), std::string::npos);
+    EXPECT_EQ(text.find("the plug-in reads it.") == std::string::npos, row.shown[0] == '?')
+        << "a file it reads no key from is never said to be read";
+  }
 }
 
 TEST(FormatCheckJson, WarningsAndKeysAsTheReportHasThem) {

@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "settings/file_encoding.h"
 #include "settings/ini_text.h"
+#include "tests/support/utf16_bytes.h"
 #include "tests/windows/win32_test_support.h"
 
 namespace zp::test {
@@ -149,12 +151,14 @@ std::string Shown(const std::optional<std::string>& value) {
   return shown + "\"";
 }
 
-// Compares every key the system lists, and the plug-in's keys, for one file.
-void CompareWithTheSystem(const std::string& name, const std::string& text) {
+// Compares every key the system lists, and the plug-in's keys, for one file
+// holding `bytes`, which our reader reads as DecodeSettingsFile gives them.
+void CompareWithTheSystem(const std::string& name, const std::string& bytes) {
+  const std::string text = DecodeSettingsFile(bytes).text;
   SCOPED_TRACE(name);
   TempFolder folder("profile");
   const std::string path = folder.File("ZonePricer.ini");
-  ASSERT_TRUE(WriteBytes(path, text));
+  ASSERT_TRUE(WriteBytes(path, bytes));
 
   std::vector<std::pair<std::string, std::string>> keys;
   for (const IniKey& key : kPluginKeys) keys.emplace_back(key.section, key.key);
@@ -177,6 +181,22 @@ void CompareWithTheSystem(const std::string& name, const std::string& text) {
 
 TEST(PrivateProfileTest, TrickyFilesReadAsTheSystemReadsThem) {
   for (const TrickyFile& file : kTrickyFiles) CompareWithTheSystem(file.name, file.text);
+}
+
+// The same files as Notepad's "Unicode" saves them, in both byte orders,
+// with a byte-order mark; only ASCII, which the system gives back unchanged.
+TEST(PrivateProfileTest, Utf16FilesReadAsTheSystemReadsThem) {
+  for (const TrickyFile& file : kTrickyFiles) {
+    std::u16string wide = u"\uFEFF";
+    bool ascii = true;
+    for (const char c : file.text) {
+      ascii &= (c & 0x80) == 0;
+      wide += static_cast<char16_t>(c);
+    }
+    if (!ascii || file.text.rfind("\xEF\xBB\xBF", 0) == 0) continue;
+    CompareWithTheSystem(std::string(file.name) + ", UTF-16 LE", Utf16Le(wide));
+    CompareWithTheSystem(std::string(file.name) + ", UTF-16 BE", Utf16Be(wide));
+  }
 }
 
 // The settings files the other tests use, whatever they hold.

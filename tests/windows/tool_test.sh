@@ -99,6 +99,23 @@ row $E 2 '' "$tool" check --settings "$ru"
 # JSON is UTF-8 by definition, also redirected.
 row $R 0 'utf8:"file": "Z:.*\\\\Тарифы\\\\ZonePricer\.ini"' "$tool" check --settings "$ru" --format json
 
+# Notepad's "Unicode" (UTF-16 LE with a mark) of the Russian tariff: read as
+# the DLL reads it; the example call costs 2.00.
+mkdir "$work/unicode"
+{ printf '\xFF\xFE'; iconv -f CP1251 -t UTF-16LE "$work/Тарифы/ZonePricer.ini"; } >"$work/unicode/ZonePricer.ini"
+unicode=$(win "$work/unicode")
+row $R 0 $'^2\\.00\r$' "$tool" "${call[@]}" --settings "$unicode"
+row $R 0 "^Кодировка: utf-16le " "$tool" check --settings "$unicode"
+row $R 0 "^Parameters\\.Col1label +\"Город\"" "$tool" check --settings "$unicode"
+# --fix on the file with points, as UTF-16 BE: commas, in UTF-16 BE still.
+mkdir "$work/fix"
+{ printf '\xFE\xFF'; sed 's/$/\r/' "$src/examples/ZonePricer.ini" | iconv -f UTF-8 -t UTF-16BE; } >"$work/fix/ZonePricer.ini"
+{ printf '\xFE\xFF'; sed -e 's/\([0-9]\)\.\([0-9]\)/\1,\2/' -e 's/$/\r/' "$src/examples/ZonePricer.ini" |
+  iconv -f UTF-8 -t UTF-16BE; } >"$work/fixed.ini"
+row $R 0 "^строка 10: MarkPrice=1\\.5 -> MarkPrice=1,5"$'\r$' "$tool" check --settings "$(win "$work/fix")" --fix
+cmp -s "$work/fix/ZonePricer.ini" "$work/fixed.ini" || fail "check --fix under ru_RU: the file is not as expected"
+row $R 0 $'^2\\.00\r$' "$tool" "${call[@]}" --settings "$(win "$work/fix")"
+
 row $R 0 "=$work/expected.csv" "$tool" price --settings "$ru" "$(win "$work/Звонки.csv")"
 row $E 0 "=$work/expected.csv" "$tool" price --settings "$points" "$(win "$work/Звонки.csv")"
 row $R 0 "=$work/expected-bom.csv" "$tool" price --settings "$ru" "$(win "$work/notepad.csv")"

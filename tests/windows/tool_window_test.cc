@@ -185,6 +185,43 @@ TEST_F(ToolWindowTest, TheDialogOpensAndClosesFromTheKeyboard) {
   }
 }
 
+// The same settings as Notepad's "Unicode" saves them (UTF-16 LE with a
+// mark): the dialog shows the same Cyrillic titles, and its save keeps the
+// file in UTF-16.
+TEST_F(ToolWindowTest, TheDialogOfAUtf16FileShowsItsTitlesAndKeepsItsEncoding) {
+  const std::string path = folder_ + "\\ZonePricer.ini";
+  const std::string ansi = ReadBytes(path);
+  std::wstring wide(ansi.size(), L'\0');
+  wide.resize(static_cast<std::size_t>(MultiByteToWideChar(
+      1251, 0, ansi.data(), static_cast<int>(ansi.size()), wide.data(), static_cast<int>(wide.size()))));
+  std::string utf16 = "\xFF\xFE";
+  for (const wchar_t c : wide) {
+    utf16 += static_cast<char>(c & 0xFF);
+    utf16 += static_cast<char>(c >> 8);
+  }
+  ASSERT_TRUE(WriteBytes(path, utf16));
+  const std::wstring settings = L" --settings \"" + Wide(folder_) + L"\"";
+  std::string out;
+  const DWORD status = RunTool(L"edit" + settings, out, [&](DWORD process) {
+    const HWND dialog = WaitForDialog(process, 15000);
+    ASSERT_NE(dialog, nullptr) << "no dialog";
+    Sleep(800);
+    const std::string picture = ExeFolder() + "zonepricer_edit_utf16.png";
+    EXPECT_TRUE(WriteBytes(picture, PhotographWindow(dialog))) << picture;
+    PressKey(FocusOf(dialog), VK_DOWN);
+    Type(FocusOf(dialog), L"2");
+    PressKey(FocusOf(dialog), VK_RETURN);
+  });
+  EXPECT_EQ(status, 0u) << out;
+  const std::string saved = ReadBytes(path);
+  EXPECT_EQ(saved.substr(0, 2), "\xFF\xFE") << "still UTF-16 LE with its mark";
+  EXPECT_EQ(saved.size(), utf16.size()) << "Price1=1 became Price1=2, the rest as it was";
+  EXPECT_EQ(RunTool(L"call --date 2023-03-15 --start 08:00:00 --duration 61 --zone 1.5" + settings,
+                    out, [](DWORD) {}),
+            0u);
+  EXPECT_EQ(out, "4.00\r\n");
+}
+
 // In a console (cmd) the report is written as Unicode, so the Russian folder
 // name shows as it is, though the console's code page (866) is neither the
 // ANSI one nor UTF-8.

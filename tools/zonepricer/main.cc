@@ -241,6 +241,10 @@ int Run(const std::vector<std::string>& arguments) {
       ->type_name(Tr("DIR"));
   check->add_option("--format", check_format, Tr("text (default) or json"))
       ->type_name(Tr("FORMAT"));
+  bool check_fix = false;
+  check->add_flag("--fix", check_fix,
+                  Tr("Rewrite the decimals written with the other decimal separator into this "
+                     "computer's, then check"));
   for (CLI::App* command : {price, comparing, one, edit, check}) {
     command->group(Tr("Commands"));
     command->get_help_ptr()->group(Tr("Options"));
@@ -298,7 +302,8 @@ int Run(const std::vector<std::string>& arguments) {
     }
     const auto folder = SettingsFolderForInit(check_folder);
     if (!folder) return kExitNothingDone;
-    return RunCheck(*folder, check_format == "json" ? CheckFormat::kJson : CheckFormat::kText);
+    return RunCheck(*folder, check_format == "json" ? CheckFormat::kJson : CheckFormat::kText,
+                    check_fix);
   }
   if (comparing->parsed()) {
     if (ReportExtras(*comparing) ||

@@ -60,6 +60,12 @@ const char* KindName(CheckWarningKind kind) {
       return "misplaced_key";
     case CheckWarningKind::kDuplicateKey:
       return "duplicate_key";
+    case CheckWarningKind::kUtf16WithoutMark:
+      return "utf16_without_mark";
+    case CheckWarningKind::kOddByteCount:
+      return "odd_byte_count";
+    case CheckWarningKind::kLoneSurrogate:
+      return "lone_surrogate";
   }
   return "?";
 }
@@ -102,8 +108,10 @@ std::string FormatCheckJson(const CheckReport& report) {
   json.String(StatusName(report.file));
   json.Key("decimal_separator");
   json.String(std::string(1, report.separator));
+  json.Key("encoding");
+  json.String(FileEncodingName(report.encoding));
   json.Key("utf8_bom");
-  json.Bool(report.utf8_bom);
+  json.Bool(report.encoding == FileEncoding::kUtf8Bom);
   json.Key("exit_status");
   json.Integer(CheckExitStatus(report));
 
@@ -154,6 +162,19 @@ std::string FormatCheckJson(const CheckReport& report) {
     json.EndObject();
   }
   json.EndArray();
+
+  if (report.fixed) {
+    json.Key("fixed");
+    json.BeginArray();
+    for (const FixedLine& f : *report.fixed) {
+      json.BeginObject();
+      JsonLine(json, f.line);
+      JsonText(json, "before", f.before);
+      JsonText(json, "after", f.after);
+      json.EndObject();
+    }
+    json.EndArray();
+  }
 
   json.Key("day");
   json.BeginObject();

@@ -1,35 +1,77 @@
 #include "tools/zonepricer/check/check_report.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/platform.h"
-#include "settings/settings_path.h"
 #include "settings/ini_text.h"
+#include "settings/settings_path.h"
 #include "settings/title_text.h"
 #include "tools/zonepricer/check/check_warnings.h"
 #include "tools/zonepricer/check/line_checks.h"
 #include "tools/zonepricer/check/value_checks.h"
+#include "tools/zonepricer/system/messages.h"
 
 namespace zp::tool {
 namespace {
 
+// True when most two-byte units of `bytes` have a NUL on the same side, as
+// UTF-16 text of mostly Latin letters, digits and signs has.
+bool LooksLikeUtf16(std::string_view bytes) {
+  std::size_t nul[2] = {0, 0};
+  for (std::size_t i = 0; i < bytes.size(); ++i) nul[i % 2] += bytes[i] == '\0';
+  return bytes.size() >= 4 && std::max(nul[0], nul[1]) * 4 > bytes.size();
+}
+
+// What a UTF-16 file holds that is no text (an odd last byte, lone
+// surrogates), and UTF-16 that the reader cannot know for it.
+void CheckEncoding(const CheckReport& report, std::string_view text, bool odd_byte,
+                   WarningCollector& warnings) {
+  if (report.encoding == FileEncoding::kSingleByte && LooksLikeUtf16(text)) {
+    warnings.Warn(CheckWarningKind::kUtf16WithoutMark, "UTF-16", 0,
+                  Tr("the file looks like UTF-16 without a byte-order mark, which the plug-in "
+                     "takes for single bytes, so it finds no key in it: save it again as "
+                     "Unicode (with the mark), UTF-8 or ANSI"));
+  }
+  if (!IsUtf16(report.encoding)) return;
+  if (odd_byte) {
+    warnings.Warn(CheckWarningKind::kOddByteCount, "UTF-16", 0,
+                  Tr("the file has an odd number of bytes: its last byte is no part of any "
+                     "character and is not read (the file was cut short or is not UTF-16)"));
+  }
+  std::size_t found = 0;
+  for (const std::size_t line : LinesWithLoneSurrogates(text, kMaxWarningsPerKind, found)) {
+    warnings.Warn(CheckWarningKind::kLoneSurrogate, "UTF-16", line,
+                  Tr("the line holds half of a character (a lone surrogate), which is no text: "
+                     "it shows as �"));
+  }
+  // Counted, not kept: the collector then says how many more there were.
+  for (std::size_t i = kMaxWarningsPerKind; i < found; ++i) {
+    warnings.Keeps(CheckWarningKind::kLoneSurrogate);
+  }
+}
+
 // Fills everything but the path and the status from what was loaded.
 void Complete(CheckReport& report, std::string_view text, const TTariffParams& params,
-              const KeyReadings& readings, bool with_warnings) {
+              const KeyReadings& readings, bool with_warnings, bool odd_byte = false) {
   report.params = params;
   for (LoadedKey k : kAllLoadedKeys) report.keys[k] = {readings[k], 0};
   report.day = CutDay(params);
   const std::vector<IniEntry> entries = ListIniEntries(text);
   FindKeyLines(entries, report.keys);
   if (!with_warnings) return;
-  // What is wrong with the values comes first, in the keys' order; then the
+  // What is wrong with the file's bytes comes first, as it may be what all
+  // the rest follows from; then the values, in the keys' order; then the
   // lines, in the file's order.
+  WarningCollector about_bytes;
+  CheckEncoding(report, text, odd_byte, about_bytes);
   WarningCollector about_values;
   CheckValues(report, about_values);
   WarningCollector about_lines;
   CheckLines(entries, report, about_lines);
   about_lines.SortByLine();
-  report.warnings = about_values.Take();
+  report.warnings = about_bytes.Take();
+  for (CheckWarning& w : about_values.Take()) report.warnings.push_back(std::move(w));
   for (CheckWarning& w : about_lines.Take()) report.warnings.push_back(std::move(w));
 }
 
@@ -40,13 +82,15 @@ int CheckExitStatus(const CheckReport& report) {
   return report.warnings.empty() ? 0 : 1;
 }
 
-CheckReport CheckSettingsText(std::string_view text, char separator) {
+CheckReport CheckSettingsText(std::string_view bytes, char separator) {
   CheckReport report;
   report.separator = separator;
-  report.utf8_bom = StartsWithUtf8Bom(text);
+  const SettingsText decoded = DecodeSettingsFile(std::string(bytes));
+  report.encoding = decoded.encoding;
+  report.utf8_bom = StartsWithUtf8Bom(decoded.text);
   TTariffParams params{};
-  const KeyReadings readings = LoadParamsFromText(text, separator, params);
-  Complete(report, text, params, readings, true);
+  const KeyReadings readings = LoadParamsFromText(decoded.text, separator, params);
+  Complete(report, decoded.text, params, readings, true, decoded.odd_byte);
   return report;
 }
 
@@ -64,6 +108,7 @@ CheckReport CheckSettingsFolder(const std::string& folder) {
   }
   const LoadReport load = LoadParamsWithReport(report.path, params);
   report.utf8_bom = load.utf8_bom;
+  report.encoding = load.encoding;
   switch (load.file) {
     case platform::ReadStatus::kOk:
       break;
@@ -77,7 +122,7 @@ CheckReport CheckSettingsFolder(const std::string& folder) {
       return report;
   }
   // The lines behind the load are those of the very text it loaded.
-  Complete(report, load.text, params, load.keys, true);
+  Complete(report, load.text, params, load.keys, true, load.odd_byte);
   return report;
 }
 

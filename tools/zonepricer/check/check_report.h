@@ -7,13 +7,16 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "settings/file_encoding.h"
 #include "settings/tariff_file.h"
 #include "tariff/tariff_params.h"
 #include "tools/zonepricer/check/day_cut.h"
+#include "tools/zonepricer/check/separator_fix.h"
 
 namespace zp::tool {
 
@@ -46,7 +49,10 @@ enum class CheckWarningKind {
   kDuplicateSection,   // a later copy of a section the plug-in reads
   kMisspelledKey,      // a key never read whose name is close to one that is
   kMisplacedKey,       // a key the plug-in reads, written where it is never read
-  kDuplicateKey,       // a key the plug-in reads, written more than once (the last kind)
+  kDuplicateKey,       // a key the plug-in reads, written more than once
+  kUtf16WithoutMark,   // a file that looks like UTF-16 but has no byte-order mark
+  kOddByteCount,       // a UTF-16 file with an odd number of bytes
+  kLoneSurrogate,      // a UTF-16 line holding half of a surrogate pair (the last kind)
 };
 
 // At most this many warnings of one kind are kept in a report.
@@ -65,23 +71,30 @@ struct CheckReport {
   std::string path;  // the settings file as `Init` names it; empty for a text check
   SettingsFileStatus file = SettingsFileStatus::kOk;
   char separator = '.';    // the decimal separator the values were read with
-  bool utf8_bom = false;   // the file starts with a UTF-8 byte-order mark: its titles are UTF-8
+  FileEncoding encoding = FileEncoding::kSingleByte;  // of the file's bytes
+  // The text read starts with a UTF-8 byte-order mark (the file's own, or
+  // the one a UTF-16 file's mark becomes): its titles are UTF-8.
+  bool utf8_bom = false;
   TTariffParams params{};  // the tariff exactly as the plug-in loads it
   PerLoadedKey<CheckedKey> keys;
-  // Value warnings in load order, then the file's lines in order. Of each
+  // Warnings about the file's bytes (its encoding), then value warnings in
+  // load order, then the file's lines in order. Of each
   // kind at most kMaxWarningsPerKind are kept; when there were more, the last
   // one kept is followed by one of the same kind with no subject, line 0 and
   // the message "and N more like this", N being exactly how many were left
   // out.
   std::vector<CheckWarning> warnings;
   DayCut day;
+  // check --fix: the lines it changed before this report was made, in order.
+  std::optional<std::vector<FixedLine>> fixed;
 };
 
 // 2 when the file could not be read at all, else 1 with warnings, else 0.
 int CheckExitStatus(const CheckReport& report);
 
-// The report for settings text loaded with `separator`, as the plug-in
-// would load it from a file holding that text. Pure; any thread.
+// The report for a file holding `bytes` loaded with `separator`, as the
+// plug-in would load it (a UTF-16 file with a byte-order mark read as its
+// text). Pure; any thread.
 CheckReport CheckSettingsText(std::string_view text, char separator);
 
 // The report for the settings file of `folder`: the path built as `Init`

@@ -32,6 +32,23 @@ std::string StatusExplanation(SettingsFileStatus status) {
   return "";
 }
 
+// The file's encoding, as the operator's editor names it.
+std::string EncodingDescription(FileEncoding encoding) {
+  switch (encoding) {
+    case FileEncoding::kSingleByte:
+      return Tr("single bytes in the system's code page, Notepad's ANSI");
+    case FileEncoding::kUtf8:
+      return Tr("UTF-8 without a byte-order mark");
+    case FileEncoding::kUtf8Bom:
+      return Tr("UTF-8 with a byte-order mark");
+    case FileEncoding::kUtf16Le:
+      return Tr("UTF-16 LE with a byte-order mark, Notepad's Unicode");
+    case FileEncoding::kUtf16Be:
+      return Tr("UTF-16 BE with a byte-order mark, Notepad's Unicode big endian");
+  }
+  return "";
+}
+
 // Columns a text takes on a terminal.
 std::size_t DisplayWidth(std::string_view text) { return Utf8CharacterCount(text); }
 
@@ -152,6 +169,17 @@ std::string FormatCheckText(const CheckReport& report) {
     if (report.file != SettingsFileStatus::kOk) {
       out += Fill(Tr(" ({1}; the plug-in uses every default)"), {StatusExplanation(report.file)});
     }
+    out += "\n";
+  }
+  if (report.file == SettingsFileStatus::kOk) {
+    const bool unmarked_utf16 =
+        std::any_of(report.warnings.begin(), report.warnings.end(), [](const CheckWarning& w) {
+          return w.kind == CheckWarningKind::kUtf16WithoutMark;
+        });
+    out += Fill(unmarked_utf16 ? Tr("Encoding: {2} ({1}), but it looks like UTF-16 without a "
+                                    "byte-order mark: the plug-in reads no key from it.")
+                               : Tr("Encoding: {2} ({1}); the plug-in reads it."),
+                {EncodingDescription(report.encoding), FileEncodingName(report.encoding)});
     out += "\n";
   }
   out += Fill(Tr("Decimals are read with '{1}' as the decimal separator."),

@@ -12,7 +12,7 @@
 namespace zp::tool {
 
 inline constexpr std::size_t kCheckWarningKindCount =
-    static_cast<std::size_t>(CheckWarningKind::kDuplicateKey) + 1;
+    static_cast<std::size_t>(CheckWarningKind::kLoneSurrogate) + 1;
 
 // Not thread-safe; one collector per report and part of it.
 class WarningCollector {

@@ -9,8 +9,9 @@
 #include "settings/text_bytes.h"
 #include "settings/title_text.h"
 #include "tools/zonepricer/check/day_cut.h"
-#include "tools/zonepricer/system/messages.h"
+#include "tools/zonepricer/check/separator_fix.h"
 #include "tools/zonepricer/check/shown_text.h"
+#include "tools/zonepricer/system/messages.h"
 
 namespace zp::tool {
 namespace {
@@ -46,17 +47,15 @@ class ValueChecker {
     const bool is_title = std::holds_alternative<std::string>(r.used);
     if (r.outcome == KeyOutcome::kUnreadable) {
       if (is_decimal) {
-        for (const char other : {'.', ','}) {
-          if (other == report_.separator) continue;
-          if (const auto value = ParseIniDecimal(*r.found, other)) {
-            WarnKey(CheckWarningKind::kOtherSeparator, k,
-                    Fill(Tr("{1} is written with '{2}' as the decimal separator, but the user's "
-                            "locale uses '{3}': it reads as {4} (the default), not as {5}"),
-                         {QuotedSettingsText(*r.found), std::string(1, other),
-                          std::string(1, report_.separator), DefaultText(k),
-                          ExactDecimal(*value, report_.separator)}));
-            return;
-          }
+        if (const auto other = OtherSeparatorOf(r, report_.separator)) {
+          const double value = *ParseIniDecimal(*r.found, *other);
+          WarnKey(CheckWarningKind::kOtherSeparator, k,
+                  Fill(Tr("{1} is written with '{2}' as the decimal separator, but the user's "
+                          "locale uses '{3}': it reads as {4} (the default), not as {5}"),
+                       {QuotedSettingsText(*r.found), std::string(1, *other),
+                        std::string(1, report_.separator), DefaultText(k),
+                        ExactDecimal(value, report_.separator)}));
+          return;
         }
       }
       std::string message =
