@@ -146,26 +146,28 @@ int CompareCallFile(std::FILE* in, const CompareOptions& options) {
     }
   }
 
-  if (!options.html_path.empty()) {
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> html(OpenForWriting(options.html_path),
-                                                         std::fclose);
-    if (!html) return CannotWrite(options.html_path, errno);
-    const std::string page = FormatCompareHtml(result, platform::DecimalSeparator());
-    if (std::fwrite(page.data(), 1, page.size(), html.get()) != page.size() ||
-        std::fclose(html.release()) != 0) {
-      return CannotWrite(options.html_path, errno);
-    }
-  }
-
   const bool json = options.format == CompareFormat::kJson;
   const std::string report =
       json ? FormatCompareJson(result) : FormatCompareText(result, platform::DecimalSeparator());
+  // Each output is tried whatever became of the other.
+  int written = kExitSuccess;
   errno = 0;
   if (!WriteReport(report, json)) {
     // A reader that has gone (| head) is told nothing, as elsewhere.
     if (errno != EPIPE) Complain(Tr("cannot write the output"));
-    return kExitOutputFailed;
+    written = kExitOutputFailed;
   }
+  if (!options.html_path.empty()) {
+    const std::string page = FormatCompareHtml(result, platform::DecimalSeparator());
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> html(OpenForWriting(options.html_path),
+                                                         std::fclose);
+    if (!html || std::fwrite(page.data(), 1, page.size(), html.get()) != page.size() ||
+        std::fclose(html.release()) != 0) {
+      written = CannotWrite(options.html_path, errno);
+    }
+  }
+  if (written != kExitSuccess) return written;
+
   const bool not_compared =
       result.totals.bad_rows + result.tally.billed_empty + result.tally.billed_unreadable > 0;
   return result.differ() || not_compared ? kExitWarnings : kExitSuccess;
