@@ -107,7 +107,7 @@ row 3 "zonepricer: cannot write $work/none/differences.csv" \
 row 3 "zonepricer: cannot write $work/none/report.html" \
       "zonepricer: не удаётся записать $work/none/report.html" \
       compare --settings "$ex" --with "$ex/other-offer" --html "$work/none/report.html" "$ex/calls.csv"
-grep -q '^B - A in all: 14.50' "$work/out" || fail "compare with an unwritable page: no report"
+grep -Eq '^B - A (in all|всего): 14.50' "$work/out" || fail "compare with an unwritable page: no report"
 row 2 "zonepricer: cannot load the plug-in $work/none.so" "zonepricer: не удаётся загрузить модуль $work/none.so" \
       call --settings "$ex" --plugin "$work/none.so" $call
 row 2 "zonepricer: cannot open $work/none.csv" "zonepricer: не удаётся открыть $work/none.csv" \
