@@ -66,7 +66,8 @@ class CompareCommand : public ::testing::Test {
 
   ProgramRun Compare(const std::string& calls, std::vector<std::string> extra) {
     folder_.Write("calls.csv", calls);
-    std::vector<std::string> argv = {ZP_TOOL_PATH, "compare", "--settings", folder_.File("a"),
+    std::vector<std::string> argv = {ZP_TOOL_PATH,    "compare",
+                                     "--settings",    folder_.File("a"),
                                      "--differences", folder_.File("differences.csv")};
     argv.insert(argv.end(), extra.begin(), extra.end());
     argv.push_back(folder_.File("calls.csv"));
@@ -91,11 +92,11 @@ struct TariffCase {
 
 const TariffCase kTariffCases[] = {
     {"equal tariffs", "", "", "", 0, "", "B - A in all: 0.00; 0 of 9 calls differ"},
-    {"a price changed in one period: only that period's calls, by 0.10 a minute",
-     "Price2=0.8", "Price2=0.9", "", 1, "2023-03-15,20:00:00,61,1.5,1.60,1.80,0.20\n",
+    {"a price changed in one period: only that period's calls, by 0.10 a minute", "Price2=0.8",
+     "Price2=0.9", "", 1, "2023-03-15,20:00:00,61,1.5,1.60,1.80,0.20\n",
      "B - A in all: 0.20; 1 of 9 calls differ"},
-    {"a boundary moved an hour: the calls in that hour, of both columns",
-     "TimeBoundary2=20", "TimeBoundary2=21", "", 1,
+    {"a boundary moved an hour: the calls in that hour, of both columns", "TimeBoundary2=20",
+     "TimeBoundary2=21", "", 1,
      "2023-03-15,20:00:00,61,1.5,1.60,2.00,0.40\n"
      "2023-03-15,20:30:00,61,2.5,3.80,4.80,1.00\n",
      "B - A in all: 1.40; 2 of 9 calls differ"},
@@ -114,7 +115,8 @@ TEST_F(CompareCommand, TwoTariffs) {
     if (!c.tolerance.empty()) extra.insert(extra.end(), {"--tolerance", c.tolerance});
     const ProgramRun run = Compare(kCalls, extra);
     EXPECT_EQ(run.exit_code(), c.exit_code) << run.errors;
-    EXPECT_EQ(Differences(), "date,start,duration,zone,cost,cost_with,difference\n" + c.differences);
+    EXPECT_EQ(Differences(),
+              "date,start,duration,zone,cost,cost_with,difference\n" + c.differences);
     EXPECT_NE(Report().find(c.total_line), std::string::npos) << Report();
   }
 }
@@ -147,8 +149,9 @@ TEST_F(CompareCommand, BilledColumn) {
   EXPECT_EQ(Differences(),
             "date;start;duration;zone;billed;cost;billed;difference\n"
             "15.03.2023;23:00:00;61;1,5;$1.30;1,20;$1.30;0,10\n");
-  for (const char* said : {"line 5: the billed cost is empty", "line 6: the billed cost is empty",
-                           "line 7: the billed cost \"n/a\"", "line 8: the billed cost \"3,001\""}) {
+  for (const char* said :
+       {"line 5: the billed cost is empty", "line 6: the billed cost is empty",
+        "line 7: the billed cost \"n/a\"", "line 8: the billed cost \"3,001\""}) {
     EXPECT_NE(run.errors.find(said), std::string::npos) << said << "\n" << run.errors;
   }
   const std::string json = Report();
@@ -244,9 +247,9 @@ struct BinCase {
 };
 
 TEST(CompareTally, HistogramBinsByDecade) {
-  const BinCase cases[] = {{-1, 4},     {-9, 4},     {-10, 3},    {-99, 3},   {-100, 2},
-                           {-9999, 1},  {-10000, 0}, {-999999, 0}, {1, 5},     {9, 5},
-                           {10, 6},     {999, 7},    {1000, 8},   {10000, 9}, {INT64_MAX, 9}};
+  const BinCase cases[] = {{-1, 4},    {-9, 4},     {-10, 3},     {-99, 3},   {-100, 2},
+                           {-9999, 1}, {-10000, 0}, {-999999, 0}, {1, 5},     {9, 5},
+                           {10, 6},    {999, 7},    {1000, 8},    {10000, 9}, {INT64_MAX, 9}};
   for (const BinCase& c : cases) {
     EXPECT_EQ(zp::tool::HistogramBin(c.difference), c.bin) << c.difference;
   }
@@ -259,10 +262,10 @@ TEST(CompareTally, LargestAcrossBlocks) {
   using zp::tool::LargeDifference;
   CompareTally first, second, sum;
   for (int i = 1; i <= 8; ++i) first.Offer(LargeDifference{i, 0, 0, 0, 1.5, 0, i});
-  second.Offer(LargeDifference{1, 0, 0, 0, 1.5, 0, -8});   // line 101: as large as line 8
-  second.Offer(LargeDifference{2, 0, 0, 0, 1.5, 50, 0});   // line 102: the largest
-  second.Offer(LargeDifference{3, 0, 0, 0, 1.5, 0, 1});    // line 103: as small as line 1
-  second.Offer(LargeDifference{4, 0, 0, 0, 1.5, 0, 2});    // line 104
+  second.Offer(LargeDifference{1, 0, 0, 0, 1.5, 0, -8});  // line 101: as large as line 8
+  second.Offer(LargeDifference{2, 0, 0, 0, 1.5, 50, 0});  // line 102: the largest
+  second.Offer(LargeDifference{3, 0, 0, 0, 1.5, 0, 1});   // line 103: as small as line 1
+  second.Offer(LargeDifference{4, 0, 0, 0, 1.5, 0, 2});   // line 104
   sum.Add(first, 0);
   sum.Add(second, 100);
   std::vector<long long> lines;

@@ -53,8 +53,7 @@ BilledCell ReadBilledCost(std::string_view value, std::int64_t& hundredths) {
   // The number is the run from the first sign or digit to the last digit;
   // what stands before and after it may only be a currency.
   std::size_t begin = 0;
-  while (begin < text.size() && !IsDigit(text[begin]) && text[begin] != '-' &&
-         text[begin] != '+') {
+  while (begin < text.size() && !IsDigit(text[begin]) && text[begin] != '-' && text[begin] != '+') {
     ++begin;
   }
   std::size_t end = text.size();

@@ -84,8 +84,8 @@ int CompareCallFile(std::FILE* in, const CompareOptions& options) {
   job.price.decimal_mark = head.decimal_mark;
   job.price.calc_price = options.first;
   job.price.params = options.first_side.params;
-  job.price.threads = options.threads > 0 ? options.threads
-                                          : static_cast<int>(std::thread::hardware_concurrency());
+  job.price.threads =
+      options.threads > 0 ? options.threads : static_cast<int>(std::thread::hardware_concurrency());
   job.price.show_progress = options.show_progress;
   job.price.first_line = head.first_line;
   job.calc_with = options.second;

@@ -14,11 +14,11 @@ namespace zp::tool {
 enum class CompareFormat { kText, kJson };
 
 struct CompareOptions {
-  CalcPriceFn first = nullptr;   // the first tariff's export
-  CalcPriceFn second = nullptr;  // the second's; null to compare with a billed column
+  CalcPriceFn first = nullptr;          // the first tariff's export
+  CalcPriceFn second = nullptr;         // the second's; null to compare with a billed column
   CompareSide first_side, second_side;  // second_side.name: the billed column's, with one
-  std::int64_t tolerance = 0;    // hundredths
-  int threads = 0;               // 0: one per core
+  std::int64_t tolerance = 0;           // hundredths
+  int threads = 0;                      // 0: one per core
   bool show_progress = false;
   CompareFormat format = CompareFormat::kText;
   std::string differences_path;  // UTF-8; empty: none

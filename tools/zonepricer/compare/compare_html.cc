@@ -25,11 +25,20 @@ std::string Escaped(std::string_view text) {
   std::string out;
   for (const char c : text) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      default:
+        out += c;
     }
   }
   return out;
@@ -54,8 +63,8 @@ std::string Title(const CompareSide& side, int column) {
 }
 
 std::string GroupLabel(int column, int period) {
-  const std::string where = column == 0 ? std::string(Tr("no column"))
-                                        : Fill(Tr("column {1}"), {std::to_string(column)});
+  const std::string where =
+      column == 0 ? std::string(Tr("no column")) : Fill(Tr("column {1}"), {std::to_string(column)});
   const std::string when = period == kWeekendGroup
                                ? std::string(Tr("weekend"))
                                : Fill(Tr("period {1}"), {std::to_string(period + 1)});
@@ -128,12 +137,13 @@ std::string BarChart(const CompareResult& r, char mark) {
     }
   }
   const int plot = kChartHeight - 60;
-  std::string out = "<h2>" + std::string(Tr("Cost per column and period")) +
-                    "</h2>\n<p class=\"legend\"><span class=\"a\" style=\"background:#4a78b5\"></span> A "
-                    "&nbsp; <span style=\"background:#e0913a\"></span> B</p>\n";
-  out += "<svg id=\"bars\" viewBox=\"0 0 " +
-         std::to_string(kChartWidth) + " " + std::to_string(kChartHeight) + "\" width=\"" +
-         std::to_string(kChartWidth) + "\" height=\"" + std::to_string(kChartHeight) + "\">\n";
+  std::string out =
+      "<h2>" + std::string(Tr("Cost per column and period")) +
+      "</h2>\n<p class=\"legend\"><span class=\"a\" style=\"background:#4a78b5\"></span> A "
+      "&nbsp; <span style=\"background:#e0913a\"></span> B</p>\n";
+  out += "<svg id=\"bars\" viewBox=\"0 0 " + std::to_string(kChartWidth) + " " +
+         std::to_string(kChartHeight) + "\" width=\"" + std::to_string(kChartWidth) +
+         "\" height=\"" + std::to_string(kChartHeight) + "\">\n";
   const double slot = groups.empty() ? kChartWidth : double(kChartWidth - 20) / groups.size();
   for (std::size_t i = 0; i < groups.size(); ++i) {
     const Group& g = groups[i];
@@ -165,7 +175,8 @@ std::pair<std::string, std::string> BinLabel(int bin, char mark) {
   const std::int64_t floor = HistogramBinFloor(bin);
   const std::string sign = bin < 5 ? "\xE2\x88\x92" : "+";  // a minus sign
   if (bin == 0 || bin == 9) return {sign + HundredthsText(floor, mark), Tr("or more")};
-  return {sign + HundredthsText(floor, mark), "\xE2\x80\xA6" + HundredthsText(floor * 10 - 1, mark)};
+  return {sign + HundredthsText(floor, mark),
+          "\xE2\x80\xA6" + HundredthsText(floor * 10 - 1, mark)};
 }
 
 std::string Histogram(const CompareResult& r, char mark) {
@@ -174,9 +185,9 @@ std::string Histogram(const CompareResult& r, char mark) {
   const int plot = kChartHeight - 70;
   const double slot = double(kChartWidth - 20) / kHistogramBins;
   std::string out = "<h2>" + std::string(Tr("Differences per call (B - A)")) + "</h2>\n";
-  out += "<svg id=\"histogram\" viewBox=\"0 0 " +
-         std::to_string(kChartWidth) + " " + std::to_string(kChartHeight) + "\" width=\"" +
-         std::to_string(kChartWidth) + "\" height=\"" + std::to_string(kChartHeight) + "\">\n";
+  out += "<svg id=\"histogram\" viewBox=\"0 0 " + std::to_string(kChartWidth) + " " +
+         std::to_string(kChartHeight) + "\" width=\"" + std::to_string(kChartWidth) +
+         "\" height=\"" + std::to_string(kChartHeight) + "\">\n";
   for (int b = 0; b < kHistogramBins; ++b) {
     const long long n = r.tally.histogram[b];
     const double h = top > 0 ? double(n) / double(top) * (plot - 10) : 0;
@@ -189,8 +200,9 @@ std::string Histogram(const CompareResult& r, char mark) {
     out += "<text x=\"" + Number(x + slot / 2) + "\" y=\"" + Number(10 + plot - h - 3) +
            "\" text-anchor=\"middle\">" + std::to_string(n) + "</text>\n";
     for (int row = 0; row < 2; ++row) {
-      out += "<text x=\"" + Number(x + slot / 2) + "\" y=\"" + std::to_string(plot + 24 + 12 * row) +
-             "\" text-anchor=\"middle\">" + Escaped(row == 0 ? from : to) + "</text>\n";
+      out += "<text x=\"" + Number(x + slot / 2) + "\" y=\"" +
+             std::to_string(plot + 24 + 12 * row) + "\" text-anchor=\"middle\">" +
+             Escaped(row == 0 ? from : to) + "</text>\n";
     }
   }
   out += "<line x1=\"0\" x2=\"" + std::to_string(kChartWidth) + "\" y1=\"" +
@@ -214,14 +226,14 @@ std::string WeekPicture(const CompareSide& side, const char* which, int column, 
                               Tr("Fri"), Tr("Sat"), Tr("Sun")};
   const auto rates = WeekRates(side.params, column);
   const int left = 34, topline = 16;
-  std::string out = "<figure><figcaption>" + std::string(which) + ": " +
-                    Escaped(Fill(Tr("column {1} ({2})"), {std::to_string(column), Title(side, column)})) +
-                    "</figcaption>\n";
+  std::string out =
+      "<figure><figcaption>" + std::string(which) + ": " +
+      Escaped(Fill(Tr("column {1} ({2})"), {std::to_string(column), Title(side, column)})) +
+      "</figcaption>\n";
   out += "<svg class=\"week\" data-tariff=\"" + std::string(which) + "\" data-column=\"" +
-         std::to_string(column) + "\" viewBox=\"0 0 " +
-         std::to_string(left + 24 * kCell) + " " + std::to_string(topline + 7 * kCell) +
-         "\" width=\"" + std::to_string(left + 24 * kCell) + "\" height=\"" +
-         std::to_string(topline + 7 * kCell) + "\">\n";
+         std::to_string(column) + "\" viewBox=\"0 0 " + std::to_string(left + 24 * kCell) + " " +
+         std::to_string(topline + 7 * kCell) + "\" width=\"" + std::to_string(left + 24 * kCell) +
+         "\" height=\"" + std::to_string(topline + 7 * kCell) + "\">\n";
   for (int h = 0; h < 24; h += 3) {
     out += "<text x=\"" + std::to_string(left + h * kCell + 2) + "\" y=\"11\">" +
            (h < 10 ? "0" : "") + std::to_string(h) + "</text>\n";
@@ -242,8 +254,8 @@ std::string WeekPicture(const CompareSide& side, const char* which, int column, 
   if (!side.holidays.empty()) {
     std::string days;
     for (std::int32_t day : side.holidays) days += (days.empty() ? "" : ", ") + FormatDay(day);
-    out += "<p class=\"holidays\">" + Escaped(Fill(Tr("Holidays, priced as a weekend: {1}"), {days})) +
-           "</p>\n";
+    out += "<p class=\"holidays\">" +
+           Escaped(Fill(Tr("Holidays, priced as a weekend: {1}"), {days})) + "</p>\n";
   }
   out += "</figure>\n";
   return out;
@@ -297,17 +309,15 @@ std::string LargestTable(const CompareResult& r, char mark) {
 }  // namespace
 
 std::string FormatCompareHtml(const CompareResult& r, char mark) {
-  std::string out = "<!DOCTYPE html>\n<html lang=\"" + std::string(Tr("en")) +
-                    "\">\n<head>\n<meta charset=\"utf-8\">\n<title>" +
-                    Escaped(Tr("Comparison of two tariffs")) + "</title>\n" + Style() +
-                    "</head>\n<body>\n<h1>" +
-                    Escaped(r.billed ? Tr("The tariff against the bill")
-                                     : Tr("Comparison of two tariffs")) +
-                    "</h1>\n<p>A: " + Escaped(Fill(Tr("the tariff in {1}"), {r.first.name})) +
-                    "<br>B: " +
-                    Escaped(r.billed ? Fill(Tr("the billed column \"{1}\""), {r.second.name})
-                                     : Fill(Tr("the tariff in {1}"), {r.second.name})) +
-                    "</p>\n<p id=\"rows\">" + Escaped(FormatRowCounts(r.totals)) + "</p>\n";
+  std::string out =
+      "<!DOCTYPE html>\n<html lang=\"" + std::string(Tr("en")) +
+      "\">\n<head>\n<meta charset=\"utf-8\">\n<title>" + Escaped(Tr("Comparison of two tariffs")) +
+      "</title>\n" + Style() + "</head>\n<body>\n<h1>" +
+      Escaped(r.billed ? Tr("The tariff against the bill") : Tr("Comparison of two tariffs")) +
+      "</h1>\n<p>A: " + Escaped(Fill(Tr("the tariff in {1}"), {r.first.name})) + "<br>B: " +
+      Escaped(r.billed ? Fill(Tr("the billed column \"{1}\""), {r.second.name})
+                       : Fill(Tr("the tariff in {1}"), {r.second.name})) +
+      "</p>\n<p id=\"rows\">" + Escaped(FormatRowCounts(r.totals)) + "</p>\n";
   out += TotalsTable(r, mark);
   out += BarChart(r, mark);
   out += Histogram(r, mark);

@@ -50,10 +50,10 @@ std::string SignedHundredths(std::int64_t h, char mark) {
 }
 
 std::string GroupLine(const std::string& label, const GroupTally& g, char mark) {
-  return Left(label, 26) + Right(Count(g.calls), 10) + Right(MinutesText(g.charged_seconds, mark), 12) +
-         Right(g.first.Text(mark), 13) + Right(g.second.Text(mark), 13) +
-         Right(g.difference.Text(mark), 13) + Right(ShareText(g.differing, g.calls, mark) + " %", 9) +
-         "\n";
+  return Left(label, 26) + Right(Count(g.calls), 10) +
+         Right(MinutesText(g.charged_seconds, mark), 12) + Right(g.first.Text(mark), 13) +
+         Right(g.second.Text(mark), 13) + Right(g.difference.Text(mark), 13) +
+         Right(ShareText(g.differing, g.calls, mark) + " %", 9) + "\n";
 }
 
 void JsonGroup(JsonWriter& json, const GroupTally& g) {
@@ -79,7 +79,8 @@ void JsonSide(JsonWriter& json, const CompareSide& side) {
     json.Key(c == 0 ? "column_1" : "column_2");
     json.BeginObject();
     json.Key("title");
-    json.String(TitleToUtf8(c == 0 ? side.params.Col1label : side.params.Col2label, side.utf8_file));
+    json.String(
+        TitleToUtf8(c == 0 ? side.params.Col1label : side.params.Col2label, side.utf8_file));
     json.Key("zone_mark");
     json.Number(side.params.Area[c].MarkPrice);
     json.EndObject();
@@ -130,9 +131,8 @@ std::string ShareText(long long part, long long whole, char mark) {
 std::string FormatRowCounts(const PriceTotals& t) {
   const long long read = t.calls + t.bad_rows;
   return Fill(TrN("{1} row read", "{1} rows read", Plural(read)), {Count(read)}) + ", " +
-                    Fill(TrN("{1} priced", "{1} priced", Plural(t.calls)), {Count(t.calls)}) +
-                    ", " +
-                    Fill(TrN("{1} skipped", "{1} skipped", Plural(t.bad_rows)), {Count(t.bad_rows)});
+         Fill(TrN("{1} priced", "{1} priced", Plural(t.calls)), {Count(t.calls)}) + ", " +
+         Fill(TrN("{1} skipped", "{1} skipped", Plural(t.bad_rows)), {Count(t.bad_rows)});
 }
 
 std::string FormatCompareText(const CompareResult& r, char mark) {
@@ -163,8 +163,9 @@ std::string FormatCompareText(const CompareResult& r, char mark) {
   }
   const GroupTally total = r.Total();
   out += GroupLine(Tr("Total"), total, mark);
-  out += "\n" + Fill(Tr("B - A in all: {1}; {2} of {3} calls differ"),
-                     {total.difference.Text(mark), Count(total.differing), Count(total.calls)}) +
+  out += "\n" +
+         Fill(Tr("B - A in all: {1}; {2} of {3} calls differ"),
+              {total.difference.Text(mark), Count(total.differing), Count(total.calls)}) +
          "\n";
   if (!r.tally.largest.empty()) {
     out += Tr("The largest differences:") + std::string("\n");

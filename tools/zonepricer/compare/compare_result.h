@@ -26,9 +26,9 @@ struct CompareSide {
 struct CompareResult {
   CompareSide first;
   CompareSide second;
-  bool billed = false;     // the second side is the file's billed column, not a tariff
+  bool billed = false;         // the second side is the file's billed column, not a tariff
   std::int64_t tolerance = 0;  // hundredths
-  PriceTotals totals;      // rows priced (calls) and skipped (bad_rows)
+  PriceTotals totals;          // rows priced (calls) and skipped (bad_rows)
   CompareTally tally;
   bool differ() const { return Total().differing > 0; }
   GroupTally Total() const { return tally.Total(); }

@@ -102,9 +102,8 @@ void CompareStage::Compare(const ParsedRow& row, std::int64_t first, double firs
   const std::int32_t day = ReadInt32LE(row.record + TCallRecord::kCallDay);
   const std::int32_t start = ReadInt32LE(row.record + TCallRecord::kCallStartTime);
   const std::int32_t duration = ReadInt32LE(row.record + TCallRecord::kCallDuration);
-  GroupTally& group =
-      notes.tally.groups[ColumnOf(job_.price.params, row.zone)]
-                        [GroupPeriod(job_.price.params, day, start)];
+  GroupTally& group = notes.tally.groups[ColumnOf(job_.price.params, row.zone)]
+                                        [GroupPeriod(job_.price.params, day, start)];
   ++group.calls;
   group.charged_seconds += ChargedSeconds(job_.price.params, duration);
   group.first.Add(first);

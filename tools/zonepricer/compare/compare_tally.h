@@ -22,10 +22,11 @@ constexpr int kWeekendGroup = kPeriodCount;
 
 struct GroupTally {
   long long calls = 0;
-  long long differing = 0;       // beyond the tolerance
+  long long differing = 0;        // beyond the tolerance
   long long charged_seconds = 0;  // under the first tariff's step
-  HundredthsSum first, second;   // the two costs' sums
-  HundredthsSum difference;      // of second - first: exact, where the texts of two sums are not subtracted
+  HundredthsSum first, second;    // the two costs' sums
+  HundredthsSum
+      difference;  // of second - first: exact, where the texts of two sums are not subtracted
 };
 
 // The histogram's bins, by the size of a difference in hundredths: for each
