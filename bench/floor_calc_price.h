@@ -17,6 +17,7 @@
 #include "plugin/call_record.h"
 #include "tariff/calc_call_price.h"
 #include "tariff/tariff_params.h"
+#include "tests/support/example_tariff.h"
 
 namespace zp::bench {
 
@@ -29,22 +30,11 @@ struct TFloorTariff {
 
 inline TFloorTariff g_floor_tariff;
 
-// Boundaries 8, 20, 23; 60-second steps; column 1 for zone 1.5, column 2 for 2.5.
-inline constexpr char kBenchTariffIni[] =
-    "[Parameters]\nTimeBoundary1=8\nTimeBoundary2=20\nTimeBoundary3=23\nRoundPeriod=60\n"
-    "[Area1]\nMarkPrice=1.5\nPriceWE=0.5\nPrice1=1\nPrice2=0.8\nPrice3=0.6\n"
-    "[Area2]\nMarkPrice=2.5\nPriceWE=1.2\nPrice1=2.4\nPrice2=1.9\nPrice3=1.5\n";
+// The tariff both are timed on: the example settings file, which the
+// plug-in loads, and its numbers, which the floor copies.
+inline constexpr const char* kBenchTariffIni = test::kExampleTariffIni;
 
-inline TTariffParams BenchTariff() {
-  TTariffParams params{};
-  params.TimeBoundary1 = 8;
-  params.TimeBoundary2 = 20;
-  params.TimeBoundary3 = 23;
-  params.RoundPeriod = 60;
-  params.Area[0] = {1.5, 0.5, {1, 0.8, 0.6}};
-  params.Area[1] = {2.5, 1.2, {2.4, 1.9, 1.5}};
-  return params;
-}
+inline TTariffParams BenchTariff() { return test::ExampleTariff(); }
 
 inline void SetFloorTariff(const TTariffParams& params) {
   g_floor_tariff = {params.TimeBoundary1,

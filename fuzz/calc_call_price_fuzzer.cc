@@ -28,17 +28,14 @@
 #include "tariff/tariff_params.h"
 #include "tests/tariff/hardware_reference.h"
 
+#if defined(__i386__) || defined(__x86_64__)
+#include "plugin/fpu_instructions.h"
+#endif
+
 namespace zp::fuzz {
 namespace {
 
-#if defined(__i386__) || defined(__x86_64__)
-std::uint16_t ReadX87Control() {
-  std::uint16_t control;
-  asm volatile("fnstcw %0" : "=m"(control));
-  return control;
-}
-void WriteX87Control(std::uint16_t control) { asm volatile("fldcw %0" : : "m"(control)); }
-#else
+#if !defined(__i386__) && !defined(__x86_64__)
 std::uint16_t ReadX87Control() { return 0; }
 void WriteX87Control(std::uint16_t) {}
 #endif

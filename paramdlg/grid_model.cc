@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "settings/decimal_digits.h"
+#include "settings/number_text.h"
 #include "settings/title_text.h"
 
 namespace zp {
@@ -54,34 +55,6 @@ std::string ExponentForm(const DecimalDigits& d, char decimal_separator) {
 }
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-// Where the exponent of a huge or tiny literal saturates: far beyond any
-// double, small enough that adding a mantissa's length cannot overflow.
-constexpr std::int64_t kExponentClamp = std::int64_t{1} << 40;
-
-std::int64_t SaturatedExponent(std::string_view digits, bool negative) {
-  std::int64_t value = 0;
-  for (char c : digits) {
-    value = value * 10 + (c - '0');
-    if (value > kExponentClamp) {
-      value = kExponentClamp;
-      break;
-    }
-  }
-  return negative ? -value : value;
-}
-
-// Decimal order of magnitude (the power of ten of the first significant
-// digit) of int_digits.frac_digits x 10^exponent; the mantissa is not zero.
-std::int64_t OrderOfMagnitude(std::string_view int_digits, std::string_view frac_digits,
-                              std::int64_t exponent) {
-  const auto int_first = int_digits.find_first_not_of('0');
-  if (int_first != std::string_view::npos) {
-    return static_cast<std::int64_t>(int_digits.size() - int_first) - 1 + exponent;
-  }
-  const auto frac_first = frac_digits.find_first_not_of('0');
-  return -static_cast<std::int64_t>(frac_first) - 1 + exponent;
-}
 
 std::string_view WithoutTrailingBlanks(std::string_view text) {
   const auto last = text.find_last_not_of(" \t\n\v\f\r");
@@ -374,9 +347,9 @@ std::optional<double> CellToFloat(std::string_view cell) {
   const auto [end, ec] = std::from_chars(literal.data(), literal.data() + literal.size(), magnitude,
                                          std::chars_format::general);
   if (ec == std::errc::result_out_of_range) {
-    const std::int64_t order = OrderOfMagnitude(
-        int_digits, frac_digits, SaturatedExponent(exponent_digits, exponent_negative));
-    if (order >= 0) return std::nullopt;
+    if (IsTooLargeForDouble(int_digits, frac_digits, exponent_digits, exponent_negative)) {
+      return std::nullopt;
+    }
     return zero;
   }
   if (ec != std::errc{} || end != literal.data() + literal.size()) return std::nullopt;

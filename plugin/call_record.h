@@ -16,6 +16,12 @@ struct TCallRecord {
   static constexpr std::size_t kMinSize = 106;       // bytes the plug-in can reach
 };
 
+// A whole record where we stand in for the host (the zonepricer tool). Hosts
+// keep more per call than the plug-in touches; give it room the way a host
+// record would, so a stray write beyond the known fields cannot go unnoticed
+// by tools like AddressSanitizer.
+inline constexpr std::size_t kRecordBytes = 256;
+
 // The fields sit at odd offsets, so they are assembled byte by byte.
 inline std::int32_t ReadInt32LE(const unsigned char* p) {
   const std::uint32_t v = std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 |

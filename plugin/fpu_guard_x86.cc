@@ -11,6 +11,7 @@
 #include <cpuid.h>
 
 #include "plugin/fpu_guard.h"
+#include "plugin/fpu_instructions.h"
 
 namespace zp {
 namespace {
@@ -19,42 +20,6 @@ constexpr std::uint16_t kFixedX87Control = 0x037F;  // 64-bit precision, nearest
 constexpr std::uint32_t kFixedMxcsr = 0x1F80;       // nearest, no FTZ or DAZ, all masked
 constexpr std::uint32_t kExceptionFlags = 0x3F;     // the same six bits in both units
 constexpr int kMxcsrMaskShift = 7;                  // MXCSR's masks lie above its flags
-
-std::uint16_t ReadX87Control() {
-  std::uint16_t control;
-  asm volatile("fnstcw %0" : "=m"(control));
-  return control;
-}
-
-void WriteX87Control(std::uint16_t control) { asm volatile("fldcw %0" : : "m"(control)); }
-
-std::uint16_t ReadX87Status() {
-  std::uint16_t status;
-  asm volatile("fnstsw %0" : "=m"(status));
-  return status;
-}
-
-// Clears the exception flags in `flags` and the summary and busy bits,
-// leaving every other flag as it is: fnclex would clear them all, and with
-// them the host's sticky record of the flags it masks. fnstenv masks every
-// exception as a side effect; fldenv puts back the control word it saved.
-void ClearX87Exceptions(std::uint16_t flags) {
-  constexpr std::uint32_t kSummaryAndBusy = 0x8080;
-  struct {
-    std::uint32_t control, status, rest[5];  // the 28-byte protected-mode environment
-  } environment;
-  asm volatile("fnstenv %0" : "=m"(environment));
-  environment.status &= ~(flags | kSummaryAndBusy);
-  asm volatile("fldenv %0" : : "m"(environment));
-}
-
-std::uint32_t ReadMxcsr() {
-  std::uint32_t mxcsr;
-  asm volatile("stmxcsr %0" : "=m"(mxcsr));
-  return mxcsr;
-}
-
-void WriteMxcsr(std::uint32_t mxcsr) { asm volatile("ldmxcsr %0" : : "m"(mxcsr)); }
 
 // A 32-bit build may meet a processor without SSE, where MXCSR does not exist
 // and touching it faults; where the compiler already assumes SSE of every

@@ -119,6 +119,12 @@ std::optional<double> ParseIniDecimal(std::string_view text, char separator) {
   const auto res = std::from_chars(normal.data(), normal.data() + normal.size(), value);
   if (res.ec == std::errc()) return value;
   if (res.ec != std::errc::result_out_of_range) return std::nullopt;
+  if (IsTooLargeForDouble(whole, fraction, exponent, exponent_negative)) return std::nullopt;
+  return negative ? -0.0 : 0.0;
+}
+
+bool IsTooLargeForDouble(std::string_view whole, std::string_view fraction,
+                         std::string_view exponent, bool exponent_negative) {
   // Out of range either way: the place of the first significant digit tells
   // whether the number is too large (no tariff value) or too small (zero).
   std::int64_t magnitude = SaturatingExponent(exponent, exponent_negative);
@@ -128,8 +134,7 @@ std::optional<double> ParseIniDecimal(std::string_view text, char separator) {
   } else {
     magnitude -= static_cast<std::int64_t>(fraction.find_first_not_of('0'));
   }
-  if (magnitude > 0) return std::nullopt;
-  return negative ? -0.0 : 0.0;
+  return magnitude > 0;
 }
 
 namespace {

@@ -31,6 +31,13 @@ std::optional<std::int32_t> ParseIniInteger(std::string_view text);
 // `separator` must not be a digit, a sign, a space, 'E' or 'e'.
 std::optional<double> ParseIniDecimal(std::string_view text, char separator);
 
+// For a decimal number that from_chars finds out of range, given as its
+// whole and fractional digits (not all zeros) and its exponent's digits and
+// sign: whether it is too large for a double. Else it is too small, and
+// reads as zero of its sign.
+bool IsTooLargeForDouble(std::string_view whole, std::string_view fraction,
+                         std::string_view exponent, bool exponent_negative);
+
 // Writes a decimal value as the settings file stores it: rounded to 15
 // significant digits (to 18 digits with ties to even, then half away from
 // zero), trailing zeros dropped, no separator when no digit follows it,

@@ -28,6 +28,15 @@ bool IsWeekend(double day) {
 
 }  // namespace
 
+int PricingColumn(const TTariffParams& Params, double ZoneMark) {
+  return call_charge::Column(Params, ZoneMark);
+}
+
+int PricingPeriod(const TTariffParams& Params, std::int32_t StartTime, std::int32_t Day) {
+  if (call_charge::IsWeekendDay(Day)) return 0;
+  return call_charge::DayPeriod(StartTime, Params);
+}
+
 double CalcCallPrice(std::int32_t StartTime, std::int32_t Duration, const TTariffParams& Params,
                      double Day, double ZoneMark) {
   const int column = call_charge::Column(Params, ZoneMark);

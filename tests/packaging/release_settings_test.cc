@@ -12,6 +12,7 @@
 #include <string>
 
 #include "settings/tariff_file.h"
+#include "tests/support/tariff_expect.h"
 
 namespace zp {
 namespace {
@@ -59,12 +60,11 @@ TEST(ReleaseSettingsTest, HoldTheExampleTariffInTheirOwnNotation) {
     for (const KeyReading& r : LoadParamsFromText(text, file.separator, shipped)) {
       EXPECT_EQ(r.outcome, KeyOutcome::kRead) << r.section << "." << r.key;
     }
-    EXPECT_STREQ(shipped.Col1label, file.title1);
-    EXPECT_STREQ(shipped.Col2label, file.title2);
-    EXPECT_EQ(shipped.TimeBoundary1, example.TimeBoundary1);
-    EXPECT_EQ(shipped.TimeBoundary2, example.TimeBoundary2);
-    EXPECT_EQ(shipped.TimeBoundary3, example.TimeBoundary3);
-    EXPECT_EQ(shipped.RoundPeriod, example.RoundPeriod);
+    // The example's boundaries and step, with the file's own titles.
+    TTariffParams want = example;
+    std::strcpy(want.Col1label, file.title1);
+    std::strcpy(want.Col2label, file.title2);
+    test::ExpectSameNonColumnFields(shipped, want);
     EXPECT_EQ(std::memcmp(shipped.Area, example.Area, sizeof example.Area), 0)
         << "the marks and prices differ from the example's";
   }

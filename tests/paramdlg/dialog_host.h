@@ -2,7 +2,6 @@
 // copies of them in folders of their own; settings files and call records.
 #pragma once
 
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -15,52 +14,13 @@
 
 #include "tariff/tariff_params.h"
 #include "tests/support/host_record.h"
+#include "tests/support/loaded_plugin.h"
 #include "tests/support/temp_folder.h"
 
 namespace zp::testing {
 
-// A loaded shared object; never unloaded, since the dialog module it may
-// pull in brings Qt, which stays for the life of the process.
-class Library {
- public:
-  explicit Library(const std::string& path) {
-    handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (handle_ == nullptr) ADD_FAILURE() << "dlopen " << path << ": " << dlerror();
-  }
-  template <class Fn>
-  Fn Get(const char* name) const {
-    void* symbol = handle_ != nullptr ? dlsym(handle_, name) : nullptr;
-    if (symbol == nullptr) ADD_FAILURE() << "no symbol " << name;
-    return reinterpret_cast<Fn>(symbol);
-  }
-  bool loaded() const { return handle_ != nullptr; }
-
- private:
-  void* handle_ = nullptr;
-};
-
-// The exports of ZonePricer.so.
-struct Plugin {
-  explicit Plugin(const std::string& path) : library(path) {
-    CalcPrice = library.Get<std::int32_t (*)(void*, const double*)>("CalcPrice");
-    SetParams = library.Get<std::int32_t (*)(std::int32_t)>("SetParams");
-    Init = library.Get<std::int32_t (*)(const char*, std::int32_t)>("Init");
-  }
-
-  // The cost of a call of `duration` seconds at `start` on `day`.
-  double Price(std::int32_t day, std::int32_t start, std::int32_t duration, double zone) const {
-    unsigned char record[160];
-    std::memset(record, 0xA5, sizeof record);
-    test::PutCall(record, day, start, duration);
-    EXPECT_EQ(CalcPrice(record, &zone), 0);
-    return test::GetDouble(record, test::kCallCostAt);
-  }
-
-  Library library;
-  std::int32_t (*CalcPrice)(void*, const double*) = nullptr;
-  std::int32_t (*SetParams)(std::int32_t) = nullptr;
-  std::int32_t (*Init)(const char*, std::int32_t) = nullptr;
-};
+using test::Library;
+using test::Plugin;
 
 // The exports of the stand-in for ZonePricer.so (seam_host.cc).
 struct SeamHost {

@@ -10,12 +10,9 @@
 set -eu
 host="$1"
 plugin="$2"
-for program in Xvfb xdotool; do
-  if ! command -v "$program" >/dev/null 2>&1; then
-    echo "SKIP: $program is not installed"
-    exit 77
-  fi
-done
+. "$(dirname "$0")/../support/xvfb.sh"
+. "$(dirname "$0")/../support/dialog_script.sh"
+skip_without Xvfb xdotool
 
 folder=$(mktemp -d)
 trap 'rm -rf "$folder"' EXIT
@@ -42,22 +39,8 @@ Price3=1.5
 INI
 cp "$folder/ZonePricer.ini" "$folder/before.ini"
 
-# A server of our own on a display number it picks itself (see
-# xvfb_edit_test.sh).
-Xvfb -displayfd 3 -noreset -screen 0 1024x768x24 -nolisten tcp 3>"$folder/display" \
-  2>"$folder/xvfb.log" &
-xvfb=$!
-trap 'kill "$xvfb" 2>/dev/null || true; rm -rf "$folder"' EXIT
-tries=0
-while [ ! -s "$folder/display" ] && [ "$tries" -lt 100 ]; do
-  tries=$((tries + 1))
-  sleep 0.1
-done
-if [ ! -s "$folder/display" ]; then
-  echo "Xvfb did not start: $(cat "$folder/xvfb.log")" >&2
-  exit 1
-fi
-display=":$(cat "$folder/display")"
+# A server of our own on a display number it picks itself.
+start_xvfb "$folder"
 
 env -u QT_QPA_PLATFORM -u WAYLAND_DISPLAY -u WAYLAND_SOCKET LC_ALL=C DISPLAY="$display" \
   "$host" display-lost "$plugin" "$folder" >"$folder/output.txt" 2>"$folder/errors.txt" &
@@ -83,12 +66,7 @@ kill -9 "$xvfb"
 wait "$xvfb" 2>/dev/null || true
 
 status=0
-tries=0
-while kill -0 "$pid" 2>/dev/null && [ "$tries" -lt 300 ]; do
-  tries=$((tries + 1))
-  sleep 0.1
-done
-if kill -0 "$pid" 2>/dev/null; then
+if ! wait_gone "$pid" 300; then
   echo "the host hangs after the X server went away" >&2
   kill "$pid"
   exit 1

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/support/example_tariff.h"
+#include "tests/support/tariff_expect.h"
 
 namespace zp {
 namespace {
@@ -38,12 +39,7 @@ TParamGrid FilledGrid(const TTariffParams& params, char separator = '.') {
 
 // What must never change whatever the cells hold.
 void ExpectNonColumnFieldsKept(const TTariffParams& before, const TTariffParams& after) {
-  EXPECT_STREQ(after.Col1label, before.Col1label);
-  EXPECT_STREQ(after.Col2label, before.Col2label);
-  EXPECT_EQ(after.TimeBoundary1, before.TimeBoundary1);
-  EXPECT_EQ(after.TimeBoundary2, before.TimeBoundary2);
-  EXPECT_EQ(after.TimeBoundary3, before.TimeBoundary3);
-  EXPECT_EQ(after.RoundPeriod, before.RoundPeriod);
+  test::ExpectSameNonColumnFields(after, before);
 }
 
 struct CellToFloatCase {

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "tests/paramdlg/dialog_host.h"
+#include "tests/support/child_process.h"
 
 extern char** environ;
 
@@ -81,11 +82,6 @@ ChildResult RunChild(const std::vector<std::string>& args, const EnvChanges& cha
   }
   std::vector<std::string> argv_text = {program};
   argv_text.insert(argv_text.end(), args.begin(), args.end());
-  std::vector<char*> argv, envp;
-  for (auto& a : argv_text) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  for (auto& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
 
   ChildResult result;
   int out[2];
@@ -93,18 +89,17 @@ ChildResult RunChild(const std::vector<std::string>& args, const EnvChanges& cha
     ADD_FAILURE() << "pipe";
     return result;
   }
-  const pid_t pid = fork();
-  if (pid == 0) {
-    // Only async-signal-safe calls between fork and exec.
-    dup2(out[1], STDOUT_FILENO);
-    close(out[0]);
-    close(out[1]);
-    if (user && (setgroups(0, nullptr) != 0 || setgid(*user) != 0 || setuid(*user) != 0)) {
-      _exit(125);
-    }
-    execve(argv[0], argv.data(), envp.data());
-    _exit(126);
-  }
+  const pid_t pid = test::StartProgram(
+      argv_text,
+      [&] {
+        dup2(out[1], STDOUT_FILENO);
+        close(out[0]);
+        close(out[1]);
+        if (user && (setgroups(0, nullptr) != 0 || setgid(*user) != 0 || setuid(*user) != 0)) {
+          _exit(125);
+        }
+      },
+      &env, 126);
   close(out[1]);
   if (pid < 0) {
     close(out[0]);

@@ -62,12 +62,9 @@ if [ "${1:-}" = "--inside" ]; then
 fi
 
 tool="$1"
-for program in Xvfb xdotool; do
-  if ! command -v "$program" >/dev/null 2>&1; then
-    echo "SKIP: $program is not installed"
-    exit 77
-  fi
-done
+. "$(dirname "$0")/../support/xvfb.sh"
+. "$(dirname "$0")/../support/dialog_script.sh"
+skip_without Xvfb xdotool
 if [ ! -x "$tool" ]; then
   echo "SKIP: no host tool at $tool"
   exit 77
@@ -75,52 +72,16 @@ fi
 
 folder=$(mktemp -d)
 trap 'rm -rf "$folder"' EXIT
-cat >"$folder/ZonePricer.ini" <<'INI'
-[Parameters]
-Col1label=Local
-Col2label=Long distance
-TimeBoundary1=8
-TimeBoundary2=20
-TimeBoundary3=23
-RoundPeriod=60
-[Area1]
-MarkPrice=1.5
-PriceWE=0.5
-Price1=1
-Price2=0.8
-Price3=0.6
-[Area2]
-MarkPrice=2.5
-PriceWE=1.2
-Price1=2.4
-Price2=1.9
-Price3=1.5
-INI
+write_example_settings "$folder/ZonePricer.ini"
 
-# A server of our own on a display number it picks itself (-displayfd), so
-# that other X servers started at the same moment cannot take it; it writes
-# the number once it accepts connections. -noreset: by default the server
-# resets when its last client leaves, here the tool's display probe just
-# before the dialog connects; with other X servers starting beside it, that
-# connection was now and then refused ("could not connect to display").
-Xvfb -displayfd 3 -noreset -screen 0 1024x768x24 -nolisten tcp 3>"$folder/display" \
-  2>"$folder/xvfb.log" &
-xvfb=$!
-trap 'kill "$xvfb" 2>/dev/null; rm -rf "$folder"' EXIT
-tries=0
-while [ ! -s "$folder/display" ] && [ "$tries" -lt 100 ]; do
-  tries=$((tries + 1))
-  sleep 0.1
-done
-if [ ! -s "$folder/display" ]; then
-  echo "Xvfb did not start: $(cat "$folder/xvfb.log")" >&2
-  exit 1
-fi
+# A server of our own on a display number it picks itself, kept up when the
+# tool's display probe, its first client, leaves.
+start_xvfb "$folder"
 
 # Qt must find the X server on its own: nothing tells it which platform.
 status=0
 env -u QT_QPA_PLATFORM -u WAYLAND_DISPLAY -u WAYLAND_SOCKET LC_ALL=C \
-  DISPLAY=":$(cat "$folder/display")" sh "$0" --inside "$tool" "$folder" || status=$?
+  DISPLAY="$display" sh "$0" --inside "$tool" "$folder" || status=$?
 cat "$folder/output.txt"
 if [ "$status" -ne 0 ]; then
   echo "zonepricer edit failed with $status; the X server (display :$(cat "$folder/display")) said:" >&2
@@ -128,13 +89,7 @@ if [ "$status" -ne 0 ]; then
   exit 1
 fi
 
-value() {  # value SECTION KEY
-  awk -v section="[$1]" -v key="$2" '
-    { sub(/\r$/, "") }
-    /^\[/ { current = $0; next }
-    current == section && index($0, key "=") == 1 { print substr($0, length(key) + 2); exit }
-  ' "$folder/ZonePricer.ini"
-}
+value() { ini_value "$folder/ZonePricer.ini" "$@"; }  # value SECTION KEY
 
 fail=0
 check() {  # check SECTION KEY EXPECTED
@@ -159,7 +114,7 @@ echo "the settings file holds the typed values"
 # the plug-in's own words, and exit status 3.
 status=0
 env -u QT_QPA_PLATFORM -u WAYLAND_DISPLAY -u WAYLAND_SOCKET LC_ALL=C \
-  DISPLAY=":$(cat "$folder/display")" sh "$0" --inside "$tool" "$folder/missing" \
+  DISPLAY="$display" sh "$0" --inside "$tool" "$folder/missing" \
   "$folder/failed.txt" || status=$?
 if [ "$status" -ne 3 ]; then
   cat "$folder/failed.txt" >&2

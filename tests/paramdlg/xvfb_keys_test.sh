@@ -17,12 +17,9 @@ if [ "$1" = "--wine" ]; then
 fi
 tool="$1"
 table="$2"
-for program in Xvfb xdotool xclip $wine; do
-  if ! command -v "$program" >/dev/null 2>&1; then
-    echo "SKIP: $program is not installed"
-    exit 77
-  fi
-done
+. "$(dirname "$0")/../support/xvfb.sh"
+. "$(dirname "$0")/../support/dialog_script.sh"
+skip_without Xvfb xdotool xclip $wine
 if [ ! -f "$tool" ]; then
   echo "SKIP: no host tool at $tool"
   exit 77
@@ -35,26 +32,13 @@ settings="$folder/ZonePricer.ini"
 d=.
 [ -n "$wine" ] && d=,
 write_settings() {
-  printf '[Parameters]\nCol1label=Local\nCol2label=Long distance\nTimeBoundary1=8\nTimeBoundary2=20\nTimeBoundary3=23\nRoundPeriod=60\n[Area1]\nMarkPrice=1%s5\nPriceWE=0%s5\nPrice1=1\nPrice2=0%s8\nPrice3=0%s6\n[Area2]\nMarkPrice=2%s5\nPriceWE=1%s2\nPrice1=2%s4\nPrice2=1%s9\nPrice3=1%s5\n' \
-    "$d" "$d" "$d" "$d" "$d" "$d" "$d" "$d" "$d" >"$settings"
+  write_example_settings "$settings" "$d"
   cp "$settings" "$folder/before.ini"
 }
 
-# Our own server, as in xvfb_edit_test.sh.
-Xvfb -displayfd 3 -noreset -screen 0 1024x768x24 -nolisten tcp 3>"$folder/display" \
-  2>"$folder/xvfb.log" &
-xvfb=$!
-trap 'kill "$xvfb" 2>/dev/null; rm -rf "$folder"' EXIT
-tries=0
-while [ ! -s "$folder/display" ] && [ "$tries" -lt 100 ]; do
-  tries=$((tries + 1))
-  sleep 0.1
-done
-if [ ! -s "$folder/display" ]; then
-  echo "Xvfb did not start: $(cat "$folder/xvfb.log")" >&2
-  exit 1
-fi
-DISPLAY=":$(cat "$folder/display")"
+# Our own server.
+start_xvfb "$folder"
+DISPLAY="$display"
 export DISPLAY
 unset QT_QPA_PLATFORM WAYLAND_DISPLAY WAYLAND_SOCKET || true
 export LC_ALL=C
@@ -96,12 +80,7 @@ open_dialog() {
 
 # Waits for the tool; false when the dialog is still open.
 dialog_closed() {
-  tries=0
-  while kill -0 "$pid" 2>/dev/null && [ "$tries" -lt 150 ]; do
-    tries=$((tries + 1))
-    sleep 0.1
-  done
-  if kill -0 "$pid" 2>/dev/null; then
+  if ! wait_gone "$pid" 150; then
     kill "$pid"
     wait "$pid" 2>/dev/null || true
     return 1
@@ -110,13 +89,7 @@ dialog_closed() {
   return 0
 }
 
-value() {  # value SECTION KEY
-  awk -v section="[$1]" -v key="$2" '
-    { sub(/\r$/, "") }
-    /^\[/ { current = $0; next }
-    current == section && index($0, key "=") == 1 { print substr($0, length(key) + 2); exit }
-  ' "$settings"
-}
+value() { ini_value "$settings" "$@"; }  # value SECTION KEY
 
 fail=0
 rows=0

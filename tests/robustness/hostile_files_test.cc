@@ -20,6 +20,7 @@
 #include "platform/platform.h"
 #include "settings/tariff_file.h"
 #include "tests/support/child_process.h"
+#include "tests/support/tariff_expect.h"
 #include "tests/support/temp_folder.h"
 
 namespace zp::robustness {
@@ -212,20 +213,7 @@ std::string Serialise(const LoadOutcome& outcome) {
   return std::string(reinterpret_cast<const char*>(&outcome), sizeof outcome);
 }
 
-void ExpectSameTariff(const TTariffParams& got, const TTariffParams& want) {
-  EXPECT_STREQ(got.Col1label, want.Col1label);
-  EXPECT_STREQ(got.Col2label, want.Col2label);
-  EXPECT_EQ(got.TimeBoundary1, want.TimeBoundary1);
-  EXPECT_EQ(got.TimeBoundary2, want.TimeBoundary2);
-  EXPECT_EQ(got.TimeBoundary3, want.TimeBoundary3);
-  EXPECT_EQ(got.RoundPeriod, want.RoundPeriod);
-  for (int c = 0; c < kColumnCount; ++c) {
-    SCOPED_TRACE("column " + std::to_string(c + 1));
-    EXPECT_EQ(got.Area[c].MarkPrice, want.Area[c].MarkPrice);
-    EXPECT_EQ(got.Area[c].PriceWE, want.Area[c].PriceWE);
-    for (int p = 0; p < kPeriodCount; ++p) EXPECT_EQ(got.Area[c].Price[p], want.Area[c].Price[p]);
-  }
-}
+using test::ExpectSameTariff;
 
 TEST(HostileSettingsFiles, LoadQuicklyWithDefaults) {
   for (const HostileCase& c : kCases) {

@@ -15,6 +15,7 @@
 #include "platform/platform.h"
 #include "tests/support/child_process.h"
 #include "tests/support/file_modes.h"
+#include "tests/support/folder_names.h"
 #include "tests/support/temp_folder.h"
 
 namespace zp::platform {
@@ -29,12 +30,7 @@ using test::TempFolder;
 using test::WriteFile;
 
 std::vector<std::string> Names(const std::filesystem::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(folder)) {
-    names.push_back(e.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
+  return test::SortedNames(folder);
 }
 
 TEST(PlatformPosix, FixedAnswers) {

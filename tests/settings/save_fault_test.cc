@@ -19,6 +19,7 @@
 #include "platform/platform.h"
 #include "settings/tariff_file.h"
 #include "tests/support/faulty_file_system.h"
+#include "tests/support/folder_names.h"
 
 namespace zp {
 namespace {
@@ -125,12 +126,7 @@ std::string ReadFile(const std::string& path) {
 }
 
 std::vector<std::string> FolderContents(const std::string& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
+  return test::SortedNames(folder);
 }
 
 TEST(SaveParams, InjectedFaults) {

@@ -18,6 +18,7 @@
 #include "platform/platform.h"
 #include "settings/text_bytes.h"
 #include "tests/support/child_process.h"
+#include "tests/support/example_tariff.h"
 #include "tests/support/file_modes.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/utf16_bytes.h"
@@ -37,10 +38,8 @@ std::string Quoted(std::string_view text) {
   std::string out = "\"";
   for (unsigned char c : text) {
     if (c < 0x20 || c >= 0x7F || c == '"' || c == '\\') {
-      static constexpr char kHex[] = "0123456789abcdef";
       out += "\\x";
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
+      AppendHexByte(out, c);
     } else {
       out += static_cast<char>(c);
     }
@@ -266,13 +265,9 @@ TEST(LoadParams, MissingOrUnreadableFileGivesDefaults) {
 }
 
 TTariffParams SampleTariff() {
-  TTariffParams p{};
+  TTariffParams p = test::SampleTariff();
   std::strcpy(p.Col1label, "Day");
   std::strcpy(p.Col2label, "Night");
-  p.TimeBoundary1 = 8;
-  p.TimeBoundary2 = 20;
-  p.TimeBoundary3 = 23;
-  p.Area[0] = {1.5, 0.5, {1, 0.8, 0.6}};
   p.Area[1] = {2.5, 1.25, {3, 2.4, 1.0 / 3}};
   p.RoundPeriod = 30;
   return p;
@@ -288,6 +283,14 @@ constexpr std::string_view kSampleSavedOverOldText =
     "[Parameters]\nRoundPeriod=30\n"
     "[Area1]\nMarkPrice=1.5\nPriceWE=0.5\nPrice1=1\nPrice2=0.8\nPrice3=0.6\n"
     "[Area2]\nMarkPrice=2.5\nPriceWE=1.25\nPrice1=3\nPrice2=2.4\nPrice3=0.333333333333333\n";
+
+// Benchmarks price through the plug-in what they check against the numbers:
+// the text and the record must be the same tariff.
+TEST(LoadParams, ExampleTextLoadsAsTheExampleTariff) {
+  TTariffParams params = Garbage();
+  LoadParamsFromText(test::kExampleTariffIni, '.', params);
+  EXPECT_EQ(FieldTexts(params), FieldTexts(test::ExampleTariff()));
+}
 
 TEST(SaveParamsToText, NewFileHoldsOnlyTheColumns) {
   EXPECT_EQ(SaveParamsToText("", SampleTariff(), '.', "\n"), kSampleNewFile);

@@ -1,7 +1,7 @@
 // Running work in child processes: a step whose changes to its process
 // (limits, signals, identity) must stay there, or that might block or crash
-// and is bounded by a deadline; and a helper program whose standard output is
-// read as it runs.
+// and is bounded by a deadline; a program started in a child; and a helper
+// program whose standard output is read as it runs.
 #pragma once
 
 #include <fcntl.h>
@@ -112,6 +112,36 @@ inline int RunInChild(const std::function<int()>& step, bool unprivileged = fals
   return WEXITSTATUS(child.status) == 255 ? -1 : WEXITSTATUS(child.status);
 }
 
+// Starts argv[0] with the arguments `argv` in a forked child and returns the
+// child's process id, or -1 when fork failed. `in_child` runs in the child
+// before the program does, to move its descriptors or its identity: the
+// child of a threaded process may make only async-signal-safe calls, so it
+// allocates nothing and ends the child with _exit where a step fails. The
+// program gets `env` as its environment when given, else this process's; one
+// that cannot be run ends the child with `exec_failed`.
+inline pid_t StartProgram(const std::vector<std::string>& argv,
+                          const std::function<void()>& in_child,
+                          const std::vector<std::string>* env = nullptr, int exec_failed = 127) {
+  std::vector<char*> args, envp;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  if (env != nullptr) {
+    for (const std::string& e : *env) envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
+  }
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    in_child();
+    if (env != nullptr) {
+      ::execve(args[0], args.data(), envp.data());
+    } else {
+      ::execv(args[0], args.data());
+    }
+    ::_exit(exec_failed);
+  }
+  return pid;
+}
+
 // A helper program running with its standard output on a pipe.
 class Helper {
  public:
@@ -119,15 +149,7 @@ class Helper {
   explicit Helper(const std::vector<std::string>& argv) {
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) return;
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::dup2(fds[1], STDOUT_FILENO);
-      std::vector<char*> args;
-      for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-      args.push_back(nullptr);
-      ::execv(args[0], args.data());
-      ::_exit(127);
-    }
+    pid_ = StartProgram(argv, [&] { ::dup2(fds[1], STDOUT_FILENO); });
     ::close(fds[1]);
     out_ = fds[0];
     if (pid_ < 0) Close();

@@ -1,5 +1,5 @@
-// The tariffs tests start from: the example settings file, as text, and the
-// record the dialog tests start from. Tests that need something else change
+// The tariffs tests and benchmarks start from: the example settings file, as
+// text and as the plug-in loads it, and the record the dialog tests start from. Tests that need something else change
 // a copy, field by field, so that what they change is in plain sight.
 #pragma once
 
@@ -45,6 +45,16 @@ inline TTariffParams SampleTariff() {
   params.Area[0] = {1.5, 0.5, {1.0, 0.8, 0.6}};
   params.Area[1] = {2.5, 0.75, {3.0, 2.0, 1.0}};
   params.RoundPeriod = 60;
+  return params;
+}
+
+// What the plug-in loads from kExampleTariffIni: the sample with the file's
+// titles and its column 2 at 2.4, 1.9 and 1.5 (1.2 at weekends).
+inline TTariffParams ExampleTariff() {
+  TTariffParams params = SampleTariff();
+  std::strcpy(params.Col1label, "Local");
+  std::strcpy(params.Col2label, "Long distance");
+  params.Area[1] = {2.5, 1.2, {2.4, 1.9, 1.5}};
   return params;
 }
 

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "plugin/fpu_instructions.h"
+
 namespace zp::test {
 
 // x87 control word: exception masks in bits 0-5, precision in 8-9 (00 is 24
@@ -60,29 +62,20 @@ struct TFpuAfterCall {
 
 namespace fpu_detail {
 
-// The 28-byte environment fnstenv stores in 32-bit protected mode.
-struct TX87Environment {
-  std::uint32_t Control, Status, Tags, Rest[4];
-};
-
 inline void Set(std::uint16_t x87_control, std::uint32_t mxcsr) {
   // Flags cleared first: unmasking a pending one would raise it.
-  asm volatile("fnclex\n\tfldcw %0\n\tldmxcsr %1" : : "m"(x87_control), "m"(mxcsr));
+  ClearAllX87Exceptions();
+  WriteX87Control(x87_control);
+  WriteMxcsr(mxcsr);
 }
 
 inline TFpuAfterCall Observe() {
   TFpuAfterCall after;
-  TX87Environment environment;
-  std::uint32_t mxcsr;
-  // fnstenv masks every exception as a side effect; fldenv undoes that.
-  asm volatile("fnstenv %0\n\tfldenv %0\n\tstmxcsr %1"
-               : "=m"(environment), "=m"(mxcsr)
-               :
-               : "memory");
+  const TX87Environment environment = ReadX87Environment();
   after.X87Control = static_cast<std::uint16_t>(environment.Control);
   after.X87Status = static_cast<std::uint16_t>(environment.Status);
   after.X87Tags = static_cast<std::uint16_t>(environment.Tags);
-  after.Mxcsr = mxcsr;
+  after.Mxcsr = ReadMxcsr();
   return after;
 }
 

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/child_process.h"
+
 namespace zp::test {
 
 struct ProgramRun {
@@ -36,22 +38,16 @@ struct Stream {
 inline ProgramRun RunProgram(const std::vector<std::string>& argv, const Stream& in,
                              const Stream& out, const std::string& errors_file) {
   ProgramRun run;
-  const pid_t pid = ::fork();
-  if (pid < 0) return run;
-  if (pid == 0) {
-    auto redirect = [](const Stream& s, int target, int flags) {
-      const int fd = s.fd >= 0 ? s.fd : ::open(s.path.c_str(), flags, 0644);
+  const pid_t pid = StartProgram(argv, [&] {
+    auto redirect = [](const std::string& path, int given, int target, int flags) {
+      const int fd = given >= 0 ? given : ::open(path.c_str(), flags, 0644);
       if (fd < 0 || ::dup2(fd, target) < 0) ::_exit(126);
     };
-    redirect(in, STDIN_FILENO, O_RDONLY);
-    redirect(out, STDOUT_FILENO, O_WRONLY | O_CREAT | O_TRUNC);
-    redirect(Stream{errors_file}, STDERR_FILENO, O_WRONLY | O_CREAT | O_TRUNC);
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    ::execv(args[0], args.data());
-    ::_exit(127);
-  }
+    redirect(in.path, in.fd, STDIN_FILENO, O_RDONLY);
+    redirect(out.path, out.fd, STDOUT_FILENO, O_WRONLY | O_CREAT | O_TRUNC);
+    redirect(errors_file, -1, STDERR_FILENO, O_WRONLY | O_CREAT | O_TRUNC);
+  });
+  if (pid < 0) return run;
   rusage usage{};
   while (::wait4(pid, &run.status, 0, &usage) < 0) {
     if (errno != EINTR) return ProgramRun{};

@@ -10,6 +10,7 @@
 
 #include "plugin/fpu_guard.h"
 #include "tariff/tariff_params.h"
+#include "tests/support/example_tariff.h"
 #include "tests/tariff/hardware_reference.h"
 
 namespace zp {
@@ -25,13 +26,8 @@ constexpr double kInfinity = std::numeric_limits<double>::infinity();
 // Boundaries 8, 20, 23; column 1 (mark 1.5): periods 1.0, 0.8, 0.6, weekend
 // 0.5; column 2 (mark 2.5): periods 3.0, 2.0, 1.0, weekend 0.7.
 TTariffParams Example() {
-  TTariffParams params{};
-  params.TimeBoundary1 = 8;
-  params.TimeBoundary2 = 20;
-  params.TimeBoundary3 = 23;
-  params.Area[0] = {1.5, 0.5, {1.0, 0.8, 0.6}};
-  params.Area[1] = {2.5, 0.7, {3.0, 2.0, 1.0}};
-  params.RoundPeriod = 60;
+  TTariffParams params = test::SampleTariff();
+  params.Area[1].PriceWE = 0.7;
   return params;
 }
 
@@ -242,6 +238,33 @@ TEST(CalcCallPriceInFixedFpuState, Cases) {
     }
     EXPECT_EQ(std::bit_cast<std::uint64_t>(cost), std::bit_cast<std::uint64_t>(row.Expected))
         << cost << " expected " << row.Expected;
+  }
+}
+
+// The period PricingPeriod names is the one CalcCallPrice charges: a probe
+// column with the prices 1, 2, 3 and 4 at the weekend charges one minute at
+// the number of its rate, for any boundaries, starts and days.
+TEST(PricingPeriod, IsTheRateCalcCallPriceCharges) {
+  tariff_test::TRandomValues random(11);
+  const std::int32_t kBoundaries[] = {0, 1, 8, 20, 23, 24, -1, 30, 596523, 596524, INT32_MIN};
+  for (int i = 0; i < 100000; ++i) {
+    const tariff_test::TRandomValues::TCall call = random.Call();
+    TTariffParams params = Example();
+    params.Area[0] = TAreaTariff{1.5, 4, {1, 2, 3}};
+    params.RoundPeriod = 60;
+    const auto pick = [&](std::int32_t fallback) {
+      const std::size_t at = static_cast<std::size_t>(call.Duration) % 16;
+      return at < std::size(kBoundaries) ? kBoundaries[at] : fallback;
+    };
+    params.TimeBoundary1 = pick(call.Params.TimeBoundary1);
+    params.TimeBoundary2 = pick(call.Params.TimeBoundary2 ^ 1);
+    params.TimeBoundary3 = pick(call.Params.TimeBoundary3);
+    const std::int32_t day = static_cast<std::int32_t>(call.StartTime % 100000);
+    const double rate = CalcCallPrice(call.StartTime, 60, params, day, 1.5);
+    const int period = PricingPeriod(params, call.StartTime, day);
+    ASSERT_EQ(period == 0 ? 4.0 : double(period), rate)
+        << "call " << i << ": start " << call.StartTime << ", day " << day << ", boundaries "
+        << params.TimeBoundary1 << " " << params.TimeBoundary2 << " " << params.TimeBoundary3;
   }
 }
 

@@ -10,6 +10,10 @@
 #include "tariff/calc_call_price.h"
 #include "tests/tariff/hardware_reference.h"
 
+#if defined(__i386__) || defined(__x86_64__)
+#include "plugin/fpu_instructions.h"
+#endif
+
 namespace zp {
 namespace {
 
@@ -17,22 +21,6 @@ using tariff_test::TRandomValues;
 
 #if defined(__i386__) || defined(__x86_64__)
 constexpr bool kHasX87 = true;
-
-std::uint16_t ReadX87Control() {
-  std::uint16_t control;
-  asm volatile("fnstcw %0" : "=m"(control));
-  return control;
-}
-
-void WriteX87Control(std::uint16_t control) { asm volatile("fldcw %0" : : "m"(control)); }
-
-std::uint32_t ReadMxcsr() {
-  std::uint32_t mxcsr;
-  asm volatile("stmxcsr %0" : "=m"(mxcsr));
-  return mxcsr;
-}
-
-void WriteMxcsr(std::uint32_t mxcsr) { asm volatile("ldmxcsr %0" : : "m"(mxcsr)); }
 #else
 constexpr bool kHasX87 = false;
 std::uint16_t ReadX87Control() { return 0; }

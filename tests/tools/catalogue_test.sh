@@ -6,10 +6,7 @@
 set -u
 src="$1"
 locale="$2"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+. "$(dirname "$0")/../support/checks.sh"
 export LC_ALL=C
 
 (cd "$src" && xgettext --from-code=UTF-8 --language=C++ --keyword=Tr --keyword=TrN:1,2 \

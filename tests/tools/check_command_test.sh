@@ -6,10 +6,7 @@
 set -u
 tool="$1"
 src="$2"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+. "$(dirname "$0")/../support/checks.sh"
 
 # check FOLDER [ARGS...]: runs the check under LC_ALL=${locale:-C}; sets rc.
 check() {

@@ -7,10 +7,7 @@
 # Usage: check_fix_test.sh ZONEPRICER
 set -u
 tool="$1"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+. "$(dirname "$0")/../support/checks.sh"
 
 # The tariff with the separators of its five decimals given as A..E.
 tariff() {

@@ -7,10 +7,7 @@
 set -u
 tool="$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"
 src="$2"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+. "$(dirname "$0")/../support/checks.sh"
 unset LANG LANGUAGE LC_ALL LC_MESSAGES
 
 ex="$src/examples"

@@ -6,11 +6,8 @@ set -u
 tool="$1"
 src="$2"
 version="$3"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+. "$(dirname "$0")/../support/checks.sh"
 export LC_ALL=C
-failures=0
-fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 
 "$tool" price --settings "$src/examples" "$src/examples/calls.csv" >"$work/out.csv" 2>"$work/err.txt"
 [ $? -eq 0 ] || fail "price of the example exited non-zero: $(cat "$work/err.txt")"

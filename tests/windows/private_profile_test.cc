@@ -10,6 +10,7 @@
 
 #include "settings/file_encoding.h"
 #include "settings/ini_text.h"
+#include "settings/text_bytes.h"
 #include "tests/support/utf16_bytes.h"
 #include "tests/windows/win32_test_support.h"
 
@@ -140,10 +141,8 @@ std::string Shown(const std::optional<std::string>& value) {
   std::string shown = "\"";
   for (unsigned char c : *value) {
     if (c < 0x20 || c >= 0x7F) {
-      static const char kHex[] = "0123456789ABCDEF";
       shown += "\\x";
-      shown += kHex[c >> 4];
-      shown += kHex[c & 15];
+      AppendHexByte(shown, c);
     } else {
       shown += static_cast<char>(c);
     }

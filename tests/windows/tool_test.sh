@@ -9,10 +9,7 @@ set -u
 bin="$1"
 src="$2"
 version="$3"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+. "$(dirname "$0")/../support/checks.sh"
 
 # A Unix path as Wine's Z: drive names it.
 win() { printf 'Z:%s' "$(printf '%s' "$1" | tr / '\\')"; }

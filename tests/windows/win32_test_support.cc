@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "plugin/fpu_instructions.h"
 #include "tests/support/host_record.h"
 
 namespace zp::test {
@@ -111,15 +112,12 @@ const ControlWord kHostControlWords[] = {
 };
 const std::size_t kHostControlWordCount = sizeof kHostControlWords / sizeof kHostControlWords[0];
 
-std::uint16_t GetControlWord() {
-  std::uint16_t value;
-  __asm__ volatile("fnstcw %0" : "=m"(value));
-  return value;
-}
+std::uint16_t GetControlWord() { return ReadX87Control(); }
 
 void SetControlWord(std::uint16_t value) {
   // Clear pending exceptions first, or unmasking one would raise it.
-  __asm__ volatile("fnclex\n\tfldcw %0" : : "m"(value));
+  ClearAllX87Exceptions();
+  WriteX87Control(value);
 }
 
 // Arguments go into registers the callee must not keep (ecx, edx), the

@@ -27,11 +27,6 @@
 namespace zp::tool {
 namespace {
 
-// Hosts keep more per call than the plug-in touches; give it room the way a
-// host record would, so a stray write beyond the known fields cannot go
-// unnoticed by tools like AddressSanitizer.
-constexpr std::size_t kRecordBytes = 256;
-
 // Settings warnings shown before pricing; check lists them all.
 constexpr std::size_t kShownSettingsWarnings = 4;
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "tariff/calc_call_price.h"
 #include "tools/zonepricer/callfile/cost_text.h"
 #include "tools/zonepricer/compare/billed_cost.h"
 #include "tools/zonepricer/system/messages.h"
@@ -12,18 +13,11 @@
 namespace zp::tool {
 namespace {
 
-constexpr std::int32_t kSecondsPerHour = 3600;
-
-std::int32_t WrappedSeconds(std::int32_t hours) {
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(hours) *
-                                   static_cast<std::uint32_t>(kSecondsPerHour));
-}
-
 // The first tariff's charging step applied to a duration; in 64 bits, so
 // that the minutes shown are the call's, whatever the plug-in's 32-bit
 // arithmetic makes of an absurd one.
 long long ChargedSeconds(const TTariffParams& params, std::int32_t duration) {
-  const long long step = params.RoundPeriod > 0 ? params.RoundPeriod : 60;
+  const long long step = params.RoundPeriod > 0 ? params.RoundPeriod : kDefaultRoundPeriod;
   if (duration <= 0) return 0;
   return (duration + step - 1) / step * step;
 }
@@ -36,15 +30,8 @@ CompareNotes& NotesOf(Block& block) {
 }  // namespace
 
 int GroupPeriod(const TTariffParams& params, std::int32_t day, std::int32_t start) {
-  int weekday = day % 7;
-  if (weekday < 0) weekday += 7;
-  if (weekday <= 1) return kWeekendGroup;  // day 0 was a Saturday
-  const std::int32_t s1 = WrappedSeconds(params.TimeBoundary1);
-  const std::int32_t s2 = WrappedSeconds(params.TimeBoundary2);
-  const std::int32_t s3 = WrappedSeconds(params.TimeBoundary3);
-  if (s1 <= start && start < s2) return 0;
-  if (s2 <= start && start < s3) return 1;
-  return 2;
+  const int period = PricingPeriod(params, start, day);
+  return period == 0 ? kWeekendGroup : period - 1;
 }
 
 CompareStage::CompareStage(const CompareJob& job) : job_(job), rows_(job.price, job.billed) {}
@@ -102,7 +89,7 @@ void CompareStage::Compare(const ParsedRow& row, std::int64_t first, double firs
   const std::int32_t day = ReadInt32LE(row.record + TCallRecord::kCallDay);
   const std::int32_t start = ReadInt32LE(row.record + TCallRecord::kCallStartTime);
   const std::int32_t duration = ReadInt32LE(row.record + TCallRecord::kCallDuration);
-  GroupTally& group = notes.tally.groups[ColumnOf(job_.price.params, row.zone)]
+  GroupTally& group = notes.tally.groups[PricingColumn(job_.price.params, row.zone)]
                                         [GroupPeriod(job_.price.params, day, start)];
   ++group.calls;
   group.charged_seconds += ChargedSeconds(job_.price.params, duration);

@@ -34,8 +34,7 @@ struct CompareJob {
 };
 
 // The group period of a call under `params`: 0, 1, 2 for periods 1 to 3 on a
-// weekday, kWeekendGroup on a Saturday or Sunday; the day cut as the pricing
-// cuts it (boundaries in whole hours, their seconds wrapping as its do).
+// weekday, kWeekendGroup on a Saturday or Sunday, as the tariff charges it.
 int GroupPeriod(const TTariffParams& params, std::int32_t day, std::int32_t start);
 
 // Prices, tallies and formats the rows of blocks; one per thread. `job`

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "plugin/call_record.h"
+#include "tariff/calc_call_price.h"
 #include "tools/zonepricer/callfile/cost_text.h"
 #include "tools/zonepricer/system/messages.h"
 
@@ -152,7 +153,8 @@ void BlockPricer::WriteRow(const ParsedRow& row, Block& block) {
   std::memcpy(out, line_end.data(), 2);
   block.output.Commit(out + line_end.size());
 
-  const int column = ColumnOf(job_.params, row.zone);
+  // The plug-in gives just the cost; the tariff says which column it charged.
+  const int column = PricingColumn(job_.params, row.zone);
   ++by_column_.calls[column];
   by_column_.hundredths[column] += whole ? static_cast<std::uint64_t>(hundredths) : 0;
 }

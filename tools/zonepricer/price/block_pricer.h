@@ -20,9 +20,6 @@
 
 namespace zp::tool {
 
-// As a host's record: room beyond the fields the plug-in knows.
-constexpr std::size_t kRecordBytes = 256;
-
 // A parsed row waiting for its cost: the host's record filled in but for the
 // cost, which the plug-in writes.
 struct ParsedRow {

@@ -23,17 +23,6 @@ struct PriceTotals {
 // Adds the counts of `part` to `sum`.
 void AddTotals(PriceTotals& sum, const PriceTotals& part);
 
-// Which column the plug-in priced a call by (0: none), for the totals only;
-// the plug-in itself gives just the cost. Without branches: a file's zone
-// prices come in no order a predictor could learn. Inline: it runs for every
-// row priced.
-inline int ColumnOf(const TTariffParams& params, double zone) {
-  const int second = zone == params.Area[1].MarkPrice;
-  const int first = zone == params.Area[0].MarkPrice;
-  const int marked = zone != 0;
-  return marked * (2 * second + (first & (1 - second)));
-}
-
 // A block's rows and costs by column, 0 for none.
 struct ColumnTally {
   long long calls[kColumnCount + 1];
