@@ -18,6 +18,7 @@
 #include "bench/floor_calc_price.h"
 #include "plugin/call_record.h"
 #include "tariff/calc_call_price.h"
+#include "tariff/holiday_calendar.h"
 #include "tariff/tariff_params.h"
 
 namespace {
@@ -26,13 +27,21 @@ using zp::bench::TBenchCall;
 using CalcPriceFn = std::int32_t (*)(void*, const double*);
 using InitFn = std::int32_t (*)(const char*, std::int32_t);
 
+std::string WriteSettings(const char* name, const std::string& text) {
+  auto dir = std::filesystem::temp_directory_path() / name;
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir / "ZonePricer.ini") << text;
+  return dir.string();
+}
+
 std::string SettingsFolder() {
-  static const std::string folder = [] {
-    auto dir = std::filesystem::temp_directory_path() / "zp-bench";
-    std::filesystem::create_directories(dir);
-    std::ofstream(dir / "ZonePricer.ini") << zp::bench::kBenchTariffIni;
-    return dir.string();
-  }();
+  static const std::string folder = WriteSettings("zp-bench", zp::bench::kBenchTariffIni);
+  return folder;
+}
+
+std::string CalendarSettingsFolder() {
+  static const std::string folder = WriteSettings(
+      "zp-bench-calendar", std::string(zp::bench::kBenchTariffIni) + zp::bench::kBenchCalendarIni);
   return folder;
 }
 
@@ -70,16 +79,23 @@ void BM_DlopenInit(benchmark::State& state) {
 }
 BENCHMARK(BM_DlopenInit);
 
-template <bool kFloor>
+// Each benchmark loads its own tariff: without a calendar, or with the
+// 40-date one (the floor then looks up the same calendar).
+template <bool kFloor, bool kCalendar>
 void BM_Price(benchmark::State& state) {
   const Plugin& plugin = LoadedPlugin();
-  zp::bench::SetFloorTariff(zp::bench::BenchTariff());
+  const zp::THolidayCalendar calendar =
+      kCalendar ? zp::bench::BenchCalendar() : zp::THolidayCalendar{};
+  // Every thread loads it before it prices: loading the same file twice changes nothing.
+  plugin.init((kCalendar ? CalendarSettingsFolder() : SettingsFolder()).c_str(), 0);
+  if (kFloor) zp::bench::SetFloorTariff(zp::bench::BenchTariff(), calendar);
+  const auto floor = kCalendar ? zp::bench::FloorCalcPriceWithCalendar : zp::bench::FloorCalcPrice;
   std::vector<TBenchCall> calls = zp::bench::MakeBenchCalls();
   std::size_t i = 0;
   for (auto _ : state) {
     TBenchCall& c = calls[i++ & 1023];
     if (kFloor) {
-      zp::bench::FloorCalcPrice(c.Record, &c.Zone);
+      floor(c.Record, &c.Zone);
     } else {
       plugin.calc(c.Record, &c.Zone);
     }
@@ -87,15 +103,16 @@ void BM_Price(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations());
   if (i < calls.size()) {
-    for (TBenchCall& c : calls)
-      kFloor ? zp::bench::FloorCalcPrice(c.Record, &c.Zone) : plugin.calc(c.Record, &c.Zone);
+    for (TBenchCall& c : calls) kFloor ? floor(c.Record, &c.Zone) : plugin.calc(c.Record, &c.Zone);
   }
-  if (const std::string wrong = zp::bench::WrongCost(calls); !wrong.empty())
+  if (const std::string wrong = zp::bench::WrongCost(calls, calendar); !wrong.empty())
     state.SkipWithError(wrong.c_str());
 }
-BENCHMARK_TEMPLATE(BM_Price, true)->Name("Floor_same_x87_steps");
-BENCHMARK_TEMPLATE(BM_Price, false)->Name("CalcPrice");
-BENCHMARK_TEMPLATE(BM_Price, false)
+BENCHMARK_TEMPLATE(BM_Price, true, false)->Name("Floor_same_x87_steps");
+BENCHMARK_TEMPLATE(BM_Price, false, false)->Name("CalcPrice");
+BENCHMARK_TEMPLATE(BM_Price, true, true)->Name("Floor_with_calendar");
+BENCHMARK_TEMPLATE(BM_Price, false, true)->Name("CalcPrice_with_calendar");
+BENCHMARK_TEMPLATE(BM_Price, false, false)
     ->Name("CalcPrice_threads")
     ->Threads(1)
     ->Threads(2)

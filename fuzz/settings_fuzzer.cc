@@ -8,11 +8,14 @@
 // - a save changes only the first copies of [Area1] and [Area2]: everything
 //   else reads back as before, the ten values read back as written, and a
 //   second save of the same values changes nothing;
+// - the [Holidays] calendar reads the same after a save, and its compiled
+//   bits give the rule's weekend for the days around each of its dates;
 // - the load and the save, under a host floating-point state picked from the
 //   input and inside the plug-in's guard, give what the default state gives.
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,10 +23,12 @@
 
 #include "fuzz/fuzz_check.h"
 #include "fuzz/random_host_state.h"
+#include "settings/holidays_section.h"
 #include "settings/ini_text.h"
 #include "settings/number_text.h"
 #include "settings/tariff_file.h"
 #include "settings/text_bytes.h"
+#include "tariff/holiday_calendar.h"
 #include "tariff/tariff_params.h"
 
 namespace zp::fuzz {
@@ -175,8 +180,8 @@ void CheckSave(std::string_view text, char separator, const TTariffParams& loade
   }
   const std::string_view new_line = text.size() % 2 ? "\r\n" : "\n";
   const std::string saved = SaveParamsToText(text, wanted, separator, new_line);
-  const std::string saved_under_host = UnderHostState(
-      host, [&] { return SaveParamsToText(text, wanted, separator, new_line); });
+  const std::string saved_under_host =
+      UnderHostState(host, [&] { return SaveParamsToText(text, wanted, separator, new_line); });
   ZP_FUZZ_CHECK(saved_under_host == saved,
                 Describe(text, "a save under a host state writes " + Printable(saved_under_host)));
 
@@ -203,6 +208,31 @@ void CheckSave(std::string_view text, char separator, const TTariffParams& loade
                 Describe(text, "a save changed other lines: " + Printable(saved)));
   ZP_FUZZ_CHECK(SaveParamsToText(saved, wanted, separator, new_line) == saved,
                 Describe(text, "a second save of the same values changed " + Printable(saved)));
+  ZP_FUZZ_CHECK(ReadHolidaysFromText(saved).calendar == ReadHolidaysFromText(text).calendar,
+                Describe(text, "a save changed the calendar: " + Printable(saved)));
+}
+
+void CheckCalendar(std::string_view text) {
+  const THolidayCalendar calendar = ReadHolidaysFromText(text).calendar;
+  const std::unique_ptr<TCalendarBits> bits = CompileCalendar(calendar);
+  if (!bits) return;
+  std::vector<std::int64_t> days;
+  for (std::int32_t d : calendar.Holidays) days.push_back(d);
+  for (std::int32_t d : calendar.Workdays) days.push_back(d);
+  for (const auto& [month, day] : calendar.EveryYear) {
+    for (std::int64_t year : {1900, 2024, 2025, 2299}) {
+      if (day <= DaysInMonth(year, month)) days.push_back(DayNumberOf({year, month, day}));
+    }
+  }
+  for (std::int64_t center : days) {
+    for (std::int64_t d = center - 1; d <= center + 1; ++d) {
+      const auto day = static_cast<std::int32_t>(d);
+      ZP_FUZZ_CHECK(IsWeekendInBits(day, [&](std::size_t i) { return bits->Words[i]; }) ==
+                        IsWeekendUnder(calendar, day),
+                    Describe(text, "the compiled calendar and the rule differ on day " +
+                                       std::to_string(day)));
+    }
+  }
 }
 
 }  // namespace
@@ -211,6 +241,7 @@ void CheckSave(std::string_view text, char separator, const TTariffParams& loade
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   zp::fuzz::CheckLookupsAgreeWithEntries(text);
+  zp::fuzz::CheckCalendar(text);
   const zp::test::THostFpuState host = zp::fuzz::RandomHostState(data, size);
   for (const char separator : {'.', ','}) {
     zp::TTariffParams loaded;

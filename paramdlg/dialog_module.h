@@ -20,7 +20,7 @@ inline constexpr char kDialogModuleFileName[] = "ZonePricerDialog.so";
 
 // Raised whenever an entry's arguments or results change meaning, so that a
 // module left from another build is refused rather than called.
-inline constexpr int kDialogModuleVersion = 3;
+inline constexpr int kDialogModuleVersion = 4;
 
 // Results of ZpDialogEditParams.
 inline constexpr int kDialogConfirmed = 0;    // OK: the record holds the edited values

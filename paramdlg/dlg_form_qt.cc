@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
@@ -280,6 +281,7 @@ struct TDlgForm::TWidgets {
                          }};
   QPushButton ok{&dialog};
   QPushButton cancel{&dialog};
+  QLabel note{&dialog};
 };
 
 TDlgForm::TWidgets::TWidgets(TParamGrid& shown) : model(shown) {
@@ -353,6 +355,11 @@ TDlgForm::TWidgets::TWidgets(TParamGrid& shown) : model(shown) {
   cancel.setIcon(dialog.style()->standardIcon(QStyle::SP_DialogCancelButton));
   cancel.setGeometry(Geometry(kFormCancelBox));
   QObject::connect(&cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
+
+  note.setObjectName(QString::fromUtf8(kNoteName));
+  note.setText(QString::fromStdString(model.Note()));
+  note.setGeometry(Geometry(kFormNoteBox));
+  note.setVisible(!model.Note().empty());
 
   QWidget::setTabOrder(&grid, &ok);
   QWidget::setTabOrder(&ok, &cancel);

@@ -47,6 +47,13 @@ static_assert(kFormGridContentWidth <= kFormGridBox.width - 2 * kFormGridBorderW
 inline constexpr TFormBox kFormOkBox{64, 160, 75, 25};
 inline constexpr TFormBox kFormCancelBox{168, 160, 75, 25};
 
+// The grid's note (TParamGrid::Note), one line between the grid and the
+// buttons, shown only when there is one.
+inline constexpr TFormBox kFormNoteBox{4, 140, 305, 17};
+static_assert(kFormNoteBox.y >= kFormGridBox.y + kFormGridBox.height &&
+                  kFormNoteBox.y + kFormNoteBox.height <= kFormOkBox.y,
+              "the note stands between the grid and the buttons");
+
 // The form's font size in points.
 inline constexpr int kFormFontPoints = 8;
 
@@ -60,5 +67,6 @@ inline constexpr char kFormName[] = "DlgForm";
 inline constexpr char kStringGridName[] = "StringGrid1";
 inline constexpr char kOkButtonName[] = "OKbtn";
 inline constexpr char kCancelButtonName[] = "CancelBtn";
+inline constexpr char kNoteName[] = "NoteLabel";
 
 }  // namespace zp

@@ -139,6 +139,13 @@ void FillGridTitles(TParamGrid& grid, TTariffParams params, bool utf8_file) {
   grid.SetCell(0, kFirstPriceRow + 1, PeriodTitle(params.TimeBoundary2, params.TimeBoundary3));
   grid.SetCell(0, kFirstPriceRow + 2, PeriodTitle(params.TimeBoundary3, params.TimeBoundary1));
   grid.SetCell(0, kWeekendRow, "Выходные");
+  grid.SetNote(CalendarNote(params));
+}
+
+std::string CalendarNote(const TTariffParams& params) {
+  if (params.HolidayCount == 0 && params.WorkdayCount == 0) return "";
+  return "Праздников: " + std::to_string(params.HolidayCount) +
+         ", перенесённых рабочих дней: " + std::to_string(params.WorkdayCount);
 }
 
 void FillGridValues(TParamGrid& grid, TTariffParams params, char decimal_separator) {

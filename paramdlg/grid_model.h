@@ -74,6 +74,10 @@ class TParamGrid {
   // The decimal separator FillGridValues wrote with ('.' before it ran).
   char DecimalSeparator() const { return decimal_separator_; }
 
+  // The line the form shows under the grid (CalendarNote), "" for none.
+  const std::string& Note() const { return note_; }
+  void SetNote(std::string_view note) { note_ = note; }
+
  private:
   friend void FillGridValues(TParamGrid& grid, TTariffParams params, char decimal_separator);
 
@@ -81,13 +85,20 @@ class TParamGrid {
   std::array<std::array<std::optional<std::string>, kGridRows>, kGridColumns> filled_;
   std::array<std::array<std::optional<TUnreadValue>, kGridRows>, kGridColumns> unread_;
   char decimal_separator_ = '.';
+  std::string note_;
 };
+
+// "Праздников: 15, перенесённых рабочих дней: 1": how many holidays and moved
+// workdays the settings file's calendar sets, so that the operator knows
+// they are in force; "" when it sets none.
+std::string CalendarNote(const TTariffParams& params);
 
 // Writes row 0 (cell (0,0) empty, then the two column titles decoded by
 // TitleToUtf8, `utf8_file` saying whether the settings file they come from
 // starts with a UTF-8 byte-order mark) and column 0 ("Метка зоны", the
 // three "Цена %d:00-%d:00" period titles from the boundary hours,
-// "Выходные"). Value cells are left as they are.
+// "Выходные"), and the grid's Note (CalendarNote). Value cells are left as
+// they are.
 void FillGridTitles(TParamGrid& grid, TTariffParams params, bool utf8_file);
 
 // Writes the ten value cells with FormatCellValue and remembers each text as

@@ -4,7 +4,10 @@
 // and gives the host back its own.
 #include "plugin/export.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <system_error>
@@ -98,11 +101,21 @@ void ForgetUnread(const ColumnValueSet& confirmed) {
   }
 }
 
+// The calendar's counts as the dialog shows them.
+void CountCalendar(const THolidayCalendar& calendar, TTariffParams& params) {
+  constexpr std::size_t kMost = INT16_MAX;
+  params.HolidayCount = static_cast<std::int16_t>(std::min(calendar.HolidayCount(), kMost));
+  params.WorkdayCount = static_cast<std::int16_t>(std::min(calendar.WorkdayCount(), kMost));
+}
+
 void InitFrom(const char* folder) {
   const std::string path = SettingsFilePath(folder ? folder : "", platform::PathDelimiter());
   TTariffParams loaded{};
+  std::unique_ptr<TCalendarBits> calendar;
   if (SettingsPathFits(path)) {
     const LoadReport report = LoadParamsWithReport(path, loaded);
+    calendar = CompileCalendar(report.holidays.calendar);
+    CountCalendar(report.holidays.calendar, loaded);
     RememberSavePath(path, {UnreadColumnValues(report.keys), report.utf8_bom, UnreadTextsOf(report)});
   } else {
     // No file of that name is read; a later save fails instead of writing
@@ -110,7 +123,9 @@ void InitFrom(const char* folder) {
     LoadParamsFromText({}, platform::DecimalSeparator(), loaded);
     RememberSavePath(path, {});
   }
-  Params.Publish(loaded);
+  // Without a calendar of its own, the tariff gets that of Saturdays and
+  // Sundays: the same weekend, and pricing always takes the same path.
+  Params.Publish(loaded, calendar ? calendar.get() : &SaturdaysAndSundays());
 }
 
 constexpr std::int32_t kSetParamsDone = 0;
@@ -172,11 +187,12 @@ ZP_EXPORT std::int32_t ZP_STDCALL CalcPrice(void* Call, const double* ZoneMark) 
   auto* record = static_cast<unsigned char*>(Call);
   double zone_mark = 0.0;
   if (ZoneMark != nullptr) std::memcpy(&zone_mark, ZoneMark, sizeof zone_mark);
-  const zp::TTariffParams params = zp::Params.ReadForPricing();
+  const zp::TPricingRead read =
+      zp::Params.ReadForPricing(zp::ReadInt32LE(record + zp::TCallRecord::kCallDay));
   const double cost = zp::CalcCallPriceInFixedFpuState(
       zp::ReadInt32LE(record + zp::TCallRecord::kCallStartTime),
-      zp::ReadInt32LE(record + zp::TCallRecord::kCallDuration), params,
-      zp::ReadInt32LE(record + zp::TCallRecord::kCallDay), zone_mark);
+      zp::ReadInt32LE(record + zp::TCallRecord::kCallDuration), read.Params,
+      read.Weekend ? zp::TDayKind::kWeekend : zp::TDayKind::kWeekday, zone_mark);
   zp::WriteDoubleLE(record + zp::TCallRecord::kCallCost, cost);
   return 0;
 }

@@ -175,6 +175,7 @@ LoadReport LoadParamsWithReport(const std::string& FileName, TTariffParams& Para
     }
     report.utf8_bom = StartsWithUtf8Bom(report.text);
     report.keys = LoadParamsFromText(report.text, platform::DecimalSeparator(), Params);
+    report.holidays = ReadHolidaysFromText(report.text);
   } catch (const std::exception&) {  // memory ran out
     AssignDefaults(Params);
     report = LoadReport{};

@@ -17,6 +17,7 @@
 #include "platform/file_system.h"
 #include "platform/platform.h"
 #include "settings/file_encoding.h"
+#include "settings/holidays_section.h"
 #include "tariff/column_values.h"
 #include "tariff/tariff_params.h"
 
@@ -120,6 +121,7 @@ struct LoadReport {
   // file's text as UTF-8 (see SettingsText), line for line the file's.
   std::string text;
   KeyReadings keys;
+  HolidayReading holidays;  // the [Holidays] section, and the calendar it gives
 };
 
 // The column values whose key is present but did not read (kUnreadable), so
@@ -135,8 +137,9 @@ ColumnValueSet UnreadColumnValues(const KeyReadings& readings);
 KeyReadings LoadParamsFromText(std::string_view text, char separator, TTariffParams& params);
 
 // Reads the file through `files` and loads it as LoadParamsFromText
-// does with the platform's decimal separator; a missing or unreadable file
-// loads as empty text. A UTF-16 file with a byte-order mark is read as its
+// does with the platform's decimal separator, and its calendar into the
+// report's `holidays`; a missing or unreadable file loads as empty text. A
+// UTF-16 file with a byte-order mark is read as its
 // text (DecodeSettingsFile), as the private-profile functions read it.
 // Never throws: should memory run out, `Params` gets every default and the
 // report says the file was unreadable. Call it from one thread at a time per

@@ -16,9 +16,11 @@ constexpr std::int32_t kHundredths = 100;
 
 // Truncation and remainder only, so neither the rounding mode nor the precision
 // control can move a call across the start or end of a weekend.
-bool IsWeekend(double day) {
+bool IsWeekend(double day, const THolidayCalendar* calendar) {
   if (std::fabs(day) < 0x1p62) {  // the truncated day fits a 64-bit integer
-    return call_charge::IsWeekendDay(static_cast<std::int64_t>(day));
+    const auto whole_day = static_cast<std::int64_t>(day);
+    if (calendar != nullptr) return IsWeekendUnder(*calendar, whole_day);
+    return IsSaturdayOrSunday(whole_day);
   }
   if (!std::isfinite(day)) return false;
   double remainder = std::fmod(day, 7.0);  // exact, and day is whole at this size
@@ -26,22 +28,11 @@ bool IsWeekend(double day) {
   return remainder == 0 || remainder == 1;
 }
 
-}  // namespace
-
-int PricingColumn(const TTariffParams& Params, double ZoneMark) {
-  return call_charge::Column(Params, ZoneMark);
-}
-
-int PricingPeriod(const TTariffParams& Params, std::int32_t StartTime, std::int32_t Day) {
-  if (call_charge::IsWeekendDay(Day)) return 0;
-  return call_charge::DayPeriod(StartTime, Params);
-}
-
-double CalcCallPrice(std::int32_t StartTime, std::int32_t Duration, const TTariffParams& Params,
-                     double Day, double ZoneMark) {
+double Price(std::int32_t StartTime, std::int32_t Duration, const TTariffParams& Params, double Day,
+             double ZoneMark, const THolidayCalendar* calendar) {
   const int column = call_charge::Column(Params, ZoneMark);
   if (column == 0) return 0;
-  const double rate = call_charge::Rate(Params, column, IsWeekend(Day), StartTime);
+  const double rate = call_charge::Rate(Params, column, IsWeekend(Day, calendar), StartTime);
   const std::int32_t charged_seconds = call_charge::ChargedSeconds(Params, Duration);
 
   // The cost as an x87 in its default state computes it: minutes rounded first
@@ -55,6 +46,27 @@ double CalcCallPrice(std::int32_t StartTime, std::int32_t Duration, const TTarif
   const std::optional<std::int64_t> whole = ExtendedToInt64(hundredths);
   return ExtendedToDouble(
       ExtendedDivSmall<kHundredths>(whole ? ExtendedFromInt64(*whole) : hundredths));
+}
+
+}  // namespace
+
+int PricingColumn(const TTariffParams& Params, double ZoneMark) {
+  return call_charge::Column(Params, ZoneMark);
+}
+
+int PricingPeriod(const TTariffParams& Params, std::int32_t StartTime, TDayKind Kind) {
+  if (Kind == TDayKind::kWeekend) return 0;
+  return call_charge::DayPeriod(StartTime, Params);
+}
+
+double CalcCallPrice(std::int32_t StartTime, std::int32_t Duration, const TTariffParams& Params,
+                     double Day, double ZoneMark) {
+  return Price(StartTime, Duration, Params, Day, ZoneMark, nullptr);
+}
+
+double CalcCallPrice(std::int32_t StartTime, std::int32_t Duration, const TTariffParams& Params,
+                     double Day, double ZoneMark, const THolidayCalendar& Calendar) {
+  return Price(StartTime, Duration, Params, Day, ZoneMark, Calendar.Empty() ? nullptr : &Calendar);
 }
 
 }  // namespace zp

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "tariff/holiday_calendar.h"
 #include "tariff/tariff_params.h"
 
 namespace zp {
@@ -40,18 +41,28 @@ inline constexpr std::int32_t kDefaultRoundPeriod = 60;
 double CalcCallPrice(std::int32_t StartTime, std::int32_t Duration, const TTariffParams& Params,
                      double Day, double ZoneMark);
 
+// CalcCallPrice under an office calendar: the weekend price goes to the days
+// IsWeekendUnder(Calendar, day) names, for the whole part of `Day`; a NaN or
+// infinite day is a weekday, and a day beyond the 64-bit range counts only
+// by its weekday. Under an empty calendar, the same bits as CalcCallPrice.
+double CalcCallPrice(std::int32_t StartTime, std::int32_t Duration, const TTariffParams& Params,
+                     double Day, double ZoneMark, const THolidayCalendar& Calendar);
+
+// Which price of its column a call's day takes.
+enum class TDayKind { kWeekday, kWeekend };
+
+// The rate CalcCallPrice charges a call starting at `StartTime` on a day of
+// `Kind` by: 0 for a weekend day (the weekend price), else the day period 1,
+// 2 or 3 its start falls in, by the same ordered tests of the boundaries
+// (their seconds wrapping as the pricing's do). For those that count calls by
+// period. Pure; any thread, any floating-point state.
+int PricingPeriod(const TTariffParams& Params, std::int32_t StartTime, TDayKind Kind);
 // The column CalcCallPrice charges a call of zone `ZoneMark` by: 1 or 2, or 0
 // when the tariff does not price it (a zero or NaN mark, or one that equals
 // neither column's `MarkPrice`); 2 when both columns' marks equal it. For
 // those that count calls by column. Pure; any thread, any floating-point state.
 int PricingColumn(const TTariffParams& Params, double ZoneMark);
 
-// The rate CalcCallPrice charges a call starting at `StartTime` on the whole
-// day `Day` by: 0 for a Saturday or Sunday (the weekend price), else the day
-// period 1, 2 or 3 its start falls in, by the same ordered tests of the
-// boundaries (their seconds wrapping as the pricing's do). For those that
-// count calls by period. Pure; any thread, any floating-point state.
-int PricingPeriod(const TTariffParams& Params, std::int32_t StartTime, std::int32_t Day);
 
 // CalcCallPrice for a whole day number, with the same result bit for bit, at
 // the speed of the hardware: on x86 the extended steps run on the x87. Valid
@@ -60,7 +71,11 @@ int PricingPeriod(const TTariffParams& Params, std::int32_t StartTime, std::int3
 // masked); under any other state the cost may differ. Where there is no x87
 // it is CalcCallPrice itself and any state will do. Pure; any thread.
 double CalcCallPriceInFixedFpuState(std::int32_t StartTime, std::int32_t Duration,
-                                    const TTariffParams& Params, std::int32_t Day,
-                                    double ZoneMark);
+                                    const TTariffParams& Params, std::int32_t Day, double ZoneMark);
+
+// The same, for a day whose kind the caller has found (a Saturday or Sunday
+// by the day number, or a calendar's holiday, is kWeekend).
+double CalcCallPriceInFixedFpuState(std::int32_t StartTime, std::int32_t Duration,
+                                    const TTariffParams& Params, TDayKind Kind, double ZoneMark);
 
 }  // namespace zp

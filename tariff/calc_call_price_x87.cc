@@ -32,14 +32,12 @@ namespace {
 
 constexpr std::int64_t kIntegerIndefinite = INT64_MIN;
 
-}  // namespace
-
-double CalcCallPriceInFixedFpuState(std::int32_t StartTime, std::int32_t Duration,
-                                    const TTariffParams& Params, std::int32_t Day,
-                                    double ZoneMark) {
+[[gnu::always_inline]] inline double Price(std::int32_t StartTime, std::int32_t Duration,
+                                           const TTariffParams& Params, bool weekend,
+                                           double ZoneMark) {
   const int column = call_charge::Column(Params, ZoneMark);
   if (column == 0) return 0;
-  const double rate = call_charge::Rate(Params, column, call_charge::IsWeekendDay(Day), StartTime);
+  const double rate = call_charge::Rate(Params, column, weekend, StartTime);
   const std::int32_t charged_seconds = call_charge::ChargedSeconds(Params, Duration);
 
   const double minutes = StoreDouble(static_cast<long double>(charged_seconds) / 60.0L);
@@ -52,6 +50,19 @@ double CalcCallPriceInFixedFpuState(std::int32_t StartTime, std::int32_t Duratio
     return StoreDouble(hundredths / 100.0L);  // beyond 64 bits, or not finite: left unrounded
   }
   return StoreDouble(static_cast<long double>(whole) / 100.0L);
+}
+
+}  // namespace
+
+double CalcCallPriceInFixedFpuState(std::int32_t StartTime, std::int32_t Duration,
+                                    const TTariffParams& Params, std::int32_t Day,
+                                    double ZoneMark) {
+  return Price(StartTime, Duration, Params, IsSaturdayOrSunday(Day), ZoneMark);
+}
+
+double CalcCallPriceInFixedFpuState(std::int32_t StartTime, std::int32_t Duration,
+                                    const TTariffParams& Params, TDayKind Kind, double ZoneMark) {
+  return Price(StartTime, Duration, Params, Kind == TDayKind::kWeekend, ZoneMark);
 }
 
 }  // namespace zp

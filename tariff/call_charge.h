@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "tariff/calc_call_price.h"
+#include "tariff/holiday_calendar.h"
 #include "tariff/tariff_params.h"
 
 namespace zp::call_charge {
@@ -36,14 +37,6 @@ inline constexpr std::int32_t kSecondsPerHour = 3600;
   const auto b_bits = std::bit_cast<std::uint64_t>(b);
   if (a_bits == b_bits) return (a_bits & kMagnitude) <= kInfinity;
   return ((a_bits | b_bits) & kMagnitude) == 0;
-}
-
-// Day 0 is a Saturday: remainders 0 and 1 of the day number are the weekend.
-template <typename TWholeDay>
-[[gnu::always_inline]] inline bool IsWeekendDay(TWholeDay whole_day) {
-  TWholeDay remainder = whole_day % 7;
-  if (remainder < 0) remainder += 7;
-  return remainder <= 1;
 }
 
 // Period 1, 2 or 3 by the ordered tests that give any boundaries a meaning.

@@ -127,6 +127,13 @@ BOOL InitDialog(HWND dialog, TDlgForm::TWidgets& state) {
   for (HWND control : {grid, state.ok, state.cancel}) {
     SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(state.font), FALSE);
   }
+  if (!state.grid.grid->Note().empty()) {
+    // Not created at all without a note; the form works the same without it.
+    if (HWND note = CreateChild(dialog, L"STATIC", Utf8ToWide(state.grid.grid->Note()).c_str(),
+                                SS_LEFT | SS_NOPREFIX, 0, kFormNoteBox, kNoteId, s, nullptr)) {
+      SendMessageW(note, WM_SETFONT, reinterpret_cast<WPARAM>(state.font), FALSE);
+    }
+  }
   state.button_proc = reinterpret_cast<WNDPROC>(GetWindowLongPtrW(state.ok, GWLP_WNDPROC));
   for (HWND button : {state.ok, state.cancel}) {
     SetWindowLongPtrW(button, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&ButtonProc));

@@ -14,6 +14,7 @@ inline constexpr int kStringGridId = 1001;  // "StringGrid1", child of the dialo
 inline constexpr int kCellEditorId = 1002;  // its cell editor, child of the grid
 inline constexpr int kOkButtonId = 1;       // "OKbtn" (IDOK)
 inline constexpr int kCancelButtonId = 2;   // "CancelBtn" (IDCANCEL)
+inline constexpr int kNoteId = 1002;        // "NoteLabel", the grid's note, when it has one
 
 // Sent to the grid, returns the current cell as MAKELONG(column, row).
 inline constexpr unsigned kGetCurrentCellMessage = 0x8000 + 0x5A01;  // WM_APP + n

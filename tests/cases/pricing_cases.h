@@ -52,6 +52,33 @@ inline constexpr char kStep45Ini[] =
     "[Parameters]\r\nTimeBoundary1=8\r\nTimeBoundary2=20\r\nTimeBoundary3=23\r\nRoundPeriod=45\r\n"
     "[Area1]\r\nMarkPrice=1.5\r\nPrice1=0.18\r\nPrice2=0.02\r\nPrice3=0.14\r\n";
 
+// The example tariff's numbers, to which each office calendar below is added.
+#define ZP_CALENDAR_TARIFF                                                                  \
+  "[Parameters]\r\nTimeBoundary1=8\r\nTimeBoundary2=20\r\nTimeBoundary3=23\r\nRoundPeriod=60\r\n" \
+  "[Area1]\r\nMarkPrice=1.5\r\nPriceWE=0.5\r\nPrice1=1\r\nPrice2=0.8\r\nPrice3=0.6\r\n"      \
+  "[Area2]\r\nMarkPrice=2.5\r\nPriceWE=1.2\r\nPrice1=2.4\r\nPrice2=1.9\r\nPrice3=1.5\r\n"
+
+// Russia's fixed public holidays, one holiday of 2026 only, and a moved
+// workday (Saturday 1 November 2025).
+inline constexpr char kOfficeCalendarIni[] = ZP_CALENDAR_TARIFF
+    "[Holidays]\r\n"
+    "Days=01.01,02.01,03.01,04.01,05.01,06.01,07.01,08.01,23.02,08.03,01.05,09.05,12.06,04.11,"
+    "31.12.2026\r\n"
+    "Workdays=01.11.2025\r\n";
+inline constexpr char kLeapDayIni[] = ZP_CALENDAR_TARIFF "[Holidays]\r\nDays=29.02\r\n";
+// Days3 is missing, so Days4 is not read.
+inline constexpr char kContinuedIni[] = ZP_CALENDAR_TARIFF
+    "[Holidays]\r\nDays=01.05\r\nDays1=08.03\r\nDays2=12.06\r\nDays4=04.11\r\n";
+inline constexpr char kUnreadableItemsIni[] = ZP_CALENDAR_TARIFF
+    "[Holidays]\r\nDays=31.02, 1.1.26 ,09.03.1899,32.01,x,15.03.2300, 08.03 \r\n"
+    "Workdays=01.11\r\n";
+inline constexpr char kHolidayAndWorkdayIni[] = ZP_CALENDAR_TARIFF
+    "[Holidays]\r\nDays=01.11,15.03.2023\r\nWorkdays=01.11.2025,15.03.2023,22.03.2023\r\n";
+inline constexpr char kCalendarEdgesIni[] = ZP_CALENDAR_TARIFF
+    "[Holidays]\r\nDays=29.12.2299,01.01,02.01.1900\r\n";
+inline constexpr char kOddSpellingIni[] = ZP_CALENDAR_TARIFF "[ holidays ]\r\n days = 08.03 \r\n";
+inline constexpr char kEmptyCalendarIni[] = ZP_CALENDAR_TARIFF "[Holidays]\r\nDays=\r\n";
+
 inline constexpr std::int32_t kWednesday = 45000;  // 15 March 2023
 inline constexpr std::int32_t kFriday = 45002;
 inline constexpr std::int32_t kSaturday = 45003;
@@ -113,6 +140,56 @@ inline constexpr PricingCase kPricingCases[] = {
     {"x87: step 45, 1 s at 0.18", kStep45Ini, kWednesday, 28800, 1, 1.5, 0x1.0a3d70a3d70a4p-3},
     {"x87: step 45, 99 s at 0.02", kStep45Ini, kWednesday, 72000, 99, 1.5, 0x1.999999999999ap-5},
     {"x87: step 45, 197 s at 0.14", kStep45Ini, kWednesday, 0, 197, 1.5, 0x1.0f5c28f5c28f6p-1},
+
+    // Office calendars: a holiday takes the weekend price, a workday the weekday's.
+    {"08.03 on a Wednesday is a holiday", kOfficeCalendarIni, 44993, 28800, 61, 1.5, 1.00},
+    {"a holiday from its first second", kOfficeCalendarIni, 44993, 0, 61, 1.5, 1.00},
+    {"a holiday to its last second", kOfficeCalendarIni, 44993, 86399, 61, 1.5, 1.00},
+    {"the last second before a holiday", kOfficeCalendarIni, 44992, 86399, 61, 1.5, 1.20},
+    {"the first second after a holiday", kOfficeCalendarIni, 44994, 0, 61, 1.5, 1.20},
+    {"column 2 on a holiday: its own weekend price", kOfficeCalendarIni, 44993, 28800, 61, 2.5,
+     2.40},
+    {"31.12.2025: a holiday of 2026 only", kOfficeCalendarIni, 46022, 86399, 61, 1.5, 1.20},
+    {"01.01.2026 at midnight", kOfficeCalendarIni, 46023, 0, 61, 1.5, 1.00},
+    {"31.12.2026, a holiday of that year", kOfficeCalendarIni, 46387, 28800, 61, 1.5, 1.00},
+    {"31.12.2027 is a Friday", kOfficeCalendarIni, 46752, 28800, 61, 1.5, 2.00},
+    {"Monday 05.01.2026 is a holiday", kOfficeCalendarIni, 46027, 28800, 61, 1.5, 1.00},
+    {"Saturday 01.11.2025 is a workday", kOfficeCalendarIni, 45962, 28800, 61, 1.5, 2.00},
+    {"a workday in column 2", kOfficeCalendarIni, 45962, 28800, 61, 2.5, 4.80},
+    {"the Sunday after a workday", kOfficeCalendarIni, 45963, 28800, 61, 1.5, 1.00},
+    {"a Wednesday in no calendar", kOfficeCalendarIni, kWednesday, 28800, 61, 1.5, 2.00},
+    {"a Saturday in no calendar", kOfficeCalendarIni, kSaturday, 28800, 61, 1.5, 1.00},
+    {"every year's holiday after 2299 (08.03.2301)", kOfficeCalendarIni, 146530, 28800, 61, 1.5,
+     1.00},
+    {"every year's holiday before 1900 (08.03.1899)", kOfficeCalendarIni, -297, 28800, 61, 1.5,
+     1.00},
+    {"29.02 in a leap year", kLeapDayIni, 45351, 28800, 61, 1.5, 1.00},
+    {"29.02: not 28.02 of a common year", kLeapDayIni, 45716, 28800, 61, 1.5, 2.00},
+    {"29.02: not 01.03 of a common year", kLeapDayIni, 44986, 28800, 61, 1.5, 2.00},
+    {"Days counts beside Days1", kContinuedIni, 45047, 28800, 61, 1.5, 1.00},
+    {"Days1 continues Days", kContinuedIni, 44993, 28800, 61, 1.5, 1.00},
+    {"Days2 continues Days1", kContinuedIni, 46185, 28800, 61, 1.5, 1.00},
+    {"Days4 after a missing Days3 is not read", kContinuedIni, 46330, 28800, 61, 1.5, 2.00},
+    {"a date after unreadable items", kUnreadableItemsIni, 44993, 28800, 61, 1.5, 1.00},
+    {"1.1.26 is no date", kUnreadableItemsIni, 46023, 28800, 61, 1.5, 2.00},
+    {"a year before 1900 is no date", kUnreadableItemsIni, -296, 28800, 61, 1.5, 2.00},
+    {"a year after 2299 is no date", kUnreadableItemsIni, 146172, 28800, 61, 1.5, 2.00},
+    {"a workday without its year is no date", kUnreadableItemsIni, 45962, 28800, 61, 1.5, 1.00},
+    {"holiday and workday on a Saturday: the workday", kHolidayAndWorkdayIni, 45962, 28800, 61,
+     1.5, 2.00},
+    {"the same holiday on a Sunday of another year", kHolidayAndWorkdayIni, 46327, 28800, 61, 1.5,
+     1.00},
+    {"holiday and workday on a Wednesday: the workday", kHolidayAndWorkdayIni, kWednesday, 28800,
+     61, 1.5, 2.00},
+    {"a workday on a Wednesday changes nothing", kHolidayAndWorkdayIni, 45007, 28800, 61, 1.5,
+     2.00},
+    {"the calendar's last Friday, 29.12.2299", kCalendarEdgesIni, 146096, 28800, 61, 1.5, 1.00},
+    {"01.01.2300, after the calendar's years", kCalendarEdgesIni, 146099, 28800, 61, 1.5, 1.00},
+    {"01.01.1900, the calendar's first day", kCalendarEdgesIni, 2, 28800, 61, 1.5, 1.00},
+    {"02.01.1900, a holiday of that year", kCalendarEdgesIni, 3, 28800, 61, 1.5, 1.00},
+    {"03.01.1900 is a Wednesday", kCalendarEdgesIni, 4, 28800, 61, 1.5, 2.00},
+    {"names match without regard to case", kOddSpellingIni, 44993, 28800, 61, 1.5, 1.00},
+    {"an empty calendar changes nothing", kEmptyCalendarIni, 44993, 28800, 61, 1.5, 2.00},
 };
 
 }  // namespace zp::test

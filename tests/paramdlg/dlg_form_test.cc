@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QDialog>
 #include <QDir>
+#include <QLabel>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -114,6 +115,39 @@ TEST_F(DlgFormTest, Layout) {
   EXPECT_EQ(dialog.findChild<QTableView*>("StringGrid1"), &grid);
   EXPECT_EQ(dialog.findChild<QPushButton*>("OKbtn"), &ok);
   EXPECT_EQ(dialog.findChild<QPushButton*>("CancelBtn"), &cancel);
+  // A tariff without a calendar shows no note.
+  const QLabel* note = dialog.findChild<QLabel*>("NoteLabel");
+  ASSERT_NE(note, nullptr);
+  EXPECT_FALSE(note->isVisibleTo(&dialog));
+}
+
+// The calendar's counts under the grid, between it and the buttons, and a
+// picture of it for people to look at.
+TEST_F(DlgFormTest, TheNoteUnderTheGridSaysWhatTheCalendarSets) {
+  TTariffParams params = SampleTariff();
+  params.HolidayCount = 15;
+  params.WorkdayCount = 1;
+  TParamGrid grid;
+  FillGridTitles(grid, params, false);
+  FillGridValues(grid, params, '.');
+  TDlgForm form(grid);
+  bool shown = false;
+  DriveModals([&] { form.Execute(); },
+              {[&](QWidget&) {
+                QDialog& dialog = FormDialog(form);
+                const QLabel* note = dialog.findChild<QLabel*>("NoteLabel");
+                ASSERT_NE(note, nullptr);
+                EXPECT_TRUE(note->isVisible());
+                EXPECT_EQ(note->text(),
+                          QString::fromUtf8("Праздников: 15, перенесённых рабочих дней: 1"));
+                EXPECT_EQ(note->geometry(), QRect(4, 140, 305, 17));
+                EXPECT_LE(note->sizeHint().width(), note->width()) << "the note is cut";
+                shown = true;
+                const QString path = QDir(ZP_TEST_OUTPUT_DIR).filePath("dlg_form_calendar.png");
+                EXPECT_TRUE(dialog.grab().save(path)) << path.toStdString();
+                Press(Qt::Key_Escape);
+              }});
+  EXPECT_TRUE(shown);
 }
 
 TEST_F(DlgFormTest, CellsShowTheGridAndOnlyValueCellsAreEditable) {

@@ -180,6 +180,27 @@ TEST(FillGridTitlesTest, TitleRowAndColumn) {
   }
 }
 
+TEST(FillGridTitlesTest, TheNoteSaysWhatTheCalendarSets) {
+  struct {
+    const char* name;
+    std::int16_t holidays, workdays;
+    const char* note;
+  } const rows[] = {
+      {"no calendar", 0, 0, ""},
+      {"holidays only", 14, 0, "Праздников: 14, перенесённых рабочих дней: 0"},
+      {"workdays only", 0, 2, "Праздников: 0, перенесённых рабочих дней: 2"},
+      {"both", 15, 1, "Праздников: 15, перенесённых рабочих дней: 1"},
+      {"the most counted", 32767, 32767,
+       "Праздников: 32767, перенесённых рабочих дней: 32767"},
+  };
+  for (const auto& row : rows) {
+    TTariffParams params = RoundingTariff();
+    params.HolidayCount = row.holidays;
+    params.WorkdayCount = row.workdays;
+    EXPECT_EQ(FilledGrid(params).Note(), row.note) << row.name;
+  }
+}
+
 TEST(FillGridTitlesTest, BoundariesAsPlainIntegers) {
   TTariffParams params{};
   params.TimeBoundary1 = 0;

@@ -3,6 +3,7 @@
 // types into it, and the tariff is checked through CalcPrice and the file.
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QMessageBox>
 #include <filesystem>
 #include <string>
@@ -256,6 +257,60 @@ TEST_F(PluginDialogTest, DialogModuleMissingReturnsNonZeroAndChangesNothing) {
   EXPECT_EQ(result, 1);
   EXPECT_DOUBLE_EQ(alone.Price(kWednesday, kEightAm, kTenMinutes, kMark1), 12.37);
   EXPECT_EQ(SettingsText(), kDialogTariff);
+}
+
+// The office calendar between [Parameters] and [Area1], with odd spacing, a
+// comment, a date that does not read and CRLF line ends amid LF ones:
+// 15.03.2023 (kWednesday) is a holiday, priced at the weekend price 0.5.
+const std::string kHolidays =
+    "[ Holidays ]\r\n  Days = 08.03, 31.02 ,15.03.2023\r\n; moved days of 2025\n"
+    "Workdays=01.11.2025\n\n";
+
+std::string WithCalendar() {
+  std::string text = kDialogTariff;
+  text.insert(text.find("[Area1]"), kHolidays);
+  return text;
+}
+
+// The dialog says how many dates the calendar sets; OK writes the column
+// values and leaves [Holidays] byte for byte; the calendar stays in force,
+// before and after the next Init.
+TEST_F(PluginDialogTest, TheCalendarIsCountedKeptByOkAndStaysInForce) {
+  folder_.Write("ZonePricer.ini", WithCalendar());
+  plugin_.Init(folder_.path().c_str(), 0);
+  const auto thursday_call = [&] {
+    return plugin_.Price(kWednesday + 1, kEightAm, kTenMinutes, kMark1);
+  };
+  ASSERT_DOUBLE_EQ(TenMinuteCall(kMark1), 5.0) << "the holiday at the weekend price";
+  ASSERT_DOUBLE_EQ(thursday_call(), 12.37);
+  const int result = SetParams({[](QWidget& dialog) {
+    const QLabel* note = dialog.findChild<QLabel*>("NoteLabel");
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(note->text(), QString::fromUtf8("Праздников: 2, перенесённых рабочих дней: 1"))
+        << "31.02 does not read";
+    Press(Qt::Key_Down);
+    Type("2.75");  // column 1's period 1 price
+    Press(Qt::Key_Enter);
+  }});
+  EXPECT_EQ(result, 0);
+  const std::string text = SettingsText();
+  EXPECT_EQ(IniValue(text, "Area1", "Price1"), "2.75");
+  EXPECT_NE(text.find("RoundPeriod=60\n" + kHolidays + "[Area1]\n"), std::string::npos)
+      << "the calendar's section changed:\n"
+      << text;
+  EXPECT_DOUBLE_EQ(thursday_call(), 27.5) << "a weekday at the new price";
+  EXPECT_DOUBLE_EQ(TenMinuteCall(kMark1), 5.0) << "the holiday still at the weekend price";
+  plugin_.Init(folder_.path().c_str(), 0);
+  EXPECT_DOUBLE_EQ(thursday_call(), 27.5) << "read back from the file";
+  EXPECT_DOUBLE_EQ(TenMinuteCall(kMark1), 5.0) << "read back from the file";
+}
+
+TEST_F(PluginDialogTest, CancelLeavesTheCalendarAsItIs) {
+  folder_.Write("ZonePricer.ini", WithCalendar());
+  plugin_.Init(folder_.path().c_str(), 0);
+  EXPECT_EQ(SetParams({[](QWidget&) { Press(Qt::Key_Escape); }}), 0);
+  EXPECT_EQ(SettingsText(), WithCalendar());
+  EXPECT_DOUBLE_EQ(TenMinuteCall(kMark1), 5.0);
 }
 
 }  // namespace

@@ -45,6 +45,13 @@ export LC_ALL=C
 settings_folder="$folder"
 if [ -n "$wine" ]; then
   export LC_ALL=ru_RU.UTF-8
+  # Wine's clipboard lives in the desktop process of the running
+  # wineserver, on the display that process was started on: wait until the
+  # server left by an earlier test has gone, so that ours starts on this
+  # display, and end it before this display goes away. The test runs alone
+  # (RUN_SERIAL), so no other test's Wine is ended with it.
+  wineserver -w 2>/dev/null || true
+  trap 'wineserver -k 2>/dev/null || true; kill "$xvfb" 2>/dev/null || true; rm -rf "$folder"' EXIT
   settings_folder=$(winepath -w "$folder")
 fi
 

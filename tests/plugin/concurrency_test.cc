@@ -11,22 +11,25 @@
 namespace zp::test {
 namespace {
 
-// Two tariffs that differ in every field pricing uses, so a call priced by a
-// mix of them (one's boundaries with the other's step, say) costs something
-// neither would charge.
+// Two tariffs that differ in every field pricing uses, the calendar too, so a
+// call priced by a mix of them (one's boundaries with the other's step, or
+// one's prices with the other's holidays) costs something neither would
+// charge.
 constexpr char kTariffA[] =
     "[Parameters]\nTimeBoundary1=8\nTimeBoundary2=20\nTimeBoundary3=23\nRoundPeriod=60\n"
     "[Area1]\nMarkPrice=1.5\nPriceWE=0.5\nPrice1=1\nPrice2=0.8\nPrice3=0.6\n";
 constexpr char kTariffB[] =
     "[Parameters]\nTimeBoundary1=9\nTimeBoundary2=21\nTimeBoundary3=22\nRoundPeriod=30\n"
-    "[Area1]\nMarkPrice=1.5\nPriceWE=2.5\nPrice1=3\nPrice2=4\nPrice3=5\n";
+    "[Area1]\nMarkPrice=1.5\nPriceWE=2.5\nPrice1=3\nPrice2=4\nPrice3=5\n"
+    "[Holidays]\nDays=16.03.2023\n";
 
 struct Call {
   std::int32_t day, start, duration;
 };
 constexpr Call kCalls[] = {
-    {45000, 8 * 3600 + 1800, 61}, {45000, 20 * 3600 + 1800, 61},
-    {45000, 21 * 3600 + 1800, 95}, {45003, 12 * 3600, 61}, {45000, 3 * 3600, 45},
+    {45000, 8 * 3600 + 1800, 61},  {45000, 20 * 3600 + 1800, 61},
+    {45000, 21 * 3600 + 1800, 95}, {45003, 12 * 3600, 61},
+    {45000, 3 * 3600, 45},         {45001, 8 * 3600 + 1800, 61},  // a holiday under B alone
 };
 
 TEST(PluginConcurrency, EveryCostComesFromOneWholeTariff) {

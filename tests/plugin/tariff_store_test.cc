@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -68,10 +69,64 @@ TEST(TariffStore, UpdateChangesOnlyWhatItIsGiven) {
   EXPECT_EQ(after.Col1label[0], 1);
 }
 
-// Readers must always see one whole version while a writer keeps replacing it.
-TEST(TariffStoreConcurrency, ReadersNeverSeeAMixOfTwoRecords) {
-  TariffStore store;
-  store.Publish(Filled(1));
+constexpr std::int32_t kWednesday = 45000;
+constexpr std::int32_t kSaturday = 45003;
+
+// 15 March 2023 (a Wednesday) a holiday.
+std::unique_ptr<TCalendarBits> WednesdayOff() {
+  THolidayCalendar calendar;
+  calendar.Holidays = {kWednesday};
+  return CompileCalendar(calendar);
+}
+
+TEST(TariffStore, CalendarRows) {
+  const std::unique_ptr<TCalendarBits> off = WednesdayOff();
+  struct TRow {
+    const char* Name;
+    void (*Prepare)(TariffStore&, const TCalendarBits&);
+    std::int32_t Day;
+    bool Weekend;
+  };
+  static const TRow kRows[] = {
+      {"before any tariff: Saturday", [](TariffStore&, const TCalendarBits&) {}, kSaturday, true},
+      {"before any tariff: Wednesday", [](TariffStore&, const TCalendarBits&) {}, kWednesday,
+       false},
+      {"a holiday of the calendar",
+       [](TariffStore& s, const TCalendarBits& c) { s.Publish(Filled(1), &c); }, kWednesday, true},
+      {"Saturday under the calendar",
+       [](TariffStore& s, const TCalendarBits& c) { s.Publish(Filled(1), &c); }, kSaturday, true},
+      {"an update keeps the calendar",
+       [](TariffStore& s, const TCalendarBits& c) {
+         s.Publish(Filled(1), &c);
+         s.Update([](TTariffParams& p) { p.RoundPeriod = 30; });
+       },
+       kWednesday, true},
+      {"a tariff without a calendar replaces one",
+       [](TariffStore& s, const TCalendarBits& c) {
+         s.Publish(Filled(1), &c);
+         s.Publish(Filled(2));
+       },
+       kWednesday, false},
+      {"Saturdays and Sundays replace a calendar",
+       [](TariffStore& s, const TCalendarBits& c) {
+         s.Publish(Filled(1), &c);
+         s.Publish(Filled(2), &SaturdaysAndSundays());
+       },
+       kWednesday, false},
+  };
+  for (const TRow& row : kRows) {
+    SCOPED_TRACE(row.Name);
+    TariffStore store;
+    row.Prepare(store, *off);
+    EXPECT_EQ(store.ReadForPricing(row.Day).Weekend, row.Weekend);
+  }
+}
+
+// Four readers call `whole()` (false for a read that mixes two versions)
+// while `publish(version)` replaces the store's contents again and again;
+// returns how many reads were torn.
+template <typename TWhole, typename TPublish>
+long TornReadsWhileWriting(TWhole whole, TPublish publish) {
   std::atomic<bool> stop{false};
   std::atomic<long> torn{0};
   std::atomic<long> reads{0};
@@ -79,20 +134,54 @@ TEST(TariffStoreConcurrency, ReadersNeverSeeAMixOfTwoRecords) {
   for (int t = 0; t < 4; ++t) {
     readers.emplace_back([&] {
       while (!stop.load(std::memory_order_relaxed)) {
-        unsigned char value;
-        if (!IsUniform(store.Read(), value)) torn.fetch_add(1);
+        if (!whole()) torn.fetch_add(1);
         reads.fetch_add(1, std::memory_order_relaxed);
       }
     });
   }
   // Under load the readers may start late: keep writing until they have
   // read for a while, so that reads and writes overlap.
-  for (int version = 0; version < 20000 || reads.load() < 1000; ++version) {
-    store.Publish(Filled(static_cast<unsigned char>(version % 2 ? 0x55 : 0xAA)));
-  }
+  for (int version = 0; version < 20000 || reads.load() < 1000; ++version) publish(version);
   stop = true;
   for (auto& t : readers) t.join();
-  EXPECT_EQ(torn.load(), 0);
+  return torn.load();
+}
+
+// Readers must always see one whole version while a writer keeps replacing it.
+TEST(TariffStoreConcurrency, ReadersNeverSeeAMixOfTwoRecords) {
+  TariffStore store;
+  store.Publish(Filled(1));
+  const long torn = TornReadsWhileWriting(
+      [&] {
+        unsigned char value;
+        return IsUniform(store.Read(), value);
+      },
+      [&](int version) {
+        store.Publish(Filled(static_cast<unsigned char>(version % 2 ? 0x55 : 0xAA)));
+      });
+  EXPECT_EQ(torn, 0);
+}
+
+// The numbers and the calendar are one version: 0x55 comes with the calendar
+// that makes the Wednesday a holiday, 0xAA with Saturdays and Sundays.
+TEST(TariffStoreConcurrency, PricingNeverSeesOneVersionsNumbersWithTheOthersCalendar) {
+  TariffStore store;
+  const std::unique_ptr<TCalendarBits> off = WednesdayOff();
+  store.Publish(Filled(0x55), off.get());
+  const long torn = TornReadsWhileWriting(
+      [&] {
+        const TPricingRead read = store.ReadForPricing(kWednesday);
+        const auto first = reinterpret_cast<const unsigned char*>(&read.Params.TimeBoundary1)[0];
+        return read.Weekend == (first == 0x55);
+      },
+      [&](int version) {
+        if (version % 2) {
+          store.Publish(Filled(0x55), off.get());
+        } else {
+          store.Publish(Filled(0xAA), &SaturdaysAndSundays());
+        }
+      });
+  EXPECT_EQ(torn, 0);
 }
 
 }  // namespace

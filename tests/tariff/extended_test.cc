@@ -264,9 +264,9 @@ TEST_F(ExtendedVersusHardware, WholeCallsMatchTheObviousLongDoubleCode) {
   for (int i = 0; i < 3000000; ++i) {
     const TRandomValues::TCall call = random_.Call();
     const double expected = tariff_test::HardwareCalcCallPrice(
-        call.StartTime, call.Duration, call.Params, call.Day, call.ZoneMark);
-    const double actual =
-        CalcCallPrice(call.StartTime, call.Duration, call.Params, call.Day, call.ZoneMark);
+        call.StartTime, call.Duration, call.Params, call.Day, call.ZoneMark, call.Calendar);
+    const double actual = CalcCallPrice(call.StartTime, call.Duration, call.Params, call.Day,
+                                        call.ZoneMark, call.Calendar);
     if (DoubleBits(actual) != DoubleBits(expected) &&
         !mismatches_.Report(
             "call " + std::to_string(i) + " start " + std::to_string(call.StartTime) +

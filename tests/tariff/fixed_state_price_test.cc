@@ -23,16 +23,31 @@ TEST(CalcCallPriceInFixedFpuState, MillionsOfRandomCallsCostWhatTheEmulationGive
   constexpr int kCalls = 3000000;
   for (int i = 0; i < kCalls; ++i) {
     const TRandomValues::TCall call = random.Call();
-    const std::int32_t day =
-        random.OneIn(4) ? random.AnyInt32() : static_cast<std::int32_t>(random.Between(-30, 60000));
+    const bool own_day = call.Day >= INT32_MIN && call.Day <= INT32_MAX && random.OneIn(2);
+    const std::int32_t day = own_day ? static_cast<std::int32_t>(call.Day)
+                             : random.OneIn(4)
+                                 ? random.AnyInt32()
+                                 : static_cast<std::int32_t>(random.Between(-30, 60000));
     const double expected = CalcCallPrice(call.StartTime, call.Duration, call.Params,
                                           static_cast<double>(day), call.ZoneMark);
+    const double expected_by_calendar =
+        CalcCallPrice(call.StartTime, call.Duration, call.Params, static_cast<double>(day),
+                      call.ZoneMark, call.Calendar);
+    // The compiled calendar's lookup is checked against this rule on its own.
+    const bool weekend = IsWeekendUnder(call.Calendar, day);
     double cost;
+    double cost_by_calendar;
     {
       const TFpuGuard fpu;
       cost = CalcCallPriceInFixedFpuState(call.StartTime, call.Duration, call.Params, day,
                                           call.ZoneMark);
+      cost_by_calendar = CalcCallPriceInFixedFpuState(
+          call.StartTime, call.Duration, call.Params,
+          weekend ? TDayKind::kWeekend : TDayKind::kWeekday, call.ZoneMark);
     }
+    ASSERT_EQ(Bits(cost_by_calendar), Bits(expected_by_calendar))
+        << "call " << i << " by its calendar: start " << call.StartTime << ", duration "
+        << call.Duration << ", day " << day << ", zone " << call.ZoneMark;
     ASSERT_EQ(Bits(cost), Bits(expected))
         << "call " << i << ": start " << call.StartTime << ", duration " << call.Duration
         << ", day " << day << ", zone " << call.ZoneMark;

@@ -102,7 +102,7 @@ std::vector<std::uint64_t> Costs(const std::vector<TRandomValues::TCall>& calls,
   costs.reserve(calls.size());
   for (const TRandomValues::TCall& call : calls) {
     costs.push_back(std::bit_cast<std::uint64_t>(
-        price(call.StartTime, call.Duration, call.Params, call.Day, call.ZoneMark)));
+        price(call.StartTime, call.Duration, call.Params, call.Day, call.ZoneMark, call.Calendar)));
   }
   return costs;
 }
@@ -112,15 +112,26 @@ class CalcCallPriceUnderFpuState : public ::testing::Test {
   const std::vector<TRandomValues::TCall> calls_ = Sample();
 };
 
+// The emulation and its plain reference, each under the call's calendar.
+double Emulated(std::int32_t start, std::int32_t duration, const TTariffParams& params, double day,
+                double zone, const THolidayCalendar& calendar) {
+  return CalcCallPrice(start, duration, params, day, zone, calendar);
+}
+
+double Hardware(std::int32_t start, std::int32_t duration, const TTariffParams& params, double day,
+                double zone, const THolidayCalendar& calendar) {
+  return tariff_test::HardwareCalcCallPrice(start, duration, params, day, zone, calendar);
+}
+
 TEST_F(CalcCallPriceUnderFpuState, CostsAreTheSameBitForBit) {
-  const std::vector<std::uint64_t> expected = Costs(calls_, CalcCallPrice);
+  const std::vector<std::uint64_t> expected = Costs(calls_, Emulated);
   for (const TFpuState& state : kFpuStates) {
     SCOPED_TRACE(state.Name);
     if ((state.Precision53 || state.MxcsrBits != 0) && !kHasX87) continue;
     std::vector<std::uint64_t> actual;
     {
       const TFpuStateScope scope(state);
-      actual = Costs(calls_, CalcCallPrice);
+      actual = Costs(calls_, Emulated);
     }
     for (std::size_t i = 0; i < calls_.size(); ++i) {
       ASSERT_EQ(actual[i], expected[i]) << "call " << i;
@@ -132,14 +143,14 @@ TEST_F(CalcCallPriceUnderFpuState, CostsAreTheSameBitForBit) {
 // long double code gives other costs in every one of these states.
 TEST_F(CalcCallPriceUnderFpuState, SampleCatchesHardwareArithmetic) {
   if (!tariff_test::kHardwareExtended) GTEST_SKIP() << "long double is not the x87 80-bit format";
-  const std::vector<std::uint64_t> expected = Costs(calls_, tariff_test::HardwareCalcCallPrice);
+  const std::vector<std::uint64_t> expected = Costs(calls_, Hardware);
   for (const TFpuState& state : kFpuStates) {
     SCOPED_TRACE(state.Name);
     if (state.MxcsrBits != 0 && !kDoublesOnSse) continue;  // the x87 has no FTZ or DAZ
     std::vector<std::uint64_t> actual;
     {
       const TFpuStateScope scope(state);
-      actual = Costs(calls_, tariff_test::HardwareCalcCallPrice);
+      actual = Costs(calls_, Hardware);
     }
     EXPECT_NE(actual, expected);
   }

@@ -2,7 +2,9 @@
 // double, to check the integer emulation against; and random calls to feed both.
 #pragma once
 
+#include <algorithm>
 #include <bit>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -10,8 +12,11 @@
 #include <iterator>
 #include <limits>
 #include <random>
+#include <utility>
+#include <vector>
 
 #include "tariff/extended.h"
+#include "tariff/holiday_calendar.h"
 #include "tariff/tariff_params.h"
 
 namespace zp::tariff_test {
@@ -65,10 +70,46 @@ inline TBits80 BitsOf(const TExtended& value) {
 
 inline std::uint64_t DoubleBits(double value) { return std::bit_cast<std::uint64_t>(value); }
 
+// Day numbers count from 30 December 1899, the standard library's days from
+// 1 January 1970; dates repeat every 400 years, which are 146097 days.
+inline constexpr std::int64_t kUnixEpochDay = 25569;
+inline constexpr std::int64_t kDaysPer400Years = 146097;
+
+// The month and day of a day number, through the standard library.
+inline std::pair<std::int32_t, std::int32_t> MonthAndDay(std::int64_t day_number) {
+  const std::int64_t reduced =
+      ((day_number - kUnixEpochDay) % kDaysPer400Years + kDaysPer400Years) % kDaysPer400Years;
+  const std::chrono::year_month_day date{std::chrono::sys_days{std::chrono::days{reduced}}};
+  return {static_cast<std::int32_t>(static_cast<unsigned>(date.month())),
+          static_cast<std::int32_t>(static_cast<unsigned>(date.day()))};
+}
+
+template <typename T>
+bool Holds(const std::vector<T>& values, const T& value) {
+  return std::find(values.begin(), values.end(), value) != values.end();
+}
+
+// The calendar's rule written out plainly: a workday is a weekday, then a
+// Saturday, Sunday or holiday is the weekend. Whole days beyond 64 bits count
+// by their weekday alone; NaN and infinity are weekdays.
+inline bool HardwareIsWeekend(double day, const THolidayCalendar& calendar) {
+  double remainder = std::fmod(std::trunc(day), 7.0);
+  if (remainder < 0) remainder += 7;
+  const bool saturday_or_sunday = remainder == 0 || remainder == 1;
+  if (calendar.Empty() || !(std::fabs(day) < 0x1p62)) return saturday_or_sunday;
+  const auto whole = static_cast<std::int64_t>(std::trunc(day));
+  if (whole >= INT32_MIN && whole <= INT32_MAX) {
+    if (Holds(calendar.Workdays, static_cast<std::int32_t>(whole))) return false;
+    if (Holds(calendar.Holidays, static_cast<std::int32_t>(whole))) return true;
+  }
+  return saturday_or_sunday || Holds(calendar.EveryYear, MonthAndDay(whole));
+}
+
 // The whole calculation as the obvious code on an x87 would do it, with the
 // range check that keeps the integer conversion defined.
 inline double HardwareCalcCallPrice(std::int32_t start_time, std::int32_t duration,
-                                    const TTariffParams& params, double day, double zone_mark) {
+                                    const TTariffParams& params, double day, double zone_mark,
+                                    const THolidayCalendar& calendar) {
   const auto wrap = [](std::int64_t value) {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(value & 0xFFFFFFFF));
   };
@@ -76,9 +117,7 @@ inline double HardwareCalcCallPrice(std::int32_t start_time, std::int32_t durati
   const std::int32_t s2 = wrap(std::int64_t{params.TimeBoundary2} * 3600);
   const std::int32_t s3 = wrap(std::int64_t{params.TimeBoundary3} * 3600);
   if (zone_mark == 0) return 0;
-  double remainder = std::fmod(std::trunc(day), 7.0);
-  if (remainder < 0) remainder += 7;
-  const bool weekend = remainder == 0 || remainder == 1;
+  const bool weekend = HardwareIsWeekend(day, calendar);
   int column = 0;
   if (zone_mark == params.Area[0].MarkPrice) column = 1;
   if (zone_mark == params.Area[1].MarkPrice) column = 2;
@@ -102,6 +141,11 @@ inline double HardwareCalcCallPrice(std::int32_t start_time, std::int32_t durati
     return static_cast<double>(static_cast<long double>(std::llrint(hundredths)) / 100.0L);
   }
   return static_cast<double>(hundredths / 100.0L);
+}
+
+inline double HardwareCalcCallPrice(std::int32_t start_time, std::int32_t duration,
+                                    const TTariffParams& params, double day, double zone_mark) {
+  return HardwareCalcCallPrice(start_time, duration, params, day, zone_mark, THolidayCalendar{});
 }
 
 // Random doubles, weighted towards what pricing meets and what breaks it.
@@ -176,7 +220,49 @@ class TRandomValues {
     TTariffParams Params;
     double Day;
     double ZoneMark;
+    THolidayCalendar Calendar;  // empty for half of the calls
   };
+
+  // A day of the calendar's years.
+  std::int32_t CalendarDay() {
+    return static_cast<std::int32_t>(
+        Between(kCalendarFirstDay, kCalendarFirstDay + kCalendarDays - 1));
+  }
+
+  // A calendar with dates on and around `day` (any day, when it has no
+  // date): holidays, workdays and every year's holidays, 29 February too.
+  THolidayCalendar Calendar(double day) {
+    THolidayCalendar calendar;
+    const bool near = std::fabs(day) < 1e15;
+    const std::int64_t whole = near ? static_cast<std::int64_t>(std::trunc(day)) : CalendarDay();
+    const auto in_window = [](std::int64_t d) {
+      return d >= kCalendarFirstDay && d < kCalendarFirstDay + kCalendarDays;
+    };
+    for (std::int64_t n = Between(0, 4); n > 0; --n) {
+      const std::int64_t d = whole + Between(-3, 3);
+      if (in_window(d)) calendar.Holidays.push_back(static_cast<std::int32_t>(d));
+    }
+    for (std::int64_t n = Between(0, 3); n > 0; --n) {
+      const std::int64_t d = OneIn(2) ? whole + Between(-3, 3) : CalendarDay();
+      if (in_window(d)) calendar.Workdays.push_back(static_cast<std::int32_t>(d));
+    }
+    for (std::int64_t n = Between(0, 4); n > 0; --n) {
+      if (OneIn(2)) {
+        calendar.EveryYear.push_back(MonthAndDay(whole + Between(-2, 2)));
+      } else {
+        const auto month = static_cast<std::int32_t>(Between(1, 12));
+        calendar.EveryYear.emplace_back(month, static_cast<std::int32_t>(Between(1, 29)));
+      }
+    }
+    for (auto* days : {&calendar.Holidays, &calendar.Workdays}) {
+      std::sort(days->begin(), days->end());
+      days->erase(std::unique(days->begin(), days->end()), days->end());
+    }
+    std::sort(calendar.EveryYear.begin(), calendar.EveryYear.end());
+    calendar.EveryYear.erase(std::unique(calendar.EveryYear.begin(), calendar.EveryYear.end()),
+                             calendar.EveryYear.end());
+    return calendar;
+  }
 
   TCall Call() {
     TCall call{};
@@ -210,17 +296,21 @@ class TRandomValues {
         break;
     }
     call.StartTime = OneIn(8) ? AnyInt32() : static_cast<std::int32_t>(Between(-3600, 90000));
-    switch (Between(0, 5)) {
+    switch (Between(0, 6)) {
       case 0:
         call.Day = AnyDouble();
         break;
       case 1:
         call.Day = static_cast<double>(Between(-100000, 100000)) + Between(0, 3) / 4.0;
         break;
+      case 2:  // where a calendar's dated days are
+        call.Day = CalendarDay() + Between(-1, 1) / 4.0;
+        break;
       default:
         call.Day = static_cast<double>(Between(-1000000, 1000000));
         break;
     }
+    if (OneIn(2)) call.Calendar = Calendar(call.Day);
     const std::int64_t step = params.RoundPeriod > 0 ? params.RoundPeriod : 60;
     const std::int64_t rough_seconds = std::abs(std::int64_t{call.Duration}) + step;
     for (TAreaTariff& area : params.Area) {

@@ -503,6 +503,49 @@ TEST(FormatCheckJson, WarningsAndKeysAsTheReportHasThem) {
   EXPECT_TRUE(d["day"]["periods"][0]["hours"].items.empty());
 }
 
+TEST(FormatCheckJson, HolidaysAndWorkdays) {
+  const auto doc = Parse(FormatCheckJson(CheckSettingsText(
+      "[Holidays]\nDays=08.03, 29.02,31.02\nDays1=31.12.2026\nWorkdays=01.11.2025,15.03.2023\n",
+      '.', 2027)));
+  ASSERT_TRUE(doc.has_value());
+  const Json& holidays = (*doc)["holidays"];
+  ASSERT_EQ(holidays.items.size(), 3u) << "31.02 does not read";
+  EXPECT_EQ(holidays[0]["date"].string, "08.03");
+  EXPECT_EQ(holidays[0]["key"].string, "Days");
+  EXPECT_EQ(holidays[0]["line"].number, 2);
+  EXPECT_TRUE(holidays[0]["every_year"].boolean);
+  EXPECT_EQ(holidays[0]["month"].number, 3);
+  EXPECT_EQ(holidays[0]["day"].number, 8);
+  ASSERT_EQ(holidays[0]["weekdays"].items.size(), 2u);
+  EXPECT_EQ(holidays[0]["weekdays"][0]["year"].number, 2027);
+  EXPECT_EQ(holidays[0]["weekdays"][0]["weekday"].string, "Monday");
+  EXPECT_FALSE(holidays[0]["weekdays"][0]["weekend"].boolean);
+  EXPECT_EQ(holidays[0]["weekdays"][1]["weekday"].string, "Wednesday");
+  EXPECT_EQ(holidays[1]["weekdays"][0]["weekday"].type, Json::kNull) << "no 29.02 in 2027";
+  EXPECT_EQ(holidays[1]["weekdays"][1]["weekday"].string, "Tuesday");
+  EXPECT_EQ(holidays[2]["key"].string, "Days1");
+  EXPECT_FALSE(holidays[2]["every_year"].boolean);
+  ASSERT_EQ(holidays[2]["weekdays"].items.size(), 1u);
+  EXPECT_EQ(holidays[2]["weekdays"][0]["year"].number, 2026);
+  const Json& workdays = (*doc)["workdays"];
+  ASSERT_EQ(workdays.items.size(), 2u);
+  EXPECT_EQ(workdays[0]["weekdays"][0]["weekday"].string, "Saturday");
+  EXPECT_TRUE(workdays[0]["weekdays"][0]["weekend"].boolean);
+  EXPECT_EQ(workdays[1]["weekdays"][0]["weekday"].string, "Wednesday");
+  std::vector<std::string> kinds;
+  for (const Json& w : (*doc)["warnings"].items) kinds.push_back(w["kind"].string);
+  EXPECT_EQ(kinds, (std::vector<std::string>{"zero_mark", "zero_mark", "boundary_order",
+                                             "holiday_unreadable", "workday_on_weekday"}));
+}
+
+TEST(FormatCheckJson, NoCalendarGivesEmptyLists) {
+  const auto doc = Parse(FormatCheckJson(CheckSettingsText("[Area1]\nMarkPrice=1\n", '.')));
+  ASSERT_TRUE(doc.has_value());
+  EXPECT_EQ((*doc)["holidays"].type, Json::kArray);
+  EXPECT_TRUE((*doc)["holidays"].items.empty());
+  EXPECT_TRUE((*doc)["workdays"].items.empty());
+}
+
 // Whatever bytes the file holds, every warning is one line a terminal shows
 // as it is, and both reports stay well formed.
 TEST(CheckReports, AnyTextGivesCleanReports) {

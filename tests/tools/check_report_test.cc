@@ -34,11 +34,12 @@ std::string InputPath(const std::string& file) {
 
 std::string Listed(const CheckWarning& w) {
   static const char* const kKinds[] = {
-      "other_separator", "unreadable_value",  "replaced_value", "title_cut",
-      "title_comment",   "zero_mark",         "equal_marks",    "negative_price",
-      "boundary_range",  "boundary_order",    "broken_header",  "misspelled_section",
-      "unread_section",  "duplicate_section", "misspelled_key", "misplaced_key",
-      "duplicate_key",
+      "other_separator",    "unreadable_value",   "replaced_value",      "title_cut",
+      "title_comment",      "zero_mark",          "equal_marks",         "negative_price",
+      "boundary_range",     "boundary_order",     "broken_header",       "misspelled_section",
+      "unread_section",     "duplicate_section",  "misspelled_key",      "misplaced_key",
+      "holiday_unreadable", "workday_on_weekday", "holiday_and_workday", "holiday_key_not_read",
+      "duplicate_key",      "utf16_without_mark", "odd_byte_count",      "lone_surrogate",
   };
   std::string out = std::string(kKinds[static_cast<int>(w.kind)]) + " " + w.subject;
   if (w.line != 0) out += " (line " + std::to_string(w.line) + ")";
@@ -153,6 +154,49 @@ const RuleCase kRuleCases[] = {
     {"section twice", "[Area2]\nMarkPrice=2\n[area2]\nPriceWE=1\nPrice1=2\n", '.',
      "[area2] (line 3): appears again (first at line 1); only the first copy is read, so its keys "
      "are never read: PriceWE, Price1"},
+    {"holiday: no such day", "[Holidays]\nDays=08.03, 31.02\n", '.',
+     "Holidays.Days (line 2): \"31.02\" is no date: there is no such day; it is left out of the "
+     "calendar"},
+    {"holiday: 29.02 of a common year", "[Holidays]\nDays=29.02.2025\n", '.',
+     "Holidays.Days (line 2): \"29.02.2025\" is no date: there is no such day; it is left out of "
+     "the calendar"},
+    {"holiday: one digit and a short year", "[Holidays]\nDays1=1.1.26\n", '.',
+     "Holidays.Days1 (line 2): \"1.1.26\" is no date: a date is DD.MM or DD.MM.YYYY, two digits "
+     "for the day and the month and four for the year; it is left out of the calendar"},
+    {"holiday: a year before 1900", "[Holidays]\nDays=08.03.1899\n", '.',
+     "Holidays.Days (line 2): \"08.03.1899\" is no date: the year must lie in 1900..2299; it is "
+     "left out of the calendar"},
+    {"workday without its year", "[Holidays]\nWorkdays=01.11\n", '.',
+     "Holidays.Workdays (line 2): \"01.11\" is no date: a moved workday needs its year, "
+     "DD.MM.YYYY; it is left out of the calendar"},
+    {"workday on a Wednesday", "[Holidays]\nWorkdays=15.03.2023\n", '.',
+     "Holidays.Workdays (line 2): \"15.03.2023\" is a Wednesday, a working day anyway: it "
+     "changes nothing"},
+    {"holiday of every year and workday", "[Holidays]\nDays=01.11\nWorkdays=01.11.2025\n", '.',
+     "Holidays.Workdays (line 3): \"01.11.2025\" is also a holiday (\"01.11\" in Holidays.Days); "
+     "the workday wins: calls that day are priced as on a weekday"},
+    {"holiday of one year and workday",
+     "[Holidays]\nDays2=01.11.2025\nDays1=08.03\n"
+     "Workdays=01.11.2025\n",
+     '.',
+     "Holidays.Workdays (line 4): \"01.11.2025\" is also a holiday (\"01.11.2025\" in "
+     "Holidays.Days2); the workday wins: calls that day are priced as on a weekday"},
+    {"numbered key after a gap", "[Holidays]\nDays1=08.03\nDays3=09.05\n", '.',
+     "\"Days3\" in [Holidays] (line 3): is never read: Days1, Days2, ... are read in number order "
+     "up to the first one missing, and Days2 is missing"},
+    {"key of another name in [Holidays]", "[Holidays]\nHolidays=08.03\n", '.',
+     "\"Holidays\" in [Holidays] (line 2): is never read; [Holidays] holds Days, Days1, Days2, "
+     "... and Workdays"},
+    {"calendar key without '='", "[Holidays]\nDays\n", '.',
+     "\"Days\" in [Holidays] (line 2): has no '=', so it is never read"},
+    {"calendar key twice", "[Holidays]\nDays=08.03\ndays=09.05\n", '.',
+     "\"days\" in [Holidays] (line 3): appears again (first at line 2); only the first is read"},
+    {"calendar section misspelt", "[Holiday]\nDays=08.03\n", '.',
+     "[Holiday] (line 1): is never read, so its keys are never read: Days; did you mean "
+     "[Holidays]? There is no [Holidays] in the file"},
+    {"calendar section twice", "[Holidays]\nDays=08.03\n[holidays]\nDays1=09.05\n", '.',
+     "[holidays] (line 3): appears again (first at line 1); only the first copy is read, so its "
+     "keys are never read: Days1"},
 };
 
 std::vector<std::string> WarningLines(const CheckReport& report) {
@@ -199,6 +243,12 @@ TEST(CheckSettingsText, NoFalseAlarms) {
        "RoundPeriod='30'\n[Area1]\nMarkPrice=\"1.5\"\n[Area2]\nMarkPrice=2.5\n"},
       {"a title of exactly 255 bytes",
        "[Parameters]\nCol1label=" + std::string(255, 't') + "\n" + day + columns},
+      {"an office calendar",
+       "[Parameters]\n" + day + columns +
+           "[Holidays]\n; Russia's fixed holidays\n"
+           "Days = 01.01,02.01,03.01,04.01,05.01,06.01,07.01,08.01,23.02,08.03,01.05,09.05,12.06,"
+           "04.11\nDays1=31.12.2026, 29.02\nDays2=\nworkdays=01.11.2025\n"},
+      {"an empty calendar", "[Parameters]\n" + day + columns + "[Holidays]\n"},
   };
   for (const auto& c : kClean) {
     SCOPED_TRACE(c.name);
@@ -519,6 +569,43 @@ TEST(CheckSettingsText, WarningsOfOneKindAreBounded) {
       EXPECT_EQ(&last, misspelt[c.kept - 1] + 1) << "the count follows the last one kept";
     }
   }
+}
+
+// The calendar as the report lists it: each date with its weekday, those of
+// every year in this year and the next, and the day table's lines.
+TEST(FormatCheckText, ShowsTheCalendar) {
+  const std::string text = FormatCheckText(CheckSettingsText(
+      "[Area1]\nMarkPrice=1.5\nPriceWE=0.5\n[Holidays]\nDays=08.03,29.02,31.12.2026,31.02\n"
+      "Workdays=01.11.2025\n",
+      '.', 2027));
+  for (const char* expected : {
+           "Calendar ([Holidays]): 3 holidays, 1 moved workday\n",
+           "  holiday  08.03       line 5     every year; 2027: Monday; 2028: Wednesday\n",
+           "  holiday  29.02       line 5     every year; none in 2027, not a leap year; 2028: "
+           "Tuesday\n",
+           "  holiday  31.12.2026  line 5     Thursday\n",
+           "  workday  01.11.2025  line 6     Saturday\n",
+           "  Holidays   3 dates of [Holidays]                   0.5         0\n",
+           "  Workdays   1 moved date: the periods' prices\n",
+       }) {
+    EXPECT_NE(text.find(expected), std::string::npos) << "no line " << expected << "in\n" << text;
+  }
+  EXPECT_EQ(text.find("31.02  "), std::string::npos) << "a date that does not read is listed";
+}
+
+TEST(FormatCheckText, AWeekendHolidayIsSaid) {
+  const std::string text =
+      FormatCheckText(CheckSettingsText("[Holidays]\nDays=08.03,07.03.2026\n", '.', 2026));
+  EXPECT_NE(text.find("2026: Sunday, a weekend day anyway; 2027: Monday\n"), std::string::npos)
+      << text;
+  EXPECT_NE(text.find("07.03.2026  line 2     Saturday, a weekend day anyway\n"), std::string::npos)
+      << text;
+}
+
+TEST(FormatCheckText, NoCalendarNoCalendarLines) {
+  const std::string text = FormatCheckText(CheckSettingsText("[Area1]\nMarkPrice=1.5\n", '.'));
+  EXPECT_EQ(text.find("Calendar"), std::string::npos);
+  EXPECT_EQ(text.find("Holidays"), std::string::npos);
 }
 
 TEST(CutDay, MatchesThePricingAtEverySecond) {

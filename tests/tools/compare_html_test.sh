@@ -5,7 +5,8 @@
 # must be the browser's own, never one the page initiated) and name nothing
 # outside itself (no src, href, url(), @import, script, link, frame or
 # object); its SVG charts must hold a pair of bars per column and period
-# with calls, ten histogram bins and 168 hour cells per tariff and column;
+# with calls, ten histogram bins and 168 hour cells per tariff and column,
+# the second tariff's office calendar under its two week pictures;
 # its totals row must say what the text report says. A control page that
 # does load things must fail the same two checks. Leaves report.html,
 # report.png (a screenshot) and report.pdf (printed on A4) in OUT.
@@ -26,7 +27,11 @@ browser() {
     --disable-background-networking --user-data-dir="$profile" --hide-scrollbars "$@" 2>/dev/null
 }
 
-LC_ALL=C "$tool" compare --settings "$root/examples" --with "$root/examples/other-offer" \
+# The second offer with an office calendar, which its week pictures mark.
+mkdir -p "$profile/other"
+{ cat "$root/examples/other-offer/ZonePricer.ini"; printf '\n[Holidays]\nDays=01.01,08.03\nWorkdays=01.11.2025\n'; } \
+  > "$profile/other/ZonePricer.ini"
+LC_ALL=C "$tool" compare --settings "$root/examples" --with "$profile/other" \
   "$root/examples/calls.csv" --html "$out/report.html" > "$out/report.txt" || [ $? -eq 1 ]
 
 # Requests the page started: those with an initiator other than the browser itself.
@@ -54,6 +59,9 @@ check "ten histogram bins" '[ "$(count "<rect class=\"bin\"")" -eq 10 ]'
 cells=$(awk 'BEGIN { RS = "</svg>" } /<svg class="week"/ { n = gsub(/<rect class="hour"/, ""); printf "%d ", n }' \
   "$out/dom.html")
 check "four week pictures of 168 hours (A and B, two columns each): $cells" '[ "$cells" = "168 168 168 168 " ]'
+
+check "B's holidays marked, A's none" '[ "$(count "<p class=\"holidays\">Holidays, priced as a weekend: 01.01, 08.03</p>")" -eq 2 ]'
+check "B's moved workday marked" '[ "$(count "<p class=\"workdays\">Moved workdays, priced as a weekday: 2025-11-01</p>")" -eq 2 ]'
 
 text_total=$(awk '$1 == "Total" { $NF = ""; print }' "$out/report.txt" | sed 's/ *$//')
 html_total=$(tr -d '\n' < "$out/dom.html" | grep -o '<tr class="total">.*</tr>' | sed 's#</tr>.*##' |

@@ -584,6 +584,50 @@ TEST_F(DialogTest, OnAFileWrittenWithPointsOneEditChangesOneLine) {
   EXPECT_EQ(Price(28800, 1.5), 0.0) << "the mark that did not read keeps its default";
 }
 
+// The calendar's counts under the grid, so that the operator knows it is in
+// force; OK writes the edit and keeps [Holidays] byte for byte. Leaves a
+// picture for people to look at.
+TEST_F(DialogTest, TheCalendarIsCountedUnderTheGridAndOkKeepsIt) {
+  const std::string holidays =
+      "[Holidays]\r\n"
+      "Days=01.01,02.01,03.01,04.01,05.01,06.01,07.01,08.01,23.02,08.03,01.05,09.05,12.06,04.11,"
+      " 31.12.2026\r\n; moved\r\nWorkdays=01.11.2025\r\n";
+  const std::string text = kRussianTariff + holidays;
+  ASSERT_TRUE(WriteBytes(settings_, text));
+  ASSERT_EQ(plugin_.Init(folder_.path().c_str(), 0), 0);
+  Operator op;
+  op.Then(L"Параметры", [](HWND dialog) {
+    HWND note = GetDlgItem(dialog, kNoteId);
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(WindowText(note), L"Праздников: 15, перенесённых рабочих дней: 1");
+    RECT r{}, ok{};
+    GetWindowRect(note, &r);
+    GetWindowRect(GetDlgItem(dialog, kOkButtonId), &ok);
+    EXPECT_LE(r.bottom, ok.top) << "the note stands above the buttons";
+    EXPECT_TRUE(IsWindowVisible(note));
+    RedrawWindow(dialog, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    WriteScreenshot(dialog, "dialog_calendar.png");
+    Operator::Key(VK_DOWN);  // column 1, Price1
+  });
+  op.Then(L"Параметры", [](HWND) {
+    Operator::Type(L"2,75");
+    Operator::Key(VK_RETURN);
+  });
+  EXPECT_EQ(RunSetParams(op), 0);
+  const std::string saved = ReadBytes(settings_);
+  EXPECT_NE(saved.find("Price1=2,75\r\n"), std::string::npos) << saved;
+  EXPECT_NE(saved.find("Price3=1,5\r\n" + holidays), std::string::npos) << saved;
+}
+
+TEST_F(DialogTest, NoCalendarNoNote) {
+  Operator op;
+  op.Then(L"Параметры", [](HWND dialog) {
+    EXPECT_EQ(GetDlgItem(dialog, kNoteId), nullptr);
+    Operator::Key(VK_ESCAPE);
+  });
+  EXPECT_EQ(RunSetParams(op), 0);
+}
+
 // Leaves a picture of each in the test's folder for people to look at.
 TEST_F(DialogTest, TitlesOfAWindows1251FileAndOfAUtf8FileWithAByteOrderMarkAreReadable) {
   struct Case {

@@ -172,7 +172,8 @@ int RunCompare(const PluginOptions& options, const CompareCommand& command,
 
   CompareOptions compare;
   compare.first = library->CalcPrice;
-  compare.first_side = {options.settings_folder, settings.params, settings.utf8_bom, {}};
+  compare.first_side = {options.settings_folder, settings.params, settings.utf8_bom,
+                        settings.holidays.calendar};
   std::unique_ptr<PluginLibrary> with;
   if (!command.with_folder.empty()) {
     const auto with_folder = SettingsFolderForInit(command.with_folder);
@@ -188,7 +189,8 @@ int RunCompare(const PluginOptions& options, const CompareCommand& command,
     const CheckReport with_settings = ReportSettingsProblems(*with_folder, command.with_folder);
     status = std::max(status, SettingsStatus(with_settings));
     compare.second = with->CalcPrice;
-    compare.second_side = {command.with_folder, with_settings.params, with_settings.utf8_bom, {}};
+    compare.second_side = {command.with_folder, with_settings.params, with_settings.utf8_bom,
+                           with_settings.holidays.calendar};
   } else {
     compare.second_side.name = command.billed_column;
   }

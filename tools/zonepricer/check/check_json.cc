@@ -1,10 +1,12 @@
 #include "tools/zonepricer/check/check_json.h"
 
 #include <cstdint>
+#include <optional>
 #include <variant>
 
 #include "settings/text_bytes.h"
 #include "settings/title_text.h"
+#include "tools/zonepricer/check/holiday_checks.h"
 #include "tools/zonepricer/check/json_writer.h"
 
 namespace zp::tool {
@@ -58,6 +60,14 @@ const char* KindName(CheckWarningKind kind) {
       return "misspelled_key";
     case CheckWarningKind::kMisplacedKey:
       return "misplaced_key";
+    case CheckWarningKind::kHolidayUnreadable:
+      return "holiday_unreadable";
+    case CheckWarningKind::kWorkdayOnWeekday:
+      return "workday_on_weekday";
+    case CheckWarningKind::kHolidayAndWorkday:
+      return "holiday_and_workday";
+    case CheckWarningKind::kHolidayKeyNotRead:
+      return "holiday_key_not_read";
     case CheckWarningKind::kDuplicateKey:
       return "duplicate_key";
     case CheckWarningKind::kUtf16WithoutMark:
@@ -94,6 +104,56 @@ void JsonPrices(JsonWriter& json, double column1, double column2) {
   json.BeginArray();
   json.Number(column1);
   json.Number(column2);
+  json.EndArray();
+}
+
+// A weekday as JSON: the year, its name, and whether it is a weekend day.
+void JsonWeekday(JsonWriter& json, const HolidayItem& item, std::int64_t year) {
+  json.BeginObject();
+  json.Key("year");
+  json.Integer(year);
+  const std::optional<std::int64_t> day = DayOfItemIn(item, year);
+  json.Key("weekday");
+  if (day) {
+    json.String(WeekdayKeyword(WeekdayOf(*day)));
+  } else {
+    json.Null();  // 29 February of a common year
+  }
+  json.Key("weekend");
+  json.Bool(day && WeekdayOf(*day) >= 5);
+  json.EndObject();
+}
+
+// The dates of [Holidays] of one kind that read: the date as written, the
+// key and line it comes from, every_year, and its weekdays (this year's and
+// the next for a holiday of every year).
+void JsonCalendarDates(JsonWriter& json, const CheckReport& report, HolidayKind kind) {
+  json.BeginArray();
+  for (const HolidayItem& item : report.holidays.items) {
+    if (item.kind != kind || item.problem != HolidayItemProblem::kNone) continue;
+    json.BeginObject();
+    json.Key("date");
+    json.String(item.text);
+    json.Key("key");
+    json.String(item.key);
+    JsonLine(json, HolidayItemLine(report, item));
+    json.Key("every_year");
+    json.Bool(item.date.Year == 0);
+    json.Key("month");
+    json.Integer(item.date.Month);
+    json.Key("day");
+    json.Integer(item.date.Day);
+    json.Key("weekdays");
+    json.BeginArray();
+    if (item.date.Year == 0) {
+      JsonWeekday(json, item, report.this_year);
+      JsonWeekday(json, item, report.this_year + 1);
+    } else {
+      JsonWeekday(json, item, item.date.Year);
+    }
+    json.EndArray();
+    json.EndObject();
+  }
   json.EndArray();
 }
 
@@ -147,6 +207,11 @@ std::string FormatCheckJson(const CheckReport& report) {
     json.EndObject();
   }
   json.EndArray();
+
+  json.Key("holidays");
+  JsonCalendarDates(json, report, HolidayKind::kHoliday);
+  json.Key("workdays");
+  JsonCalendarDates(json, report, HolidayKind::kWorkday);
 
   json.Key("warnings");
   json.BeginArray();

@@ -1,6 +1,7 @@
 #include "tools/zonepricer/check/check_report.h"
 
 #include <algorithm>
+#include <chrono>
 #include <vector>
 
 #include "platform/platform.h"
@@ -8,6 +9,7 @@
 #include "settings/settings_path.h"
 #include "settings/title_text.h"
 #include "tools/zonepricer/check/check_warnings.h"
+#include "tools/zonepricer/check/holiday_checks.h"
 #include "tools/zonepricer/check/line_checks.h"
 #include "tools/zonepricer/check/value_checks.h"
 #include "tools/zonepricer/system/messages.h"
@@ -59,6 +61,7 @@ void Complete(CheckReport& report, std::string_view text, const TTariffParams& p
   report.day = CutDay(params);
   const std::vector<IniEntry> entries = ListIniEntries(text);
   FindKeyLines(entries, report.keys);
+  FindHolidayKeyLines(entries, report);
   if (!with_warnings) return;
   // What is wrong with the file's bytes comes first, as it may be what all
   // the rest follows from; then the values, in the keys' order; then the
@@ -69,6 +72,7 @@ void Complete(CheckReport& report, std::string_view text, const TTariffParams& p
   CheckValues(report, about_values);
   WarningCollector about_lines;
   CheckLines(entries, report, about_lines);
+  CheckHolidays(entries, report, about_lines);
   about_lines.SortByLine();
   report.warnings = about_bytes.Take();
   for (CheckWarning& w : about_values.Take()) report.warnings.push_back(std::move(w));
@@ -77,25 +81,33 @@ void Complete(CheckReport& report, std::string_view text, const TTariffParams& p
 
 }  // namespace
 
+std::int64_t CurrentYear() {
+  const auto today = std::chrono::floor<std::chrono::days>(std::chrono::system_clock::now());
+  return static_cast<int>(std::chrono::year_month_day{today}.year());
+}
+
 int CheckExitStatus(const CheckReport& report) {
   if (report.file != SettingsFileStatus::kOk) return 2;
   return report.warnings.empty() ? 0 : 1;
 }
 
-CheckReport CheckSettingsText(std::string_view bytes, char separator) {
+CheckReport CheckSettingsText(std::string_view bytes, char separator, std::int64_t this_year) {
   CheckReport report;
+  report.this_year = this_year;
   report.separator = separator;
   const SettingsText decoded = DecodeSettingsFile(std::string(bytes));
   report.encoding = decoded.encoding;
   report.utf8_bom = StartsWithUtf8Bom(decoded.text);
   TTariffParams params{};
   const KeyReadings readings = LoadParamsFromText(decoded.text, separator, params);
+  report.holidays = ReadHolidaysFromText(decoded.text);
   Complete(report, decoded.text, params, readings, true, decoded.odd_byte);
   return report;
 }
 
-CheckReport CheckSettingsFolder(const std::string& folder) {
+CheckReport CheckSettingsFolder(const std::string& folder, std::int64_t this_year) {
   CheckReport report;
+  report.this_year = this_year;
   report.path = SettingsFilePath(folder, platform::PathDelimiter());
   report.separator = platform::DecimalSeparator();
   TTariffParams params{};
@@ -122,6 +134,7 @@ CheckReport CheckSettingsFolder(const std::string& folder) {
       return report;
   }
   // The lines behind the load are those of the very text it loaded.
+  report.holidays = load.holidays;
   Complete(report, load.text, params, load.keys, true, load.odd_byte);
   return report;
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "settings/file_encoding.h"
+#include "settings/holidays_section.h"
 #include "settings/tariff_file.h"
 #include "tariff/tariff_params.h"
 #include "tools/zonepricer/check/day_cut.h"
@@ -49,6 +50,10 @@ enum class CheckWarningKind {
   kDuplicateSection,   // a later copy of a section the plug-in reads
   kMisspelledKey,      // a key never read whose name is close to one that is
   kMisplacedKey,       // a key the plug-in reads, written where it is never read
+  kHolidayUnreadable,  // an item of [Holidays] that is no date, so it is left out
+  kWorkdayOnWeekday,   // a moved workday that is a Monday to Friday: it changes nothing
+  kHolidayAndWorkday,  // a day listed as a holiday and as a workday: the workday wins
+  kHolidayKeyNotRead,  // a key in [Holidays] that is never read (Days3 after a gap, Day=...)
   kDuplicateKey,       // a key the plug-in reads, written more than once
   kUtf16WithoutMark,   // a file that looks like UTF-16 but has no byte-order mark
   kOddByteCount,       // a UTF-16 file with an odd number of bytes
@@ -85,23 +90,34 @@ struct CheckReport {
   // out.
   std::vector<CheckWarning> warnings;
   DayCut day;
+  // The [Holidays] section exactly as the plug-in reads it, with the line of
+  // each of its keys (holiday_key_lines[i] for holidays.keys[i]).
+  HolidayReading holidays;
+  std::vector<std::size_t> holiday_key_lines;
+  // The year whose weekdays, and the next year's, the report gives for the
+  // holidays of every year: the current year unless a test says otherwise.
+  std::int64_t this_year = 0;
   // check --fix: the lines it changed before this report was made, in order.
   std::optional<std::vector<FixedLine>> fixed;
 };
+
+// The current year, by the system's clock (UTC).
+std::int64_t CurrentYear();
 
 // 2 when the file could not be read at all, else 1 with warnings, else 0.
 int CheckExitStatus(const CheckReport& report);
 
 // The report for a file holding `bytes` loaded with `separator`, as the
 // plug-in would load it (a UTF-16 file with a byte-order mark read as its
-// text). Pure; any thread.
-CheckReport CheckSettingsText(std::string_view text, char separator);
+// text), holidays shown for `this_year` and the next. Pure; any thread.
+CheckReport CheckSettingsText(std::string_view bytes, char separator,
+                              std::int64_t this_year = CurrentYear());
 
 // The report for the settings file of `folder`: the path built as `Init`
 // builds it, the file loaded through `LoadParamsWithReport` with the user's
 // decimal separator. When the file cannot be read the report holds the
 // defaults the plug-in then uses and no warnings. Never throws but for
 // memory exhaustion. Any thread.
-CheckReport CheckSettingsFolder(const std::string& folder);
+CheckReport CheckSettingsFolder(const std::string& folder, std::int64_t this_year = CurrentYear());
 
 }  // namespace zp::tool

@@ -7,8 +7,9 @@
 #include "settings/settings_path.h"
 #include "settings/text_bytes.h"
 #include "settings/title_text.h"
-#include "tools/zonepricer/system/messages.h"
+#include "tools/zonepricer/check/holiday_checks.h"
 #include "tools/zonepricer/check/shown_text.h"
+#include "tools/zonepricer/system/messages.h"
 
 namespace zp::tool {
 namespace {
@@ -137,6 +138,19 @@ void AppendDayTable(const CheckReport& report, std::string& out) {
   rows.push_back({Tr("Weekend"),
                   Tr("Saturday, Sunday"),
                   {ExactDecimal(p.Area[0].PriceWE, sep), ExactDecimal(p.Area[1].PriceWE, sep)}});
+  if (const std::size_t n = report.holidays.calendar.HolidayCount(); n > 0) {
+    rows.push_back(
+        {Tr("Holidays"),
+         Fill(TrN("{1} date of [Holidays]", "{1} dates of [Holidays]", n), {std::to_string(n)}),
+         {ExactDecimal(p.Area[0].PriceWE, sep), ExactDecimal(p.Area[1].PriceWE, sep)}});
+  }
+  if (const std::size_t n = report.holidays.calendar.WorkdayCount(); n > 0) {
+    rows.push_back(
+        {Tr("Workdays"),
+         Fill(TrN("{1} moved date: the periods' prices", "{1} moved dates: the periods' prices", n),
+              {std::to_string(n)}),
+         {"", ""}});
+  }
   std::size_t label = 0, hours = 0, price = 0;
   for (const Row& r : rows) {
     label = std::max(label, DisplayWidth(r.label));
@@ -151,6 +165,53 @@ void AppendDayTable(const CheckReport& report, std::string& out) {
     std::string line = "  " + PadRight(r.label, label) + "  " + PadRight(r.hours, hours);
     for (const std::string& text : r.prices) line += "  " + PadLeft(text, price);
     while (!line.empty() && line.back() == ' ') line.pop_back();
+    out += line + "\n";
+  }
+}
+
+// The weekday of `item` in `year`, and whether it is a weekend day anyway.
+std::string WeekdayOfItem(const HolidayItem& item, std::int64_t year) {
+  const std::optional<std::int64_t> day = DayOfItemIn(item, year);
+  if (!day) return Fill(Tr("none in {1}, not a leap year"), {std::to_string(year)});
+  const int weekday = WeekdayOf(*day);
+  std::string text = WeekdayText(weekday);
+  if (item.kind == HolidayKind::kHoliday && weekday >= 5) text += Tr(", a weekend day anyway");
+  return text;
+}
+
+// Every date of [Holidays] that reads, with its weekday; a holiday of every
+// year for this year and the next.
+void AppendCalendar(const CheckReport& report, std::string& out) {
+  const THolidayCalendar& calendar = report.holidays.calendar;
+  const std::size_t holidays = calendar.HolidayCount();
+  const std::size_t workdays = calendar.WorkdayCount();
+  out += Fill(
+      Tr("Calendar ([Holidays]): {1}, {2}"),
+      {Fill(TrN("{1} holiday", "{1} holidays", holidays), {std::to_string(holidays)}),
+       Fill(TrN("{1} moved workday", "{1} moved workdays", workdays), {std::to_string(workdays)})});
+  out += "\n";
+  std::size_t kind_width = 0;
+  for (const char* kind : {Tr("holiday"), Tr("workday")}) {
+    kind_width = std::max(kind_width, DisplayWidth(kind));
+  }
+  for (const HolidayItem& item : report.holidays.items) {
+    if (item.problem != HolidayItemProblem::kNone) continue;
+    std::string line =
+        "  " +
+        PadRight(item.kind == HolidayKind::kHoliday ? Tr("holiday") : Tr("workday"), kind_width);
+    line += "  " + PadRight(item.text, 10) + "  " +
+            PadRight(Fill(Tr("line {1}"), {std::to_string(HolidayItemLine(report, item))}), 9) +
+            "  ";
+    if (item.date.Year != 0) {
+      line += WeekdayOfItem(item, item.date.Year);
+    } else {
+      const auto in_year = [&](std::int64_t year) {
+        if (!DayOfItemIn(item, year)) return WeekdayOfItem(item, year);
+        return Fill(Tr("{1}: {2}"), {std::to_string(year), WeekdayOfItem(item, year)});
+      };
+      line += Fill(Tr("every year; {1}; {2}"),
+                   {in_year(report.this_year), in_year(report.this_year + 1)});
+    }
     out += line + "\n";
   }
 }
@@ -201,6 +262,10 @@ std::string FormatCheckText(const CheckReport& report) {
     ++i;
   }
   out += "\n";
+  if (report.holidays.present) {
+    AppendCalendar(report, out);
+    out += "\n";
+  }
   if (report.file != SettingsFileStatus::kOk) {
     out += Tr("Nothing else to check: there is no file to read.");
     out += "\n";

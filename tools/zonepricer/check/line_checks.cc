@@ -14,7 +14,7 @@
 namespace zp::tool {
 namespace {
 
-constexpr std::string_view kSections[] = {"Parameters", "Area1", "Area2"};
+constexpr std::string_view kSections[] = {"Parameters", "Area1", "Area2", "Holidays"};
 
 bool IsKnownSection(std::string_view name) {
   return std::any_of(std::begin(kSections), std::end(kSections),

@@ -88,6 +88,8 @@ int CompareCallFile(std::FILE* in, const CompareOptions& options) {
       options.threads > 0 ? options.threads : static_cast<int>(std::thread::hardware_concurrency());
   job.price.show_progress = options.show_progress;
   job.price.first_line = head.first_line;
+  const std::unique_ptr<TCalendarBits> calendar = CompileCalendar(options.first_side.calendar);
+  job.weekends = calendar ? calendar.get() : &SaturdaysAndSundays();
   job.calc_with = options.second;
   job.tolerance = options.tolerance;
   job.write_differences = !options.differences_path.empty();

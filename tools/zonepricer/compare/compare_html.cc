@@ -220,6 +220,35 @@ std::string Colour(double rate, double low, double high) {
   return text;
 }
 
+// The office calendar under a week picture: the holidays priced as a
+// weekend and the moved workdays priced as a weekday; nothing when the
+// settings set none.
+std::string CalendarNote(const THolidayCalendar& calendar) {
+  std::string out;
+  std::string holidays;
+  for (const auto& [month, day] : calendar.EveryYear) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%02d.%02d", static_cast<int>(day), static_cast<int>(month));
+    holidays += (holidays.empty() ? "" : ", ") + std::string(text);
+  }
+  for (std::int32_t day : calendar.Holidays) {
+    holidays += (holidays.empty() ? "" : ", ") + FormatDay(day);
+  }
+  if (!holidays.empty()) {
+    out += "<p class=\"holidays\">" +
+           Escaped(Fill(Tr("Holidays, priced as a weekend: {1}"), {holidays})) + "</p>\n";
+  }
+  std::string workdays;
+  for (std::int32_t day : calendar.Workdays) {
+    workdays += (workdays.empty() ? "" : ", ") + FormatDay(day);
+  }
+  if (!workdays.empty()) {
+    out += "<p class=\"workdays\">" +
+           Escaped(Fill(Tr("Moved workdays, priced as a weekday: {1}"), {workdays})) + "</p>\n";
+  }
+  return out;
+}
+
 std::string WeekPicture(const CompareSide& side, const char* which, int column, double low,
                         double high, char mark) {
   const char* const days[] = {Tr("Mon"), Tr("Tue"), Tr("Wed"), Tr("Thu"),
@@ -251,12 +280,7 @@ std::string WeekPicture(const CompareSide& side, const char* which, int column, 
     }
   }
   out += "</svg>\n";
-  if (!side.holidays.empty()) {
-    std::string days;
-    for (std::int32_t day : side.holidays) days += (days.empty() ? "" : ", ") + FormatDay(day);
-    out += "<p class=\"holidays\">" +
-           Escaped(Fill(Tr("Holidays, priced as a weekend: {1}"), {days})) + "</p>\n";
-  }
+  out += CalendarNote(side.calendar);
   out += "</figure>\n";
   return out;
 }

@@ -96,7 +96,7 @@ std::array<double, 7 * 24> WeekRates(const TTariffParams& params, int column) {
   constexpr std::int32_t kMonday = 45005;  // 2023-03-20
   for (int d = 0; d < 7; ++d) {
     for (int h = 0; h < 24; ++h) {
-      const int period = GroupPeriod(params, kMonday + d, h * 3600);
+      const int period = GroupPeriod(params, SaturdaysAndSundays(), kMonday + d, h * 3600);
       rates[static_cast<std::size_t>(d * 24 + h)] =
           period == kWeekendGroup ? area.PriceWE : area.Price[period];
     }

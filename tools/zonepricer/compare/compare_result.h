@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tariff/holiday_calendar.h"
 #include "tariff/tariff_params.h"
 #include "tools/zonepricer/compare/compare_tally.h"
 #include "tools/zonepricer/price/summary.h"
@@ -17,10 +18,9 @@ struct CompareSide {
   std::string name;  // UTF-8: the settings folder as typed, or the billed column's name
   TTariffParams params{};
   bool utf8_file = false;  // the settings file has a byte-order mark (for its titles)
-  // Days (days since 1899-12-30) the settings price as holidays, which the
-  // week pictures mark. The settings file holds no holiday calendar yet, so
-  // this stays empty until the loader gives one.
-  std::vector<std::int32_t> holidays;
+  // The office calendar of its settings ([Holidays]): holidays priced as a
+  // weekend, moved workdays as a weekday. Empty: Saturdays and Sundays.
+  THolidayCalendar calendar;
 };
 
 struct CompareResult {

@@ -29,8 +29,12 @@ CompareNotes& NotesOf(Block& block) {
 
 }  // namespace
 
-int GroupPeriod(const TTariffParams& params, std::int32_t day, std::int32_t start) {
-  const int period = PricingPeriod(params, start, day);
+int GroupPeriod(const TTariffParams& params, const TCalendarBits& weekends, std::int32_t day,
+                std::int32_t start) {
+  const bool weekend =
+      IsWeekendInBits(day, [&](std::size_t word) { return weekends.Words[word]; });
+  const int period =
+      PricingPeriod(params, start, weekend ? TDayKind::kWeekend : TDayKind::kWeekday);
   return period == 0 ? kWeekendGroup : period - 1;
 }
 
@@ -90,7 +94,7 @@ void CompareStage::Compare(const ParsedRow& row, std::int64_t first, double firs
   const std::int32_t start = ReadInt32LE(row.record + TCallRecord::kCallStartTime);
   const std::int32_t duration = ReadInt32LE(row.record + TCallRecord::kCallDuration);
   GroupTally& group = notes.tally.groups[PricingColumn(job_.price.params, row.zone)]
-                                        [GroupPeriod(job_.price.params, day, start)];
+                                        [GroupPeriod(job_.price.params, *job_.weekends, day, start)];
   ++group.calls;
   group.charged_seconds += ChargedSeconds(job_.price.params, duration);
   group.first.Add(first);

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "tariff/holiday_calendar.h"
 #include "tools/zonepricer/compare/compare_tally.h"
 #include "tools/zonepricer/price/block.h"
 #include "tools/zonepricer/price/block_pricer.h"
@@ -27,6 +28,9 @@ struct CompareJob {
   // other side.
   CalcPriceFn calc_with = nullptr;
   std::size_t billed = CallColumns::kNoColumn;
+  // The first tariff's weekend days (its office calendar, compiled); must
+  // outlive the run.
+  const TCalendarBits* weekends = nullptr;
   // Calls differ when their costs are further apart than this (hundredths).
   std::int64_t tolerance = 0;
   // Whether the rows that differ are formatted for the differences file.
@@ -34,8 +38,11 @@ struct CompareJob {
 };
 
 // The group period of a call under `params`: 0, 1, 2 for periods 1 to 3 on a
-// weekday, kWeekendGroup on a Saturday or Sunday, as the tariff charges it.
-int GroupPeriod(const TTariffParams& params, std::int32_t day, std::int32_t start);
+// weekday, kWeekendGroup on a weekend day of `weekends` (Saturdays, Sundays
+// and the calendar's holidays, less its moved workdays), as the tariff
+// charges it.
+int GroupPeriod(const TTariffParams& params, const TCalendarBits& weekends, std::int32_t day,
+                std::int32_t start);
 
 // Prices, tallies and formats the rows of blocks; one per thread. `job`
 // must outlive it.
