@@ -166,12 +166,14 @@ void CheckIndexedRecords(std::string_view text, const tool::CsvScanner& scanner,
   static const std::vector<char> kAll(kMostFields, 1);
   const bool* const all = reinterpret_cast<const bool*>(kAll.data());
   std::string_view indexed_spans[kMostFields], scanned_spans[kMostFields];
-  tool::CsvRecords records(scanner, text, all, kMostFields, indexed_spans, window_bytes);
+  tool::CsvRecords records(scanner, text, all, kMostFields, indexed_spans, kMostFields,
+                           window_bytes);
   std::string_view rest = text;
   tool::CsvRecord indexed;
   while (records.Next(indexed)) {
     ZP_FUZZ_CHECK(!rest.empty(), Printable(text) + ": a record past the end");
-    const tool::CsvRecord r = scanner.Next(rest, all, kMostFields, scanned_spans);
+    const tool::CsvRecord r =
+        scanner.NextRow(rest, all, kMostFields, scanned_spans, kMostFields, true);
     bool same = indexed.content.data() == r.content.data() && indexed.content == r.content &&
                 indexed.size == r.size && indexed.line_breaks == r.line_breaks &&
                 indexed.fields == r.fields && indexed.terminated == r.terminated &&
@@ -203,7 +205,6 @@ std::vector<std::vector<std::string_view>> CheckRecords(std::string_view text,
   std::vector<std::vector<std::string_view>> spans;
   std::vector<std::string_view> contents;
   std::vector<std::size_t> counts;
-  std::size_t terminated_end = 0;
   std::string_view rest = text;
   while (!rest.empty()) {
     std::string_view fields[kMostFields];
@@ -214,12 +215,23 @@ std::vector<std::vector<std::string_view>> CheckRecords(std::string_view text,
     contents.push_back(r.content);
     counts.push_back(r.fields);
     rest.remove_prefix(r.size);
-    if (r.terminated) terminated_end = static_cast<std::size_t>(rest.data() - text.data());
   }
-  const std::size_t last = scanner.LastRecordEnd(text);
-  ZP_FUZZ_CHECK(last == (terminated_end == 0 ? std::string_view::npos : terminated_end),
-                Printable(text) + ": last record end " + std::to_string(last) + ", records say " +
-                    std::to_string(terminated_end));
+  // Rows as blocks are cut: of the first record's shape, the text's end not
+  // yet known.
+  const std::size_t row_fields = counts.empty() ? 1 : counts.front();
+  std::size_t row_end = 0;
+  for (std::string_view more = text; !more.empty();) {
+    const tool::CsvRecord r = scanner.NextRow(more, nullptr, 0, nullptr, row_fields, false);
+    ZP_FUZZ_CHECK(r.size > 0 && r.size <= more.size(),
+                  "row of " + std::to_string(r.size) + " bytes in " + Printable(more));
+    if (!r.terminated) break;
+    more.remove_prefix(r.size);
+    row_end = static_cast<std::size_t>(more.data() - text.data());
+  }
+  const std::size_t last = scanner.LastRowEnd(text, row_fields);
+  ZP_FUZZ_CHECK(last == (row_end == 0 ? std::string_view::npos : row_end),
+                Printable(text) + ": last row end " + std::to_string(last) + ", rows say " +
+                    std::to_string(row_end));
 
   const test::ReferenceCsv reference =
       test::ReadReferenceCsv(text, dialect.delimiter, ReferenceEnd(dialect.line_end));

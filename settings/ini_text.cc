@@ -54,6 +54,8 @@ struct Line {
 class LineScanner {
  public:
   explicit LineScanner(std::string_view text) : text_(text), pos_(BomLength(text)) {}
+  // From `pos`, a line's start.
+  LineScanner(std::string_view text, std::size_t pos) : text_(text), pos_(pos) {}
 
   bool Next(Line& line) {
     if (pos_ >= text_.size()) return false;
@@ -233,6 +235,23 @@ std::vector<std::optional<std::string>> ReadIniValues(std::string_view text,
   std::vector<std::optional<std::string>> values(found.size());
   for (std::size_t k = 0; k < found.size(); ++k) values[k] = std::move(found[k].value);
   return values;
+}
+
+IniLineReader::IniLineReader(std::string_view text) : text_(text), pos_(BomLength(text)) {}
+
+bool IniLineReader::Next(IniLine& out) {
+  LineScanner scanner(text_, pos_);
+  Line line;
+  if (!scanner.Next(line)) return false;
+  pos_ = line.next;
+  out.number = ++number_;
+  out.kind = line.kind == LineKind::kHeader ? IniLine::Kind::kHeader
+             : line.kind == LineKind::kKey  ? IniLine::Kind::kKey
+                                            : IniLine::Kind::kBlank;
+  out.name = line.name;
+  out.value.reset();
+  if (line.kind == LineKind::kKey && line.has_value) out.value = ValueView(text_, line);
+  return true;
 }
 
 namespace {

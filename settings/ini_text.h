@@ -93,6 +93,33 @@ struct IniEntry {
   bool is_read = false;
 };
 
+// One line of the text as the reader classifies it, blank lines included.
+struct IniLine {
+  enum class Kind { kBlank, kHeader, kKey };
+  std::size_t number = 0;  // 1-based; lines are counted at CR, LF and CRLF alike
+  Kind kind = Kind::kBlank;
+  // Canonical name (blanks trimmed, cut at a NUL): the section a header
+  // starts, or a key line's key.
+  std::string_view name;
+  std::optional<std::string_view> value;  // key lines: the value as read, nullopt without '='
+};
+
+// The lines of a text, one at a time, in order: for readers that must see
+// every line of a file that may hold millions, in memory that does not grow
+// with them. The names and values refer into the text. Any thread; one
+// reader per thread.
+class IniLineReader {
+ public:
+  explicit IniLineReader(std::string_view text);
+  // The next line; false after the last.
+  bool Next(IniLine& line);
+
+ private:
+  std::string_view text_;
+  std::size_t pos_;
+  std::size_t number_ = 0;
+};
+
 // Calls `visit` with every header and key line of `text` in order, with
 // what the reader makes of it, including the lines no lookup ever reaches
 // (later copies of a section, later lines of a key, keys nobody asks for).

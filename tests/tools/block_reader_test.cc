@@ -112,7 +112,7 @@ std::string ReadFencedFile(const CallFile& file) {
   job.calc_price = CostsTwo;
   job.params.Area[0].MarkPrice = 1.5;
   const CsvScanner scanner(job.dialect);
-  BlockReader reader(scanner, in, mapped.view(), header);
+  BlockReader reader(scanner, in, mapped.view(), header, job.columns.count);
   BlockPricer pricer(job);
   // A fresh block for every one asked for: an input this size takes a few.
   std::vector<std::unique_ptr<Block>> blocks;

@@ -150,8 +150,8 @@ TEST_F(CompareCommand, BilledColumn) {
             "date;start;duration;zone;billed;cost;billed;difference\n"
             "15.03.2023;23:00:00;61;1,5;$1.30;1,20;$1.30;0,10\n");
   for (const char* said :
-       {"line 5: the billed cost is empty", "line 6: the billed cost is empty",
-        "line 7: the billed cost \"n/a\"", "line 8: the billed cost \"3,001\""}) {
+       {"line 5: warning: the billed cost is empty", "line 6: warning: the billed cost is empty",
+        "line 7: warning: the billed cost \"n/a\"", "line 8: warning: the billed cost \"3,001\""}) {
     EXPECT_NE(run.errors.find(said), std::string::npos) << said << "\n" << run.errors;
   }
   const std::string json = Report();

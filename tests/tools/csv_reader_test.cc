@@ -70,14 +70,94 @@ TEST(CsvReader, CutsRecordsAtLineEndsOutsideQuotes) {
   EXPECT_EQ(Records("a;\"b\rc\";d\r\re\n", cr),
             (std::vector<std::string>{"a;\"b\rc\";d3|", "1", "e\n1!"}));
   const CsvScanner scanner(lf);
-  EXPECT_EQ(scanner.LastRecordEnd("a\nb\"\n\"c\nd"), 8u);
-  EXPECT_EQ(scanner.LastRecordEnd("a\"\n"), std::string_view::npos);
-  CsvScanner::Continuation state;
-  EXPECT_EQ(scanner.FindEnd("x\"\n\"\"\ny\nz", state), std::string_view::npos);
-  EXPECT_TRUE(state.in_quotes);
-  EXPECT_EQ(state.line_breaks, 3u);
-  EXPECT_EQ(scanner.FindEnd("\"\nrest", state), 2u);
-  EXPECT_EQ(state.line_breaks, 3u);
+  // A quote opens quotes only at a field's start: "b\"" is text, "\"c" opens.
+  EXPECT_EQ(scanner.LastRowEnd("a\nb\"\n\"c\nd", 1), 5u);
+  EXPECT_EQ(scanner.LastRowEnd("a\"\n", 1), 3u);
+  EXPECT_EQ(scanner.LastRowEnd("\"a\n", 1), std::string_view::npos);
+  EXPECT_EQ(scanner.LastRowEnd("x,\"\n\"\"\ny\nz\"\nrest", 2), 12u);
+  EXPECT_EQ(scanner.LastRowEnd("no line end", 1), std::string_view::npos);
+}
+
+// A quote inside an unquoted field is text; only at a field's start does
+// one open quotes, and a doubled quote inside them is one quote.
+TEST(CsvReader, QuotesOpenAFieldOnlyAtItsStart) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::vector<std::string> records;  // as Records() shows them
+  };
+  const Case kCases[] = {
+      {"a quote inside a field", "1,screen 5\" wide,3\n4,5,6\n", {"1,screen 5\" wide,33", "4,5,63"}},
+      {"two quotes inside a field", "a\"b\"c,\"d,e\"\n", {"a\"b\"c,\"d,e\"2"}},
+      {"a blank before the quote", "a, \"b,c\"\n", {"a, \"b,c\"3"}},
+      {"text after the closing quote", "\"a\"b\"c,d\",e\n", {"\"a\"b\"c,d\",e3"}},
+      {"doubled quotes", "\"\"\"\",\"x\"\"\ny\"\n", {"\"\"\"\",\"x\"\"\ny\"2|"}},
+      {"an empty quoted field", "\"\",\"\"\n", {"\"\",\"\"2"}},
+  };
+  const CsvDialect lf{',', LineEnd::kLf, false};
+  for (const Case& c : kCases) {
+    EXPECT_EQ(Records(c.text, lf), c.records) << c.name;
+    const std::string first_line = c.text.substr(0, c.text.find('\n'));
+    std::vector<std::string> split;
+    for (std::string_view f : SplitFields(first_line, ',')) split.emplace_back(f);
+    if (c.records.size() == 1 && c.records[0].find('|') == std::string::npos) {
+      EXPECT_EQ(std::to_string(split.size()), c.records[0].substr(c.records[0].size() - 1))
+          << c.name;
+    }
+  }
+  // The header's delimiter is counted outside quoted fields only.
+  EXPECT_EQ(DetectDialect("5\" wide;a;b,c\n").delimiter, ';');
+  EXPECT_EQ(DetectDialect("\"a;b;c\",d,e\n").delimiter, ',');
+}
+
+// Rows of four fields read as NextRow reads them: a record whose quotes run
+// over more than one line break and then break the row's shape, or that
+// runs past kMaxRecordBytes, is read as its first line, and the next record
+// starts on the next line.
+TEST(CsvReader, ARowThatAQuoteRunsOnIsCutBackToItsFirstLine) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::vector<std::string> rows;  // content, then "/" and the cut: "-" none, "s" shape, "l" length
+    std::size_t unread;  // bytes after LastRowEnd, when the text may go on (npos: no row ends)
+  };
+  const std::string huge(kMaxRecordBytes, 'x');
+  constexpr std::size_t kNone = std::string_view::npos;
+  const Case kCases[] = {
+      {"one line break in a note keeps the row whole",
+       "1,2,3,\"two\nlines\"\n5,6,7,8\n", {"1,2,3,\"two\nlines\"/-", "5,6,7,8/-"}, 0},
+      {"three lines and a good shape keep the row whole", "1,2,3,\"a\nb\nc\"\n",
+       {"1,2,3,\"a\nb\nc\"/-"}, 0},
+      {"the last row without a line end", "1,2,3,\"a\nb\nc\"", {"1,2,3,\"a\nb\nc\"/-"}, kNone},
+      {"a stray quote swallowing rows that break the shape",
+       "1,2,3,\"x\n5,6,7,8\n9,10,11,12\n13,14,\"15\",16\n17,18,19,20\n",
+       {"1,2,3,\"x/s", "5,6,7,8/-", "9,10,11,12/-", "13,14,\"15\",16/-", "17,18,19,20/-"}, 0},
+      {"a stray quote left open to the end of the text", "1,2,3,\"x\n5,6,7,8\n",
+       {"1,2,3,\"x/s", "5,6,7,8/-"}, kNone},
+      {"a long quoted field over a line break",
+       "1,2,3,\"" + huge + "\n\"\n5,6,7,8\n", {"1,2,3,\"" + huge + "/l", "\"/s", "5,6,7,8/-"},
+       10},
+  };
+  const CsvScanner scanner(CsvDialect{',', LineEnd::kLf, false});
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    for (const std::size_t window : {std::size_t{3}, CsvRecords::kWindowBytes}) {
+      std::string_view spans[4];
+      const bool wanted[4] = {true, true, true, true};
+      CsvRecords records(scanner, c.text, wanted, 4, spans, 4, window);
+      std::vector<std::string> rows;
+      CsvRecord r;
+      while (records.Next(r)) {
+        const char cut = r.cut == RecordCut::kNone ? '-' : r.cut == RecordCut::kShape ? 's' : 'l';
+        rows.push_back(std::string(r.content) + "/" + cut);
+      }
+      EXPECT_EQ(rows, c.rows);
+    }
+    // Blocks are cut where the rows end; a record the text ends inside is
+    // not cut before its end is known.
+    const std::size_t end = scanner.LastRowEnd(c.text, 4);
+    EXPECT_EQ(end == kNone ? kNone : c.text.size() - end, c.unread);
+  }
 }
 
 TEST(CsvReader, FieldValues) {
@@ -163,12 +243,12 @@ TEST(CsvReader, IndexedRecordsAreTheScannersAtEveryWindow) {
     for (const std::size_t window : {std::size_t{1}, std::size_t{2}, std::size_t{7},
                                      std::size_t{64}, CsvRecords::kWindowBytes}) {
       std::string_view indexed_spans[5], scanned_spans[5];
-      CsvRecords records(scanner, text, wanted, 5, indexed_spans, window);
+      CsvRecords records(scanner, text, wanted, 5, indexed_spans, 5, window);
       std::string_view rest = text;
       CsvRecord indexed;
       while (records.Next(indexed)) {
         ASSERT_FALSE(rest.empty()) << text;
-        const CsvRecord r = scanner.Next(rest, wanted, 5, scanned_spans);
+        const CsvRecord r = scanner.NextRow(rest, wanted, 5, scanned_spans, 5, true);
         EXPECT_EQ(indexed.content.data(), r.content.data()) << text << " window " << window;
         EXPECT_EQ(indexed.content, r.content);
         EXPECT_EQ(indexed.size, r.size);
@@ -220,6 +300,44 @@ TEST(CostText, TwoDecimalsFromWholeHundredths) {
   }
   char out[32];
   EXPECT_EQ(std::string(out, WriteHundredths(INT64_MIN, '.', out)), "-92233720368547758.08");
+}
+
+// Totals keep every hundredth of every cost, past 64 bits.
+TEST(CostText, TotalsAreExactAndShowEveryDigit) {
+  struct Case {
+    const char* name;
+    std::vector<double> costs;  // as the plug-in returns them
+    const char* total;
+  };
+  const Case kCases[] = {
+      {"nothing", {}, "0.00"},
+      {"small costs", {2.0, 0.05, 1234567.89}, "1234569.94"},
+      {"1E12 a minute: one, ten and a hundred minutes", {1e12, 1e13, 1e14}, "111000000000000.00"},
+      {"costs beyond 2^63 hundredths together",
+       {9e16, 9e16, 9e16},
+       "270000000000000000.00"},
+      {"negative costs", {-1.5, 1.0, -1e14}, "-100000000000000.50"},
+      {"a sum back to zero", {-0.01, 0.01}, "0.00"},
+      {"the most negative cost the arithmetic gives, twice",
+       {-92233720368547758.08, -92233720368547758.08},
+       "-184467440737095520.00"},
+  };
+  for (const Case& c : kCases) {
+    HundredthsSum sum;
+    for (const double cost : c.costs) {
+      std::int64_t hundredths = 0;
+      if (CostHundredths(cost, hundredths)) {
+        sum.Add(hundredths);
+      } else {
+        char out[kCostTextBytes];
+        EXPECT_TRUE(sum.AddText(std::string_view(out, WriteCost(cost, ',', out)))) << c.name;
+      }
+    }
+    EXPECT_EQ(sum.Text('.'), c.total) << c.name;
+  }
+  HundredthsSum sum;
+  for (const char* text : {"inf", "nan", "1.5", "12345"}) EXPECT_FALSE(sum.AddText(text)) << text;
+  EXPECT_EQ(sum.Text(','), "0,00");
 }
 
 }  // namespace

@@ -82,7 +82,14 @@ struct SpreadsheetCase {
   ReferenceLineEnd line_end;
   std::string line_end_text;
   std::size_t cost_column;  // in the output
-  std::vector<std::string> costs;
+  std::vector<std::string> costs;  // of the rows priced, in order
+  // Rows in (read) and out (priced); the difference is skipped, each with
+  // its line in `problems` (and exit status 1).
+  std::size_t rows_in = 0, rows_out = 0;
+  std::vector<std::string> problems = {};
+  // Lines of the input that are skipped, for inputs that are not strict CSV
+  // (whose output is then checked line by line).
+  std::vector<std::size_t> skipped_lines = {};
 };
 
 const SpreadsheetCase kSpreadsheetCases[] = {
@@ -92,7 +99,9 @@ const SpreadsheetCase kSpreadsheetCases[] = {
      ReferenceLineEnd::kLf,
      "\n",
      4,
-     {"2.00", "2.40"}},
+     {"2.00", "2.40"},
+     2,
+     2},
     {"Russian Excel: byte order mark, semicolons, CRLF, DD.MM.YYYY, H:MM:SS, decimal comma",
      "\xEF\xBB\xBF"
      "Абонент;Date;Start;Duration;Zone\r\n"
@@ -103,7 +112,9 @@ const SpreadsheetCase kSpreadsheetCases[] = {
      ReferenceLineEnd::kCrLf,
      "\r\n",
      5,
-     {"2,00", "2,40", "1,20"}},
+     {"2,00", "2,40", "1,20"},
+     3,
+     3},
     {"Windows-1251 text, tabs, CR line ends",
      "date\tstart\tduration\tzone\tnote\r"
      "45000\t28800\t61\t1.5\t\xCF\xF0\xE8\xE2\xE5\xF2\r"
@@ -112,7 +123,9 @@ const SpreadsheetCase kSpreadsheetCases[] = {
      ReferenceLineEnd::kCr,
      "\r",
      5,
-     {"2.00", "1.60"}},
+     {"2.00", "1.60"},
+     2,
+     2},
     // A comma may stand for the point in any file not separated by commas,
     // and the costs then have one too; a point does in every file.
     {"tabs, decimal comma",
@@ -123,7 +136,9 @@ const SpreadsheetCase kSpreadsheetCases[] = {
      ReferenceLineEnd::kLf,
      "\n",
      4,
-     {"2,00", "2,40"}},
+     {"2,00", "2,40"},
+     2,
+     2},
     {"semicolons, decimal point",
      "date;start;duration;zone\r\n"
      "15.03.2023;08:00:00;61;1.5\r\n"
@@ -132,7 +147,9 @@ const SpreadsheetCase kSpreadsheetCases[] = {
      ReferenceLineEnd::kCrLf,
      "\r\n",
      4,
-     {"2.00", "3.80"}},
+     {"2.00", "3.80"},
+     2,
+     2},
     {"quoted fields holding the delimiter, quotes and line breaks",
      "id,date,start,duration,zone,note\r\n"
      "1,\"2023-03-15\",\"08:00:00\",\"61\",\"1.5\",\"one, two\"\r\n"
@@ -142,38 +159,121 @@ const SpreadsheetCase kSpreadsheetCases[] = {
      ReferenceLineEnd::kCrLf,
      "\r\n",
      6,
-     {"2.00", "1.20", "2.40"}},
+     {"2.00", "1.20", "2.40"},
+     3,
+     3},
     {"column names quoted, in other case, with blanks",
      "\"Zone\"; DATE ;Start;\"Duration\"\n2,5;15.03.2023;08:00:00;61\n3,7;15.03.2023;08:00:00;61\n",
      ';',
      ReferenceLineEnd::kLf,
      "\n",
      4,
-     {"4,80", "0,00"}},
+     {"4,80", "0,00"},
+     2,
+     2},
     {"start times in seconds and H:MM, no line end after the last row",
      "date,start,duration,zone\n45000,28799,61,1.5\n45000,8:00,61,1.5",
      ',',
      ReferenceLineEnd::kLf,
      "\n",
      4,
-     {"1.20", "2.00"}},
+     {"1.20", "2.00"},
+     2,
+     2},
+    // A quote opens a quoted field only at the field's start: inside a field
+    // it is text, and no row after it is lost.
+    {"a quote inside a note is text",
+     "date,start,duration,zone,note\n45000,28800,61,1.5,screen 5\" wide\n"
+     "45000,28800,61,2.5,plain\n45000,28800,61,1.5,\"quoted\"\n45000,72000,61,1.5,\"6\"\" wide\"\n",
+     ',',
+     ReferenceLineEnd::kLf,
+     "\n",
+     5,
+     {"2.00", "4.80", "2.00", "1.60"},
+     4,
+     4,
+     {},
+     {}},
+    // A quote opened by mistake at a field's start is read to the end of its
+    // line once the row it would make breaks the shape: one row skipped, and
+    // reading goes on at the next line.
+    {"a stray quote in the last column, a quoted name in the first",
+     "name;date;start;duration;zone;note\r\nPetrov;45000;28800;61;1,5;\"screen 5 wide\r\n"
+     "Sidorov;45000;28800;61;2,5;plain\r\n\"Ivanov\";45000;72000;61;1,5;plain\r\n"
+     "Last;45000;72000;61;2,5;plain\r\n",
+     ';',
+     ReferenceLineEnd::kCrLf,
+     "\r\n",
+     6,
+     {"4,80", "1,60", "3,80"},
+     4,
+     3,
+     {"line 2: a quote opened on this line is not closed on it: read to its closing quote, the "
+      "row would take in 3 lines and have 11 fields instead of 6, so the line is read alone; "
+      "row skipped"},
+     {2}},
+    {"a quote left open to the end of the file",
+     "date,start,duration,zone,note\n45000,28800,61,1.5,ok\n45000,28800,61,1.5,\"open\n"
+     "45000,28800,61,2.5,after\n",
+     ',',
+     ReferenceLineEnd::kLf,
+     "\n",
+     5,
+     {"2.00", "4.80"},
+     3,
+     2,
+     {"line 3: a quote opened on this line is never closed: it would take in the 2 lines to the "
+      "end of the input, so the line is read alone; row skipped"},
+     {3}},
 };
 
 TEST_F(PriceFiles, SpreadsheetFilesArePricedInTheirOwnDialect) {
   for (const SpreadsheetCase& c : kSpreadsheetCases) {
     SCOPED_TRACE(c.name);
     const ProgramRun run = Price(c.input);
-    ASSERT_EQ(run.exit_code(), 0) << run.errors;
+    ASSERT_EQ(run.exit_code(), c.problems.empty() ? 0 : 1) << run.errors;
     const std::string output = Output();
+    // Every row read is priced or skipped, and the summary says how many.
+    const std::string summary = "\n" + std::to_string(c.rows_in) + " rows read: " +
+                                std::to_string(c.rows_out) + " priced, " +
+                                std::to_string(c.rows_in - c.rows_out) + " skipped";
+    EXPECT_NE(run.errors.find(summary), std::string::npos) << run.errors;
+    EXPECT_EQ(c.costs.size(), c.rows_out);
+    for (const std::string& problem : c.problems) {
+      EXPECT_NE(run.errors.find("zonepricer: " + problem + "\n"), std::string::npos) << run.errors;
+    }
     const bool bom = c.input.rfind("\xEF\xBB\xBF", 0) == 0;
     EXPECT_EQ(output.rfind("\xEF\xBB\xBF", 0) == 0, bom);
     const std::size_t skip = bom ? 3 : 0;
     const ReferenceCsv in =
         ReadReferenceCsv(std::string_view(c.input).substr(skip), c.delimiter, c.line_end);
+    if (!in.ok) {
+      // No strict CSV to read back (and no quoted line breaks): the lines
+      // priced, each with its cost.
+      std::vector<std::string> lines;
+      for (std::size_t at = 0, next; at < c.input.size(); at = next + c.line_end_text.size()) {
+        next = c.input.find(c.line_end_text, at);
+        lines.push_back(c.input.substr(at, next - at));
+      }
+      std::string expected = lines[0] + c.delimiter + "cost" + c.line_end_text;
+      std::size_t priced = 0;
+      for (std::size_t i = 1; i < lines.size(); ++i) {
+        if (std::find(c.skipped_lines.begin(), c.skipped_lines.end(), i + 1) !=
+            c.skipped_lines.end()) {
+          continue;
+        }
+        ASSERT_LT(priced, c.costs.size());
+        expected += lines[i] + c.delimiter + c.costs[priced++] + c.line_end_text;
+      }
+      EXPECT_EQ(priced, c.rows_out);
+      EXPECT_EQ(output, expected);
+      continue;
+    }
     const ReferenceCsv out =
         ReadReferenceCsv(std::string_view(output).substr(skip), c.delimiter, c.line_end);
     ASSERT_TRUE(in.ok && out.ok);
     ASSERT_EQ(out.records.size(), in.records.size()) << output;
+    EXPECT_EQ(in.records.size(), c.rows_in + 1);
     // Every record ends with the input's line end, the last one too.
     std::size_t line_ends = 0;
     for (std::size_t at = 0; (at = output.find(c.line_end_text, at)) != std::string::npos;
@@ -310,6 +410,27 @@ TEST_F(PriceFiles, OneThreadAndEightGiveTheSameBytes) {
   EXPECT_TRUE(one_out == ReadAll(folder_.File("eight.csv")));
   EXPECT_EQ(one_errors, eight.errors);
   EXPECT_NE(one_errors.find("longer than 1048576 bytes; row skipped"), std::string::npos);
+}
+
+// However many threads are asked for, price keeps to a fixed number, says
+// so, and gives the same bytes in the memory of that number.
+TEST_F(PriceFiles, ThousandsOfThreadsAskedKeepTheMemoryBudget) {
+  WriteMixedFile(folder_.File("mixed.csv"));
+  const ProgramRun most =
+      PriceFile(folder_.File("mixed.csv"), Stream{folder_.File("most.csv")}, {"-j", "32"});
+  const ProgramRun asked =
+      PriceFile(folder_.File("mixed.csv"), Stream{folder_.File("asked.csv")}, {"-j", "1024"});
+  EXPECT_EQ(asked.exit_code(), most.exit_code());
+  EXPECT_EQ(asked.errors.rfind(
+                "zonepricer: -j 1024: pricing on 32 threads, the most price keeps in its memory "
+                "budget\n",
+                0),
+            0u)
+      << asked.errors.substr(0, 300);
+  EXPECT_EQ(most.errors.find("memory budget"), std::string::npos);
+  EXPECT_TRUE(SameBytes(folder_.File("most.csv"), folder_.File("asked.csv")));
+  EXPECT_LT(asked.peak_rss_kib, most.peak_rss_kib * 3 / 2 + 8192)
+      << "-j 1024: " << asked.peak_rss_kib << " KiB, -j 32: " << most.peak_rss_kib << " KiB";
 }
 
 // What the peak memory of a run may be, far below the sizes fed in here

@@ -22,6 +22,8 @@
 #include "tools/zonepricer/host/plugin_library.h"
 #include "tools/zonepricer/system/output_sink.h"
 #include "tools/zonepricer/price/price_file.h"
+#include "tools/zonepricer/price/wrapped_steps.h"
+#include "tools/zonepricer/tariff_probe.h"
 #include "tools/zonepricer/system/tool_platform.h"
 
 namespace zp::tool {
@@ -117,6 +119,29 @@ bool OpenInput(const std::string& input, OwnedFile& owned, std::FILE*& in) {
   }
   in = owned.get();
   return true;
+}
+
+enum class EditOutcome {
+  kUnchanged,
+  kConfirmed,         // the file holds the tariff in force, a new one
+  kSameTariff,        // the file changed, its tariff did not
+  kCancelled,         // Cancel; another program changed the tariff in the file
+  kOtherTariff,       // the file holds another tariff than the one in force
+};
+
+// SetParams gives 0 for OK and for Cancel alike, and another program may
+// write the file while the dialog is open: what became of the file is told
+// from the tariff the plug-in now prices by, against those of the file
+// before and after.
+EditOutcome ChangedFileOutcome(const PluginLibrary& library, const platform::ReadResult& before,
+                               const platform::ReadResult& after) {
+  const char separator = platform::DecimalSeparator();
+  const TTariffParams was = CheckSettingsText(before.text, separator).params;
+  const TTariffParams now = CheckSettingsText(after.text, separator).params;
+  const bool like_now = PricesLike(library.CalcPrice, now, was);
+  const bool like_was = PricesLike(library.CalcPrice, was, now);
+  if (like_now) return like_was ? EditOutcome::kSameTariff : EditOutcome::kConfirmed;
+  return like_was ? EditOutcome::kCancelled : EditOutcome::kOtherTariff;
 }
 
 }  // namespace
@@ -236,8 +261,15 @@ int RunCall(const PluginOptions& options, const OneCall& text) {
   if (!folder) return kExitNothingDone;
   auto library = LoadAndInit(options, *folder);
   if (!library) return kExitNothingDone;
-  int status = SettingsStatus(ReportSettingsProblems(*folder, options.settings_folder));
+  const CheckReport settings = ReportSettingsProblems(*folder, options.settings_folder);
+  int status = SettingsStatus(settings);
   const std::string cost = FormatCost(Price(*library, call));
+  if (StepsWrap(call.duration, call.zone, settings.params)) {
+    // The plug-in's cost is what a host gets, and is shown; it is no cost
+    // of the call.
+    Complain(Tr("warning: ") + WrappedStepsText(call.duration, cost));
+    status = kExitWarnings;
+  }
   if (call.duration < 0) {
     // The plug-in prices it as it prices any other: say what that gives.
     Complain(Fill(Tr("warning: the duration {1} is negative; the plug-in prices it all the same, "
@@ -267,14 +299,26 @@ int RunEdit(const PluginOptions& options) {
     case 0: {
       const auto after = platform::ReadWholeFile(path);
       const bool changed = before.status != after.status || before.text != after.text;
-      const std::string said =
-          Fill(changed ? Tr("{1} now holds the confirmed tariff.") : Tr("{1} is unchanged."),
-               {ShownPath(path)});
+      const EditOutcome outcome = changed ? ChangedFileOutcome(*library, before, after)
+                                          : EditOutcome::kUnchanged;
+      const char* const texts[] = {
+          Tr("{1} is unchanged."),
+          Tr("{1} now holds the confirmed tariff."),
+          Tr("{1} was changed, and holds the tariff in force, the one loaded before."),
+          Tr("{1} was changed by another program while the dialog was open, and no longer holds "
+             "the tariff in force, which is still the one loaded before: the dialog was "
+             "cancelled."),
+          Tr("{1} was changed by another program while the dialog was open, and does not hold the "
+             "tariff in force."),
+      };
+      const std::string said = Fill(texts[static_cast<int>(outcome)], {ShownPath(path)});
       if (!WriteText(Stream::kOut, said + "\n") || !FlushStream(Stream::kOut)) {
         Complain(Tr("cannot write the output"));
         return kExitOutputFailed;
       }
-      return kExitSuccess;
+      return outcome == EditOutcome::kCancelled || outcome == EditOutcome::kOtherTariff
+                 ? kExitWarnings
+                 : kExitSuccess;
     }
     case 1:
       Complain(Fill(Tr("the parameters dialog could not be shown ({1}); nothing changed"),

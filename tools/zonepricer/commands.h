@@ -28,7 +28,9 @@ std::optional<std::string> SettingsFolderForInit(const std::string& folder);
 // was skipped or the settings have problems, 2 when nothing could be priced
 // at all (no plug-in, unreadable input, bad header), 3 when the output could
 // not be written (with a message, but none for a pipe whose reader has
-// gone). `threads`: how many threads price; 0: one per core.
+// gone). A row whose charged steps wrap is priced with a warning (exit 1).
+// `threads`: how many threads price; 0: one per core; at most
+// kMostPricingThreads, with a note when more are asked.
 int RunPrice(const PluginOptions& options, const std::string& input, int threads);
 
 struct CompareCommand {
@@ -57,13 +59,16 @@ struct OneCall {
 };
 
 // Prices one call and prints its cost, after the settings file's problems
-// and a warning for a negative duration on standard error. Exit 0, 1 with
+// and a warning for a negative duration, or for one whose charged steps wrap
+// the plug-in's arithmetic (StepsWrap), on standard error. Exit 0, 1 with
 // warnings, 2 for a bad value or no plug-in, 3 when the cost could not be
 // written.
 int RunCall(const PluginOptions& options, const OneCall& call);
 
-// Init, then SetParams: opens the parameters dialog; reports the outcome.
-// Exit 0, 2 when no dialog could be shown, 3 when the save (or the report)
+// Init, then SetParams: opens the parameters dialog; reports what became of
+// the settings file: unchanged, or holding the tariff now in force, or
+// changed by another program while the dialog was open (then exit 1). Exit
+// 0, 2 when no dialog could be shown, 3 when the save (or the report)
 // failed.
 int RunEdit(const PluginOptions& options);
 

@@ -63,7 +63,9 @@ std::vector<std::string> LongOptionNames(const CLI::App& command) {
 // What is left over after parsing a command: an option it does not have, or
 // an argument too many.
 bool ReportExtras(const CLI::App& command) {
-  const std::vector<std::string> extras = command.remaining();
+  std::vector<std::string> extras = command.remaining();
+  // "--" ends the options ("price -- -calls.csv"); CLI11 keeps the mark.
+  extras.erase(std::remove(extras.begin(), extras.end(), "--"), extras.end());
   if (extras.empty()) return false;
   const std::string& word = extras.front();
   if (word.size() > 1 && word[0] == '-') {
@@ -105,7 +107,8 @@ int Print(const std::string& text) {
 std::string ExitStatusTable() {
   return std::string(Tr("Exit status:")) + "\n  0  " + Tr("success") + "\n  1  " +
          Tr("done, with warnings: bad rows skipped, settings problems, check's warnings, a "
-            "negative --duration, calls that compare finds to differ") +
+            "negative --duration, a duration whose charged steps wrap, a settings file another "
+            "program changed during edit, calls that compare finds to differ") +
          "\n  2  " +
          Tr("nothing done: a usage error, unreadable input, no plug-in, no dialog for edit, a "
             "settings file check cannot read") +

@@ -256,7 +256,9 @@ std::optional<CallFields> ParseCallValues(const std::string_view (&values)[4], b
 bool ReadCallValues(const std::string_view (&values)[4], bool decimal_comma, ZoneMemo& memo,
                     std::string& error, ValueBytes bytes, CallFields& call) {
   auto fail = [&](const char* what, std::string_view text) {
-    error = Fill(Tr("bad {1} \"{2}\""), {what, text});
+    const std::string_view head = TextHead(text, kQuotedValueBytes);
+    error = Fill(Tr("bad {1} \"{2}\""),
+                 {what, head.size() < text.size() ? std::string(head) + "…" : std::string(head)});
     return false;
   };
   // Day number, seconds and duration all plain digits, as most files have

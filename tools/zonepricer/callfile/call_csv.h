@@ -35,9 +35,14 @@ std::optional<CallColumns> ParseHeader(std::string_view line, std::string& error
 std::optional<CallColumns> ParseHeader(std::string_view record, const CsvDialect& dialect,
                                        std::string& error);
 
+// A bad value is quoted in its message by at most this many of its bytes,
+// and "…" when it is longer: a field may be a megabyte long.
+constexpr std::size_t kQuotedValueBytes = 80;
+
 // The four values of a row, unquoted and trimmed, in the order date, start,
 // duration, zone. With `decimal_comma` a zone price may have a comma for its
-// point. Returns nullopt and sets `error` (naming the field) on a bad value.
+// point. Returns nullopt and sets `error` (naming the field and quoting its
+// value, cut to kQuotedValueBytes) on a bad value.
 std::optional<CallFields> ParseCallValues(const std::string_view (&values)[4], bool decimal_comma,
                                           std::string& error);
 

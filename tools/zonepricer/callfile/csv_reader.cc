@@ -26,19 +26,30 @@ CsvDialect DetectDialect(std::string_view head) {
     head.remove_prefix(1);
   }
   std::size_t commas = 0, semicolons = 0, tabs = 0;
+  // Which of the three is the delimiter is not known yet: a quote opens a
+  // field after any of them.
   bool in_quotes = false;
+  std::size_t field_start = 0, reopen = std::string_view::npos;
   for (std::size_t i = 0; i < head.size(); ++i) {
     const char c = head[i];
     if (c == '"') {
-      in_quotes = !in_quotes;
+      if (in_quotes) {
+        in_quotes = false;
+        reopen = i + 1;
+      } else if (i == field_start || i == reopen) {
+        in_quotes = true;
+      }
     } else if (in_quotes) {
       continue;
     } else if (c == ',') {
       ++commas;
+      field_start = i + 1;
     } else if (c == ';') {
       ++semicolons;
+      field_start = i + 1;
     } else if (c == '\t') {
       ++tabs;
+      field_start = i + 1;
     } else if (c == '\n') {
       dialect.line_end = LineEnd::kLf;
       break;
@@ -106,6 +117,9 @@ CsvRecord CsvScanner::Next(std::string_view text, const bool* wanted, std::size_
   std::size_t index = 0;
   CsvRecord record;
   bool in_quotes = false;
+  // Just past the last closing quote: a quote there is the second of a
+  // doubled one, and goes back inside the quotes.
+  const char* reopen = nullptr;
   auto close_field = [&](const char* stop) {
     if (index < wanted_count && wanted[index]) {
       spans[index] = std::string_view(field, static_cast<std::size_t>(stop - field));
@@ -118,8 +132,13 @@ CsvRecord CsvScanner::Next(std::string_view text, const bool* wanted, std::size_
       const char* const at = word_at + (std::countr_zero(stops) >> 3);
       const char c = *at;
       if (c == '"') {
-        in_quotes = !in_quotes;
         record.quoted = true;
+        if (in_quotes) {
+          in_quotes = false;
+          reopen = at + 1;
+        } else if (at == field || at == reopen) {
+          in_quotes = true;
+        }
       } else if (in_quotes) {
         if (c == terminator) ++record.line_breaks;
       } else if (c == delimiter) {
@@ -138,7 +157,36 @@ CsvRecord CsvScanner::Next(std::string_view text, const bool* wanted, std::size_
   record.content = std::string_view(begin, static_cast<std::size_t>(content_end - begin));
   record.size = static_cast<std::size_t>(p - begin) + (record.terminated ? 1 : 0);
   record.fields = index;
+  record.unclosed = in_quotes;
   return record;
+}
+
+CsvRecord CsvScanner::NextRow(std::string_view text, const bool* wanted, std::size_t wanted_count,
+                              std::string_view* spans, std::size_t row_fields,
+                              bool text_is_all) const {
+  CsvRecord record = Next(text, wanted, wanted_count, spans);
+  if (record.line_breaks == 0 || !(record.terminated || text_is_all)) return record;
+  RecordCut cut = RecordCut::kNone;
+  if (record.content.size() > kMaxRecordBytes) {
+    cut = RecordCut::kLength;
+  } else if (record.unclosed || (record.line_breaks > 1 && record.fields != row_fields)) {
+    cut = RecordCut::kShape;
+  } else {
+    return record;
+  }
+  // Its first line, read as a record that ends there; its quote stays open.
+  const std::size_t line_end = text.find(dialect_.terminator());
+  CsvRecord line = Next(text.substr(0, line_end), wanted, wanted_count, spans);
+  line.size = line_end + 1;
+  line.terminated = true;
+  line.line_breaks = 0;
+  line.cut = cut;
+  // A line end at the very end of the text starts no line.
+  const bool ends_at_line_end = record.unclosed && text.back() == dialect_.terminator();
+  line.whole_lines = record.line_breaks + (ends_at_line_end ? 0 : 1);
+  line.whole_fields = record.fields;
+  line.unclosed = record.unclosed;
+  return line;
 }
 
 namespace {
@@ -162,13 +210,14 @@ std::size_t CountBits(std::uint64_t bits) {
 }  // namespace
 
 CsvRecords::CsvRecords(const CsvScanner& scanner, std::string_view text, const bool* wanted,
-                       std::size_t wanted_count, std::string_view* spans,
+                       std::size_t wanted_count, std::string_view* spans, std::size_t row_fields,
                        std::size_t window_bytes)
     : scanner_(scanner),
       rest_(text),
       wanted_(wanted),
       wanted_count_(wanted_count),
       spans_(spans),
+      row_fields_(row_fields),
       window_bytes_(window_bytes),
       plain_(text.find('"') == std::string_view::npos),
       terminator_(scanner.dialect().terminator()) {
@@ -179,7 +228,9 @@ CsvRecords::CsvRecords(const CsvScanner& scanner, std::string_view text, const b
 bool CsvRecords::Next(CsvRecord& record) {
   if (rest_.empty()) return false;
   if (!plain_ || (next_ == count_ && !IndexWindow())) {
-    record = scanner_.Next(rest_, wanted_, wanted_count_, spans_);
+    // Without a quote there is nothing NextRow could cut.
+    record = plain_ ? scanner_.Next(rest_, wanted_, wanted_count_, spans_)
+                    : scanner_.NextRow(rest_, wanted_, wanted_count_, spans_, row_fields_, true);
     rest_.remove_prefix(record.size);
     return true;
   }
@@ -206,6 +257,8 @@ bool CsvRecords::Next(CsvRecord& record) {
       record.fields = index;
       record.terminated = true;
       record.quoted = false;
+      record.unclosed = false;
+      record.cut = RecordCut::kNone;
       rest_.remove_prefix(record.size);
       return true;
     }
@@ -291,46 +344,53 @@ std::size_t CsvRecords::FindStops(const char* from, const char* end) {
   return count;
 }
 
-std::size_t CsvScanner::LastRecordEnd(std::string_view text) const {
+std::size_t CsvScanner::LastRowEnd(std::string_view text, std::size_t row_fields) const {
   const char terminator = dialect_.terminator();
-  std::size_t last = std::string_view::npos;
-  std::size_t from = 0;
-  bool in_quotes = false;
+  const char delimiter = dialect_.delimiter;
+  constexpr std::size_t npos = std::string_view::npos;
+  // From quote to quote, as Next reads them: between quotes, outside them,
+  // only line ends matter; a quoted field without a line end inside ends no
+  // row and cuts none. A row whose quotes hold a line end may be cut, and is
+  // read as NextRow reads it.
+  std::size_t last = npos;
+  std::size_t row = 0;  // where the row being read starts
+  std::size_t from = 0, reopen = npos;
   for (;;) {
     const std::size_t quote = text.find('"', from);
-    if (!in_quotes) {
-      const std::string_view plain = text.substr(
-          from, quote == std::string_view::npos ? std::string_view::npos : quote - from);
-      const std::size_t t = plain.rfind(terminator);
-      if (t != std::string_view::npos) last = from + t + 1;
+    const std::size_t t = text.substr(from, quote == npos ? npos : quote - from).rfind(terminator);
+    if (t != npos) last = row = from + t + 1;
+    if (quote == npos) return last;
+    const bool opens = quote == row || quote == reopen || text[quote - 1] == delimiter ||
+                       text[quote - 1] == terminator;
+    if (!opens) {
+      from = quote + 1;
+      continue;
     }
-    if (quote == std::string_view::npos) return last;
-    in_quotes = !in_quotes;
-    from = quote + 1;
-  }
-}
-
-std::size_t CsvScanner::FindEnd(std::string_view text, Continuation& state) const {
-  const char terminator = dialect_.terminator();
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c == '"') {
-      state.in_quotes = !state.in_quotes;
-    } else if (c == terminator) {
-      if (!state.in_quotes) return i + 1;
-      ++state.line_breaks;
+    const std::size_t close = text.find('"', quote + 1);
+    if (close == npos) return last;
+    if (text.substr(quote + 1, close - quote - 1).find(terminator) == npos) {
+      from = reopen = close + 1;
+      continue;
     }
+    const CsvRecord r = NextRow(text.substr(row), nullptr, 0, nullptr, row_fields, false);
+    if (!r.terminated) return last;
+    last = row = from = row + r.size;
+    reopen = npos;
   }
-  return std::string_view::npos;
 }
 
 std::vector<std::string_view> SplitFields(std::string_view content, char delimiter) {
   std::vector<std::string_view> fields;
-  std::size_t start = 0;
+  std::size_t start = 0, reopen = std::string_view::npos;
   bool in_quotes = false;
   for (std::size_t i = 0; i < content.size(); ++i) {
     if (content[i] == '"') {
-      in_quotes = !in_quotes;
+      if (in_quotes) {
+        in_quotes = false;
+        reopen = i + 1;
+      } else if (i == start || i == reopen) {
+        in_quotes = true;
+      }
     } else if (content[i] == delimiter && !in_quotes) {
       fields.push_back(content.substr(start, i - start));
       start = i + 1;

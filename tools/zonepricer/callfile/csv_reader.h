@@ -2,18 +2,23 @@
 // with doubled quotes and line breaks inside, CRLF, LF or CR line ends, a
 // UTF-8 byte order mark, and a comma, semicolon or tab between fields.
 //
-// Records are cut by quote parity: a line end or a delimiter separates only
-// where an even number of quotes has been seen since the record began. For
-// well-formed text that is exactly what the quoting rules say, and it lets a
-// reader find the last complete record of a block without parsing every
-// field. A field with a quote that is not well-formed quoting is carried
-// along as it is, but its value cannot be read (FieldValue fails).
+// A quote opens a quoted field only as the field's first byte; anywhere else
+// in a field it is text (`screen 5" wide`), as spreadsheets and other CSV
+// readers take it. Inside quotes, a doubled quote is one quote; a closing
+// quote followed by more text keeps that text in the field, and quotes in it
+// are text again. A field with a quote that is not well-formed quoting is
+// carried along as it is, but its value cannot be read (FieldValue fails).
+//
+// A quote opened by mistake at a field's start would swallow every line up
+// to the next quote. Rows are therefore read by NextRow, which takes such a
+// record back to its first line when it breaks the row's shape: reading goes
+// on at the next line, and nothing is lost without a word.
 //
 // Written here rather than taken from a CSV library: pricing needs each
 // record's raw bytes (other columns are carried as they are), blocks cut at
-// their last whole record without parsing them (so that blocks can be parsed
-// on several threads), and a bound on a record's length; the libraries at
-// hand hand out parsed values only, line by line or field by field.
+// their last whole record (so that blocks can be parsed on several threads),
+// and a bound on a record's length; the libraries at hand hand out parsed
+// values only, line by line or field by field.
 //
 // Nothing here allocates per record: FieldValue only when a quoted field
 // holds a doubled quote (into the caller's scratch string, reused), and
@@ -52,11 +57,19 @@ struct CsvDialect {
 };
 
 // The dialect of a file from its first bytes (the byte order mark, if any,
-// included): the delimiter that occurs most often outside quotes in the first
-// record (',' when none does; ties go to ',', then ';', then tab), and the
+// included): the delimiter that occurs most often outside quoted fields in
+// the first record (',' when none does; ties go to ',', then ';', then tab), and the
 // line end that ends the first record (LF when it has none in `head`).
 // Blank lines before the first record are passed over.
 CsvDialect DetectDialect(std::string_view head);
+
+// Why NextRow took a record back to its first line.
+enum class RecordCut : std::uint8_t {
+  kNone,
+  kShape,   // its quotes ran over more than one line break and its fields did not fit,
+            // or they ran over a line break and were never closed
+  kLength,  // its quotes ran over a line break, and it was longer than kMaxRecordBytes
+};
 
 // One record at the start of `text`, which must begin at a record's start.
 struct CsvRecord {
@@ -66,6 +79,12 @@ struct CsvRecord {
   std::size_t fields = 0;       // fields in the record (1 for an empty one)
   bool terminated = false;      // false: `text` ended first
   bool quoted = false;          // a quote somewhere in the record
+  bool unclosed = false;        // `text` ended inside quotes
+  // Set by NextRow only. A cut record is its first line; `whole_lines`,
+  // `whole_fields` and `unclosed` say what it would have been read to its
+  // closing quote.
+  RecordCut cut = RecordCut::kNone;
+  std::size_t whole_lines = 0, whole_fields = 0;
 };
 
 // Precomputed per dialect: the bytes the record scanner stops at.
@@ -80,20 +99,21 @@ class CsvScanner {
   CsvRecord Next(std::string_view text, const bool* wanted, std::size_t wanted_count,
                  std::string_view* spans) const;
 
-  // The offset just past the last record terminator outside quotes in
-  // `text` (which begins at a record's start), or npos when there is none.
-  std::size_t LastRecordEnd(std::string_view text) const;
+  // The record at the start of `text` as a row of `row_fields` fields: as
+  // Next reads it, but a record whose quotes run over more than one line
+  // break and that then has another number of fields, or whose quotes run
+  // over a line break and are never closed or make it longer than
+  // kMaxRecordBytes, is cut back to its first line (`cut` says why; its
+  // spans are those of that line).
+  // A record that `text` ends inside is cut only when `text_is_all`: until
+  // then, more bytes may still give it its shape.
+  CsvRecord NextRow(std::string_view text, const bool* wanted, std::size_t wanted_count,
+                    std::string_view* spans, std::size_t row_fields, bool text_is_all) const;
 
-  // Quote parity and terminators inside quotes, for a record cut off at the
-  // end of one block and continued in the next.
-  struct Continuation {
-    bool in_quotes = false;
-    std::size_t line_breaks = 0;
-  };
-  // Continues a record through `text`; returns the offset just past its
-  // terminator, or npos when `text` ends first (then `state` holds where it
-  // stands).
-  std::size_t FindEnd(std::string_view text, Continuation& state) const;
+  // The offset just past the last whole row of `text` (which begins at a
+  // record's start), its rows read as NextRow reads them; npos when there is
+  // none. Text without a quote is cut at its last terminator at once.
+  std::size_t LastRowEnd(std::string_view text, std::size_t row_fields) const;
 
   const CsvDialect& dialect() const { return dialect_; }
 
@@ -106,8 +126,9 @@ class CsvScanner {
   std::uint64_t quotes_, delimiters_, terminators_;  // the byte in every byte
 };
 
-// The records of a text that begins at a record's start, one after another,
-// each as CsvScanner::Next gives it (wanted fields into spans the same way).
+// The rows of a text that begins at a record's start, one after another,
+// each as CsvScanner::NextRow gives it for the whole text (wanted fields into
+// spans the same way).
 //
 // Text without a quote, as most call files are, is indexed a window at a
 // time: the positions of its delimiters and terminators are found at once,
@@ -123,7 +144,7 @@ class CsvRecords {
   // `scanner`, `wanted` and `spans` must outlive this; `window_bytes` (at
   // least 1) is for tests that need records across windows.
   CsvRecords(const CsvScanner& scanner, std::string_view text, const bool* wanted,
-             std::size_t wanted_count, std::string_view* spans,
+             std::size_t wanted_count, std::string_view* spans, std::size_t row_fields,
              std::size_t window_bytes = kWindowBytes);
 
   // The next record; false when the text has no more.
@@ -144,6 +165,7 @@ class CsvRecords {
   const bool* wanted_;
   std::size_t wanted_count_;
   std::string_view* spans_;
+  std::size_t row_fields_;
   std::size_t window_bytes_;
   bool plain_;  // no quote anywhere in the text
   char terminator_;
@@ -161,7 +183,8 @@ class CsvRecords {
 // `scratch`.
 bool FieldValue(std::string_view raw, std::string& scratch, std::string_view& value);
 
-// The raw fields of one record's content, cut at delimiters outside quotes.
+// The raw fields of one record's content, cut at delimiters outside quoted
+// fields.
 // Allocates: for header lines and single rows, not for a file's rows.
 std::vector<std::string_view> SplitFields(std::string_view content, char delimiter);
 

@@ -59,9 +59,11 @@ void Complete(CheckReport& report, std::string_view text, const TTariffParams& p
   report.params = params;
   for (LoadedKey k : kAllLoadedKeys) report.keys[k] = {readings[k], 0};
   report.day = CutDay(params);
-  const std::vector<IniEntry> entries = ListIniEntries(text);
-  FindKeyLines(entries, report.keys);
-  FindHolidayKeyLines(entries, report);
+  FindKeyLines(text, report.keys);
+  // Only the calendar's own lines are kept: a file of millions of other
+  // lines must not cost an object per line.
+  const std::vector<IniEntry> holiday_entries = HolidaySectionEntries(text);
+  FindHolidayKeyLines(holiday_entries, report);
   if (!with_warnings) return;
   // What is wrong with the file's bytes comes first, as it may be what all
   // the rest follows from; then the values, in the keys' order; then the
@@ -71,8 +73,8 @@ void Complete(CheckReport& report, std::string_view text, const TTariffParams& p
   WarningCollector about_values;
   CheckValues(report, about_values);
   WarningCollector about_lines;
-  CheckLines(entries, report, about_lines);
-  CheckHolidays(entries, report, about_lines);
+  CheckLines(text, report, about_lines);
+  CheckHolidays(holiday_entries, report, about_lines);
   about_lines.SortByLine();
   report.warnings = about_bytes.Take();
   for (CheckWarning& w : about_values.Take()) report.warnings.push_back(std::move(w));

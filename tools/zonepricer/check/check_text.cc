@@ -68,12 +68,8 @@ std::string PadLeft(const std::string& text, std::size_t width) {
 // `file_bytes` is its length in the file.
 std::string ShownText(std::string_view text, std::size_t file_bytes) {
   if (text.size() <= kShownTextBytes) return QuotedSettingsText(text);
-  std::size_t cut = kShownTextBytes;
-  // Back off to the start of a UTF-8 character rather than show half of it.
-  if (IsValidUtf8(text)) {
-    while (cut > 0 && IsUtf8ContinuationByte(text[cut])) --cut;
-  }
-  return QuotedSettingsText(text.substr(0, cut)) + "... (" + std::to_string(file_bytes) + " bytes)";
+  return QuotedSettingsText(TextHead(text, kShownTextBytes)) + "... (" +
+         std::to_string(file_bytes) + " bytes)";
 }
 
 std::string ShownText(std::string_view text) { return ShownText(text, text.size()); }

@@ -45,6 +45,14 @@ bool IsNumberedDaysKey(std::string_view name) {
 
 }  // namespace
 
+std::vector<IniEntry> HolidaySectionEntries(std::string_view text) {
+  std::vector<IniEntry> entries;
+  ForEachIniEntry(text, [&](const IniEntry& e) {
+    if (InHolidays(e)) entries.push_back(e);
+  });
+  return entries;
+}
+
 void FindHolidayKeyLines(const std::vector<IniEntry>& entries, CheckReport& report) {
   report.holiday_key_lines.assign(report.holidays.keys.size(), 0);
   for (std::size_t i = 0; i < report.holidays.keys.size(); ++i) {

@@ -13,6 +13,10 @@
 
 namespace zp::tool {
 
+// The key lines of the first copy of [Holidays], in the file's order: all
+// that the calendar's checks look at. The entries refer into `text`.
+std::vector<IniEntry> HolidaySectionEntries(std::string_view text);
+
 // Sets report.holiday_key_lines from the file's `entries` for the keys in
 // report.holidays. Pure.
 void FindHolidayKeyLines(const std::vector<IniEntry>& entries, CheckReport& report);

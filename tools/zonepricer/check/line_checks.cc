@@ -15,54 +15,128 @@ namespace zp::tool {
 namespace {
 
 constexpr std::string_view kSections[] = {"Parameters", "Area1", "Area2", "Holidays"};
+constexpr std::size_t kNoSection = std::size(kSections);
 
-bool IsKnownSection(std::string_view name) {
-  return std::any_of(std::begin(kSections), std::end(kSections),
-                     [&](std::string_view s) { return SameAsciiName(s, name); });
+// The index of a section the plug-in reads, or kNoSection.
+std::size_t KnownSection(std::string_view name) {
+  for (std::size_t s = 0; s < std::size(kSections); ++s) {
+    if (SameAsciiName(kSections[s], name)) return s;
+  }
+  return kNoSection;
 }
 
 // Lists stay short, so that one warning stays one readable line whatever
 // the file holds.
 constexpr std::size_t kListed = 8;
 
-// "2, 3 and 4", or the first few and how many more.
-std::string LineList(const std::vector<std::size_t>& lines) {
-  std::string out;
-  const std::size_t shown = std::min(lines.size(), kListed);
-  for (std::size_t i = 0; i < shown; ++i) {
-    if (i > 0) out += i + 1 == lines.size() ? Tr(" and ") : ", ";
-    out += std::to_string(lines[i]);
+// The first kListed items of a list, and how many there were.
+template <typename T>
+struct ShortList {
+  std::vector<T> first;
+  std::size_t count = 0;
+
+  void Add(const T& item) {
+    if (count++ < kListed) first.push_back(item);
   }
-  if (lines.size() > shown) {
-    out += Fill(Tr(" and {1} more"), {std::to_string(lines.size() - shown)});
+  bool empty() const { return count == 0; }
+};
+
+// "2, 3 and 4", or the first few and how many more.
+std::string LineList(const ShortList<std::size_t>& lines) {
+  std::string out;
+  for (std::size_t i = 0; i < lines.first.size(); ++i) {
+    if (i > 0) out += i + 1 == lines.count ? Tr(" and ") : ", ";
+    out += std::to_string(lines.first[i]);
+  }
+  if (lines.count > lines.first.size()) {
+    out += Fill(Tr(" and {1} more"), {std::to_string(lines.count - lines.first.size())});
   }
   return out;
 }
 
 // "a, b, c", or the first few and how many more.
-std::string NameList(const std::vector<std::string_view>& names) {
+std::string NameList(const ShortList<std::string_view>& names) {
   std::string out;
-  for (std::size_t i = 0; i < names.size() && i < kListed; ++i) {
+  for (std::size_t i = 0; i < names.first.size(); ++i) {
     if (i > 0) out += ", ";
-    out += EscapedSettingsText(names[i]);
+    out += EscapedSettingsText(names.first[i]);
   }
-  if (names.size() > kListed) {
-    out += Fill(Tr(" and {1} more"), {std::to_string(names.size() - kListed)});
+  if (names.count > names.first.size()) {
+    out += Fill(Tr(" and {1} more"), {std::to_string(names.count - names.first.size())});
   }
   return out;
 }
 
+// Which section, and which copy of it, the lines are in, as the reader
+// counts them: only the opening part before any header and the first copy
+// of each section are ever read.
+class SectionWalk {
+ public:
+  void OnHeader(std::string_view name) {
+    after_header_ = true;
+    name_ = name;
+    known_ = KnownSection(name);
+    first_copy_ = known_ != kNoSection && !seen_[known_];
+    if (known_ != kNoSection) seen_[known_] = true;
+  }
+  bool in_prologue() const { return !after_header_; }
+  std::string_view name() const { return name_; }
+  std::size_t known() const { return known_; }
+  // The first copy of a section the plug-in reads.
+  bool first_copy() const { return first_copy_; }
+
+ private:
+  bool after_header_ = false;
+  std::string_view name_;
+  std::size_t known_ = kNoSection;
+  bool first_copy_ = false;
+  bool seen_[std::size(kSections)] = {};
+};
+
+// Goes through the lines of `text`, calling on_header(line, walk) for each
+// header, once `walk` has entered its section, and on_key(line, walk) for
+// each key line of the first copy of a section the plug-in reads.
+template <typename OnHeader, typename OnKey>
+void WalkReadSections(std::string_view text, OnHeader on_header, OnKey on_key) {
+  SectionWalk walk;
+  IniLineReader reader(text);
+  IniLine line;
+  while (reader.Next(line)) {
+    if (line.kind == IniLine::Kind::kHeader) {
+      walk.OnHeader(line.name);
+      on_header(line, walk);
+    } else if (line.kind == IniLine::Kind::kKey && walk.first_copy()) {
+      on_key(line, walk);
+    }
+  }
+}
+
+// A file may hold millions of lines: they are read one at a time, twice,
+// and what is kept of them is bounded (the lines of the first copies of the
+// three sections, short lists, and the warnings the collector keeps).
 class LineChecker {
  public:
-  LineChecker(const std::vector<IniEntry>& entries, const CheckReport& report,
-              WarningCollector& warnings)
-      : report_(report), entries_(entries), warnings_(warnings) {}
+  LineChecker(std::string_view text, const CheckReport& report, WarningCollector& warnings)
+      : report_(report), text_(text), warnings_(warnings) {
+    for (LoadedKey k : kAllLoadedKeys) known_[k] = NormalizedName(Reading(k).key);
+  }
 
   void Run() {
-    FindSectionLines();
-    CheckHeaders();
-    CheckKeyLines();
-    CheckDuplicateKeys();
+    FindSectionsAndDuplicates();
+    IniLineReader reader(text_);
+    IniLine line;
+    while (reader.Next(line)) {
+      if (line.kind == IniLine::Kind::kHeader) {
+        CloseHeader();
+        walk_.OnHeader(line.name);
+        OpenHeader(line);
+      } else if (line.kind == IniLine::Kind::kKey) {
+        NoteKeyOfHeader(line.name);
+        CheckKeyLine(line);
+      }
+    }
+    CloseHeader();
+    WarnDuplicateKeys();
   }
 
  private:
@@ -72,85 +146,129 @@ class LineChecker {
     return ShownKeyValue(Reading(k).used, report_.separator);
   }
 
-  // The keys of one copy of a section, by the header's position in entries_.
-  std::vector<std::string_view> KeysAfter(std::size_t header) const {
-    std::vector<std::string_view> keys;
-    for (std::size_t j = header + 1; j < entries_.size() && !entries_[j].is_header; ++j) {
-      keys.push_back(entries_[j].key);
-    }
-    return keys;
-  }
-
   // The header line of the copy of a known section that is read.
-  std::optional<std::size_t> SectionLine(std::string_view known) const {
-    for (std::size_t s = 0; s < std::size(kSections); ++s) {
-      if (SameAsciiName(kSections[s], known) && section_lines_[s] != 0) return section_lines_[s];
-    }
-    return std::nullopt;
+  std::optional<std::size_t> SectionLine(std::size_t known) const {
+    if (known == kNoSection || section_lines_[known] == 0) return std::nullopt;
+    return section_lines_[known];
   }
 
-  void FindSectionLines() {
-    for (const IniEntry& e : entries_) {
-      if (!e.is_header || e.copy != 0) continue;
-      for (std::size_t s = 0; s < std::size(kSections); ++s) {
-        if (SameAsciiName(kSections[s], e.section)) section_lines_[s] = e.line;
-      }
-    }
+  // The first pass: where each section that is read starts, and the lines
+  // of every key the plug-in reads in the copy that is read.
+  void FindSectionsAndDuplicates() {
+    WalkReadSections(
+        text_,
+        [&](const IniLine& header, const SectionWalk& walk) {
+          if (walk.first_copy()) section_lines_[walk.known()] = header.number;
+        },
+        [&](const IniLine& line, const SectionWalk& walk) {
+          for (LoadedKey k : kAllLoadedKeys) {
+            const KeyReading& r = Reading(k);
+            if (!SameAsciiName(walk.name(), r.section) || !SameAsciiName(line.name, r.key)) {
+              continue;
+            }
+            KeyLines& lines = key_lines_[k];
+            if (lines.lines.empty()) lines.first_value = line.value;
+            lines.lines.Add(line.number);
+          }
+        });
   }
 
   bool IsReadKeyName(std::string_view name) const {
     const std::string n = NormalizedName(name);
-    return std::any_of(report_.keys.begin(), report_.keys.end(),
-                       [&](const CheckedKey& k) { return NormalizedName(k.reading.key) == n; });
+    return std::any_of(known_.begin(), known_.end(), [&](const std::string& k) { return k == n; });
   }
 
-  void CheckHeaders() {
-    for (std::size_t i = 0; i < entries_.size(); ++i) {
-      const IniEntry& e = entries_[i];
-      if (!e.is_header) continue;
-      if (IsKnownSection(e.section) && e.copy == 0) continue;
-      const std::string subject = "[" + EscapedSettingsText(e.section) + "]";
-      const std::vector<std::string_view> keys = KeysAfter(i);
-      const std::string ignored = keys.empty()
-                                      ? std::string(Tr("it holds no keys"))
-                                      : Fill(Tr("its keys are never read: {1}"), {NameList(keys)});
-      if (IsKnownSection(e.section)) {
-        warnings_.Warn(
-            CheckWarningKind::kDuplicateSection, subject, e.line,
-            Fill(Tr("appears again (first at line {1}); only the first copy is read, so {2}"),
-                 {std::to_string(*SectionLine(e.section)), ignored}));
-        continue;
-      }
-      std::optional<std::string_view> closest;
-      std::size_t best = kMisspellingDistance + 1;
-      for (std::string_view known : kSections) {
-        const auto d = MisspellingDistance(e.section, known);
-        if (d && *d < best) {
-          best = *d;
-          closest = known;
-        }
-      }
-      if (closest) {
-        const auto real = SectionLine(*closest);
-        const std::string known(*closest);
-        warnings_.Warn(
-            CheckWarningKind::kMisspelledSection, subject, e.line,
-            Fill(Tr("is never read, so {1}; did you mean [{2}]? "), {ignored, known}) +
-                (real ? Fill(Tr("[{1}] is read from line {2}"), {known, std::to_string(*real)})
-                      : Fill(Tr("There is no [{1}] in the file"), {known})));
-        continue;
-      }
-      std::vector<std::string_view> read_elsewhere;
-      for (std::string_view key : keys) {
-        if (IsReadKeyName(key)) read_elsewhere.push_back(key);
-      }
-      if (!read_elsewhere.empty()) {
-        warnings_.Warn(
-            CheckWarningKind::kUnreadSection, subject, e.line,
-            Fill(Tr("is no section the plug-in reads, so these keys in it are never read: {1}"),
-                 {NameList(read_elsewhere)}));
+  // A header that may have a warning, which needs the keys of its copy of
+  // the section: it is given when the next header comes, or the text ends.
+  struct PendingHeader {
+    enum class What { kNone, kDuplicate, kMisspelled, kUnread } what = What::kNone;
+    std::size_t line = 0;
+    std::string_view name;
+    std::size_t closest = kNoSection;  // kMisspelled: the section meant
+    ShortList<std::string_view> keys;
+    ShortList<std::string_view> read_elsewhere;  // kUnread: keys the plug-in reads elsewhere
+  };
+
+  void OpenHeader(const IniLine& header) {
+    pending_ = PendingHeader{};
+    if (walk_.first_copy()) return;
+    pending_.line = header.number;
+    pending_.name = header.name;
+    if (walk_.known() != kNoSection) {
+      pending_.what = PendingHeader::What::kDuplicate;
+      return;
+    }
+    pending_.closest = ClosestSection(header.name);
+    pending_.what = pending_.closest != kNoSection ? PendingHeader::What::kMisspelled
+                                                   : PendingHeader::What::kUnread;
+  }
+
+  // The section the plug-in reads that `name` is a misspelling of, or
+  // kNoSection; remembered for the last name, as files repeat headers.
+  std::size_t ClosestSection(std::string_view name) {
+    if (SameAsciiName(name, last_header_)) return last_closest_;
+    std::size_t closest = kNoSection;
+    std::size_t best = kMisspellingDistance + 1;
+    for (std::size_t s = 0; s < std::size(kSections); ++s) {
+      const auto d = MisspellingDistance(name, kSections[s]);
+      if (d && *d < best) {
+        best = *d;
+        closest = s;
       }
     }
+    last_header_ = name;
+    last_closest_ = closest;
+    return closest;
+  }
+
+  void NoteKeyOfHeader(std::string_view key) {
+    if (pending_.what == PendingHeader::What::kNone) return;
+    pending_.keys.Add(key);
+    if (pending_.what == PendingHeader::What::kUnread && IsReadKeyName(key)) {
+      pending_.read_elsewhere.Add(key);
+    }
+  }
+
+  void CloseHeader() {
+    const PendingHeader& h = pending_;
+    if (h.what == PendingHeader::What::kNone) return;
+    const auto subject = [&] { return "[" + EscapedSettingsText(h.name) + "]"; };
+    const auto ignored = [&] {
+      return h.keys.empty() ? std::string(Tr("it holds no keys"))
+                            : Fill(Tr("its keys are never read: {1}"), {NameList(h.keys)});
+    };
+    switch (h.what) {
+      case PendingHeader::What::kNone:
+        break;
+      case PendingHeader::What::kDuplicate:
+        if (warnings_.Keeps(CheckWarningKind::kDuplicateSection)) {
+          warnings_.Add(
+              {CheckWarningKind::kDuplicateSection, subject(), h.line,
+               Fill(Tr("appears again (first at line {1}); only the first copy is read, so {2}"),
+                    {std::to_string(*SectionLine(KnownSection(h.name))), ignored()})});
+        }
+        break;
+      case PendingHeader::What::kMisspelled:
+        if (warnings_.Keeps(CheckWarningKind::kMisspelledSection)) {
+          const auto real = SectionLine(h.closest);
+          const std::string known(kSections[h.closest]);
+          warnings_.Add(
+              {CheckWarningKind::kMisspelledSection, subject(), h.line,
+               Fill(Tr("is never read, so {1}; did you mean [{2}]? "), {ignored(), known}) +
+                   (real ? Fill(Tr("[{1}] is read from line {2}"), {known, std::to_string(*real)})
+                         : Fill(Tr("There is no [{1}] in the file"), {known}))});
+        }
+        break;
+      case PendingHeader::What::kUnread:
+        if (!h.read_elsewhere.empty() && warnings_.Keeps(CheckWarningKind::kUnreadSection)) {
+          warnings_.Add(
+              {CheckWarningKind::kUnreadSection, subject(), h.line,
+               Fill(Tr("is no section the plug-in reads, so these keys in it are never read: {1}"),
+                    {NameList(h.read_elsewhere)})});
+        }
+        break;
+    }
+    pending_ = PendingHeader{};
   }
 
   // "Area1.Price1 is read from line 4" or "Area1.Price1 is missing, so 0 is used".
@@ -203,135 +321,136 @@ class LineChecker {
     return matches_.emplace(std::move(memo_key), std::move(match)).first->second;
   }
 
-  void CheckKeyLines() {
-    // A file may hold millions of lines: what is known of the 16 keys is
-    // worked out once, and a warning's text only when it is kept.
-    for (LoadedKey k : kAllLoadedKeys) known_[k] = NormalizedName(Reading(k).key);
-    for (const IniEntry& e : entries_) {
-      if (e.is_header) continue;
-      const auto written = [&] { return QuotedSettingsText(e.key); };
-      const auto where = [&] {
-        return e.section.empty() && e.copy == 0
-                   ? std::string(Tr("before the first header"))
-                   : Fill(Tr("in [{1}]"), {EscapedSettingsText(e.section)});
-      };
-      if (!e.key.empty() && e.key.front() == '[') {
-        if (warnings_.Keeps(CheckWarningKind::kBrokenHeader)) {
+  // A warning's text is worked out only when it is kept.
+  void CheckKeyLine(const IniLine& line) {
+    const std::string_view key = line.name;
+    const auto written = [&] { return QuotedSettingsText(key); };
+    const auto where = [&] {
+      return walk_.in_prologue() ? std::string(Tr("before the first header"))
+                                 : Fill(Tr("in [{1}]"), {EscapedSettingsText(walk_.name())});
+    };
+    if (!key.empty() && key.front() == '[') {
+      if (warnings_.Keeps(CheckWarningKind::kBrokenHeader)) {
+        warnings_.Add(
+            {CheckWarningKind::kBrokenHeader, written(), line.number,
+             Fill(Tr("has no closing ']', so it starts no section: the lines after it stay {1}"),
+                  {where()})});
+      }
+      return;
+    }
+    // Lines meant as comments are never read, and are meant not to be.
+    if (!key.empty() && (key.front() == ';' || key.front() == '#')) return;
+    // Later copies of a section have their header's warning; sections the
+    // plug-in does not read, theirs.
+    const bool in_prologue = walk_.in_prologue();
+    if (!in_prologue && !walk_.first_copy()) return;
+    const std::string_view section = in_prologue ? std::string_view() : walk_.name();
+    const KeyMatch& match = MatchKey(section, key);
+    if (match.known_here) return;
+    if (match.misspelt) {
+      if (warnings_.Keeps(CheckWarningKind::kMisspelledKey)) {
+        warnings_.Add({CheckWarningKind::kMisspelledKey,
+                       Fill(Tr("{1} in [{2}]"), {written(), EscapedSettingsText(section)}),
+                       line.number,
+                       Fill(Tr("is never read; did you mean {1}? {2}"),
+                            {Reading(*match.misspelt).key, FateOf(*match.misspelt)})});
+      }
+      return;
+    }
+    if (!match.exact.empty()) {
+      if (!warnings_.Keeps(CheckWarningKind::kMisplacedKey)) return;
+      std::vector<std::string_view> sections;
+      for (LoadedKey k : match.exact) {
+        if (std::find(sections.begin(), sections.end(), Reading(k).section) == sections.end()) {
+          sections.push_back(Reading(k).section);
+        }
+      }
+      std::string belongs;
+      for (std::size_t s = 0; s < sections.size(); ++s) {
+        if (s > 0) belongs += Tr(" or ");
+        belongs += "[" + std::string(sections[s]) + "]";
+      }
+      warnings_.Add({CheckWarningKind::kMisplacedKey, written(), line.number,
+                     Fill(Tr("stands {1}, where it is never read; it belongs in {2}"),
+                          {where(), belongs})});
+      return;
+    }
+    if (!in_prologue) return;
+    // Close to a key of any section: the prologue is no section at all.
+    for (LoadedKey k : kAllLoadedKeys) {
+      if (NormalizedMisspellingDistance(match.normalized, known_[k])) {
+        if (warnings_.Keeps(CheckWarningKind::kMisplacedKey)) {
           warnings_.Add(
-              {CheckWarningKind::kBrokenHeader, written(), e.line,
-               Fill(Tr("has no closing ']', so it starts no section: the lines after it stay {1}"),
-                    {where()})});
+              {CheckWarningKind::kMisplacedKey, written(), line.number,
+               Fill(Tr("stands before the first header, where it is never read; did you "
+                       "mean {1}?"),
+                    {KeyName(Reading(k))})});
         }
-        continue;
-      }
-      // Lines meant as comments are never read, and are meant not to be.
-      if (!e.key.empty() && (e.key.front() == ';' || e.key.front() == '#')) continue;
-      if (e.copy != 0) continue;  // the section's header has its warning
-      const bool in_prologue = e.section.empty();
-      if (!in_prologue && !IsKnownSection(e.section)) continue;
-      const KeyMatch& match = MatchKey(e.section, e.key);
-      const std::vector<LoadedKey>& exact = match.exact;
-      const std::optional<LoadedKey>& misspelt = match.misspelt;
-      const bool known_here = match.known_here;
-      if (known_here) continue;
-      if (misspelt) {
-        if (warnings_.Keeps(CheckWarningKind::kMisspelledKey)) {
-          warnings_.Add({CheckWarningKind::kMisspelledKey,
-                         Fill(Tr("{1} in [{2}]"), {written(), EscapedSettingsText(e.section)}),
-                         e.line,
-                         Fill(Tr("is never read; did you mean {1}? {2}"),
-                              {Reading(*misspelt).key, FateOf(*misspelt)})});
-        }
-        continue;
-      }
-      if (!exact.empty()) {
-        if (!warnings_.Keeps(CheckWarningKind::kMisplacedKey)) continue;
-        std::vector<std::string_view> sections;
-        for (LoadedKey k : exact) {
-          if (std::find(sections.begin(), sections.end(), Reading(k).section) == sections.end()) {
-            sections.push_back(Reading(k).section);
-          }
-        }
-        std::string belongs;
-        for (std::size_t s = 0; s < sections.size(); ++s) {
-          if (s > 0) belongs += Tr(" or ");
-          belongs += "[" + std::string(sections[s]) + "]";
-        }
-        warnings_.Add({CheckWarningKind::kMisplacedKey, written(), e.line,
-                       Fill(Tr("stands {1}, where it is never read; it belongs in {2}"),
-                            {where(), belongs})});
-        continue;
-      }
-      if (in_prologue) {
-        // Close to a key of any section: the prologue is no section at all.
-        for (LoadedKey k : kAllLoadedKeys) {
-          if (NormalizedMisspellingDistance(match.normalized, known_[k])) {
-            if (warnings_.Keeps(CheckWarningKind::kMisplacedKey)) {
-              warnings_.Add(
-                  {CheckWarningKind::kMisplacedKey, written(), e.line,
-                   Fill(Tr("stands before the first header, where it is never read; did you "
-                           "mean {1}?"),
-                        {KeyName(Reading(k))})});
-            }
-            break;
-          }
-        }
+        break;
       }
     }
   }
 
-  void CheckDuplicateKeys() {
+  void WarnDuplicateKeys() {
     for (LoadedKey k : kAllLoadedKeys) {
-      const KeyReading& r = Reading(k);
-      std::vector<std::size_t> lines;
-      const IniEntry* first = nullptr;
-      for (const IniEntry& e : entries_) {
-        if (e.is_header || e.copy != 0 || !SameAsciiName(e.section, r.section) ||
-            !SameAsciiName(e.key, r.key)) {
-          continue;
-        }
-        if (!first) first = &e;
-        lines.push_back(e.line);
-      }
-      if (lines.size() < 2) continue;
+      const KeyLines& found = key_lines_[k];
+      if (found.lines.count < 2) continue;
+      const std::vector<std::size_t>& lines = found.lines.first;
       std::string message = Fill(Tr("appears on lines {1}; only line {2} is read"),
-                                 {LineList(lines), std::to_string(lines[0])});
-      if (!first->value) {
+                                 {LineList(found.lines), std::to_string(lines[0])});
+      if (!found.first_value) {
         message +=
             Fill(Tr(", which has no '=', so the key is missing and {1} is used"), {DefaultText(k)});
       } else {
-        message += " (" + QuotedSettingsText(*first->value) + ")";
+        message += " (" + QuotedSettingsText(*found.first_value) + ")";
       }
-      warnings_.Warn(CheckWarningKind::kDuplicateKey, KeyName(r), lines[1], std::move(message));
+      warnings_.Warn(CheckWarningKind::kDuplicateKey, KeyName(Reading(k)), lines[1],
+                     std::move(message));
     }
   }
 
+  // Where one of the 16 keys is written in the copy of its section that is read.
+  struct KeyLines {
+    ShortList<std::size_t> lines;
+    std::optional<std::string_view> first_value;  // of its first line
+  };
+
   const CheckReport& report_;
-  const std::vector<IniEntry>& entries_;
+  std::string_view text_;
   WarningCollector& warnings_;
   static constexpr std::size_t kMaxRememberedMatches = 4096;
   PerLoadedKey<std::string> known_;  // the keys' names, NormalizedName
   std::unordered_map<std::string, KeyMatch> matches_;
   std::size_t section_lines_[std::size(kSections)] = {};
+  PerLoadedKey<KeyLines> key_lines_;
+  SectionWalk walk_;
+  PendingHeader pending_;
+  std::string_view last_header_ = "\n";  // no header's name holds a line end
+  std::size_t last_closest_ = kNoSection;
 };
 
 }  // namespace
 
-void FindKeyLines(const std::vector<IniEntry>& entries, PerLoadedKey<CheckedKey>& keys) {
-  for (CheckedKey& k : keys) {
-    for (const IniEntry& e : entries) {
-      if (!e.is_header && e.is_read && SameAsciiName(e.section, k.reading.section) &&
-          SameAsciiName(e.key, k.reading.key)) {
-        if (e.value) k.line = e.line;
-        break;
-      }
-    }
-  }
+void FindKeyLines(std::string_view text, PerLoadedKey<CheckedKey>& keys) {
+  bool found[kLoadedKeyCount] = {};
+  WalkReadSections(
+      text, [](const IniLine&, const SectionWalk&) {},
+      [&](const IniLine& line, const SectionWalk& walk) {
+        for (std::size_t i = 0; i < kLoadedKeyCount; ++i) {
+          CheckedKey& k = keys.items[i];
+          if (found[i] || !SameAsciiName(walk.name(), k.reading.section) ||
+              !SameAsciiName(line.name, k.reading.key)) {
+            continue;
+          }
+          // The first line of the key is the one read, with or without a value.
+          found[i] = true;
+          if (line.value) k.line = line.number;
+        }
+      });
 }
 
-void CheckLines(const std::vector<IniEntry>& entries, const CheckReport& report,
-                WarningCollector& warnings) {
-  LineChecker(entries, report, warnings).Run();
+void CheckLines(std::string_view text, const CheckReport& report, WarningCollector& warnings) {
+  LineChecker(text, report, warnings).Run();
 }
 
 }  // namespace zp::tool

@@ -4,7 +4,7 @@
 // misspelt, misplaced or written twice).
 #pragma once
 
-#include <vector>
+#include <string_view>
 
 #include "settings/ini_text.h"
 #include "tools/zonepricer/check/check_report.h"
@@ -12,14 +12,14 @@
 
 namespace zp::tool {
 
-// Sets each key's line from the file's `entries` (ListIniEntries of its
-// text): the line its value is read from, 0 when it has none.
-void FindKeyLines(const std::vector<IniEntry>& entries, PerLoadedKey<CheckedKey>& keys);
+// Sets each key's line from the file's text: the line its value is read
+// from, 0 when it has none.
+void FindKeyLines(std::string_view text, PerLoadedKey<CheckedKey>& keys);
 
-// Adds to `warnings` what in the file's `entries` is likely a mistake, as
-// found in order of the entries; `report`'s keys, lines and separator are
-// filled. Pure.
-void CheckLines(const std::vector<IniEntry>& entries, const CheckReport& report,
-                WarningCollector& warnings);
+// Adds to `warnings` what in the file's text is likely a mistake, each kind
+// in the order of its lines; `report`'s keys, lines and separator are
+// filled. Reads the text a line at a time: time grows with its length, and
+// memory does not grow with its lines. Pure.
+void CheckLines(std::string_view text, const CheckReport& report, WarningCollector& warnings);
 
 }  // namespace zp::tool

@@ -4,7 +4,6 @@
 #include <cstring>
 #include <memory>
 #include <optional>
-#include <thread>
 #include <vector>
 
 #include "platform/platform.h"
@@ -84,8 +83,7 @@ int CompareCallFile(std::FILE* in, const CompareOptions& options) {
   job.price.decimal_mark = head.decimal_mark;
   job.price.calc_price = options.first;
   job.price.params = options.first_side.params;
-  job.price.threads =
-      options.threads > 0 ? options.threads : static_cast<int>(std::thread::hardware_concurrency());
+  job.price.threads = PricingThreads(options.threads);
   job.price.show_progress = options.show_progress;
   job.price.first_line = head.first_line;
   const std::unique_ptr<TCalendarBits> calendar = CompileCalendar(options.first_side.calendar);
@@ -171,7 +169,9 @@ int CompareCallFile(std::FILE* in, const CompareOptions& options) {
   if (written != kExitSuccess) return written;
 
   const bool not_compared =
-      result.totals.bad_rows + result.tally.billed_empty + result.tally.billed_unreadable > 0;
+      result.totals.bad_rows + result.totals.wrapped + result.tally.billed_empty +
+          result.tally.billed_unreadable >
+      0;
   return result.differ() || not_compared ? kExitWarnings : kExitSuccess;
 }
 

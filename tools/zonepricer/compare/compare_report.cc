@@ -129,7 +129,7 @@ std::string ShareText(long long part, long long whole, char mark) {
 }
 
 std::string FormatRowCounts(const PriceTotals& t) {
-  const long long read = t.calls + t.bad_rows;
+  const long long read = t.rows;
   return Fill(TrN("{1} row read", "{1} rows read", Plural(read)), {Count(read)}) + ", " +
          Fill(TrN("{1} priced", "{1} priced", Plural(t.calls)), {Count(t.calls)}) + ", " +
          Fill(TrN("{1} skipped", "{1} skipped", Plural(t.bad_rows)), {Count(t.bad_rows)});
@@ -185,7 +185,7 @@ std::string FormatCompareJson(const CompareResult& r) {
   JsonWriter json;
   json.BeginObject();
   json.Key("rows_read");
-  json.Integer(r.totals.calls + r.totals.bad_rows);
+  json.Integer(r.totals.rows);
   json.Key("priced");
   json.Integer(r.totals.calls);
   json.Key("skipped");

@@ -8,6 +8,8 @@
 #include "tariff/calc_call_price.h"
 #include "tools/zonepricer/callfile/cost_text.h"
 #include "tools/zonepricer/compare/billed_cost.h"
+#include "tools/zonepricer/price/block_writer.h"
+#include "tools/zonepricer/price/wrapped_steps.h"
 #include "tools/zonepricer/system/messages.h"
 
 namespace zp::tool {
@@ -53,6 +55,11 @@ void CompareStage::Price(Block& block) {
     for (std::size_t i = 0; i < rows; ++i) {
       first_cost_[i] = RecordCost(batch[i]);
       if (!CostHundredths(first_cost_[i], first_[i])) first_[i] = 0;
+      if (batch[i].wrap_warning >= 0) [[unlikely]] {
+        block.problems[static_cast<std::size_t>(batch[i].wrap_warning)].text =
+            WrappedStepsText(batch[i].duration, FormatCost(first_cost_[i]));
+        ++block.totals.wrapped;
+      }
     }
     if (job_.calc_with != nullptr) {
       for (std::size_t i = 0; i < rows; ++i) job_.calc_with(batch[i].record, &batch[i].zone);
@@ -83,7 +90,7 @@ void CompareStage::Compare(const ParsedRow& row, std::int64_t first, double firs
                ? std::string(Tr("the billed cost is empty; row not compared"))
                : Fill(Tr("the billed cost \"{1}\" does not read as a decimal; row not compared"),
                       {std::string(TrimBlanks(row.extra))}),
-           false});
+           ProblemKind::kWarning});
       return;
     }
     billed_text = row.extra;
@@ -140,12 +147,7 @@ bool CompareWriter::Write(const Block& block) {
   std::stable_sort(problems.begin(), problems.end(),
                    [](const Problem* a, const Problem* b) { return a->line < b->line; });
   for (const Problem* p : problems) {
-    const std::string line = std::to_string(line_ + p->line - 1);
-    const bool billed = p >= notes.billed_problems.data() &&
-                        p < notes.billed_problems.data() + notes.billed_problems.size();
-    Complain(p->fatal || billed ? Fill(Tr("line {1}: {2}"), {line, p->text})
-                                : Fill(Tr("line {1}: {2}; row skipped"), {line, p->text}));
-    if (p->fatal) stopped_ = true;
+    if (ReportProblem(*p, line_)) stopped_ = true;
   }
   tally_.Add(notes.tally, line_ - 1);
   line_ += block.lines;

@@ -76,10 +76,16 @@ class RowText {
   std::size_t capacity_ = 0;
 };
 
+enum class ProblemKind {
+  kSkipped,  // the row is skipped
+  kWarning,  // the row is priced all the same
+  kFatal,    // ends the run: no row is skipped, the input is refused
+};
+
 struct Problem {
   long long line = 0;  // within its block, from 1
   std::string text;
-  bool fatal = false;  // ends the run: no row is skipped, the input is refused
+  ProblemKind kind = ProblemKind::kSkipped;
 };
 
 // What a stage other than price's own keeps of a block's rows beside its
@@ -109,10 +115,10 @@ struct Block {
   const char* view = nullptr;
   std::uint64_t view_end = 0;
   std::size_t size = 0;
-  // A record too long to be read came just before this block's bytes.
+  // A line too long to be read came just before this block's bytes, which
+  // begin on the line after it.
   bool after_skipped = false;
   bool skipped_not_text = false;
-  std::size_t skipped_line_breaks = 0;
   std::uint64_t sequence = 0;
 
   RowText output;

@@ -7,6 +7,7 @@
 #include "plugin/call_record.h"
 #include "tariff/calc_call_price.h"
 #include "tools/zonepricer/callfile/cost_text.h"
+#include "tools/zonepricer/price/wrapped_steps.h"
 #include "tools/zonepricer/system/messages.h"
 
 namespace zp::tool {
@@ -26,11 +27,27 @@ std::string TooLongText() {
   return Fill(Tr("the line is longer than {1} bytes"), {std::to_string(kMaxRecordBytes)});
 }
 
+// Why a row was read as its first line alone.
+std::string CutText(const CsvRecord& record, std::size_t row_fields) {
+  if (record.cut == RecordCut::kLength) return TooLongText();
+  const std::string lines = std::to_string(record.whole_lines);
+  if (record.unclosed) {
+    return Fill(Tr("a quote opened on this line is never closed: it would take in the {1} lines to "
+                   "the end of the input, so the line is read alone"),
+                {lines});
+  }
+  return Fill(Tr("a quote opened on this line is not closed on it: read to its closing quote, the "
+                 "row would take in {1} lines and have {2} fields instead of {3}, so the line is "
+                 "read alone"),
+              {lines, std::to_string(record.whole_fields), std::to_string(row_fields)});
+}
+
 }  // namespace
 
 RowParser::RowParser(const PriceJob& job, std::size_t extra)
     : job_(job),
       extra_(extra),
+      first_wrapping_(FirstWrappingDuration(job.params.RoundPeriod)),
       scanner_(job.dialect),
       wanted_(std::make_unique<bool[]>(job.columns.count)),
       spans_(job.columns.count),
@@ -50,12 +67,13 @@ long long RowParser::Start(Block& block) {
            Fill(Tr("the line is longer than {1} bytes and holds NUL bytes: this is not a text "
                    "file"),
                 {std::to_string(kMaxRecordBytes)}),
-           true});
+           ProblemKind::kFatal});
     } else {
-      block.problems.push_back({line, TooLongText(), false});
+      block.problems.push_back({line, TooLongText(), ProblemKind::kSkipped});
       ++block.totals.bad_rows;
+      ++block.totals.rows;
     }
-    line += static_cast<long long>(block.skipped_line_breaks) + 1;
+    ++line;
   }
   return line;
 }
@@ -75,6 +93,10 @@ void BlockPricer::Price(Block& block) {
 bool RowParser::ParseRecord(const CsvRecord& record, long long line, Block& block,
                             ParsedRow& row) {
   const CallColumns& c = job_.columns;
+  if (record.cut != RecordCut::kNone) {
+    Reject(block, line, CutText(record, c.count));
+    return false;
+  }
   if (record.content.size() > kMaxRecordBytes) {
     Reject(block, line, TooLongText());
     return false;
@@ -120,6 +142,14 @@ bool RowParser::ParseRecord(const CsvRecord& record, long long line, Block& bloc
     row.cost_size = old.size();
   }
   row.zone = call.zone;
+  row.wrap_warning = -1;
+  if (call.duration >= first_wrapping_ && PricingColumn(job_.params, call.zone) != 0)
+      [[unlikely]] {
+    // Taken now, so that the block's problems stay in the order of their lines.
+    row.wrap_warning = static_cast<std::ptrdiff_t>(block.problems.size());
+    row.duration = call.duration;
+    block.problems.push_back({line, {}, ProblemKind::kWarning});
+  }
   StoreInt32(row.record + TCallRecord::kCallDay, call.day);
   StoreInt32(row.record + TCallRecord::kCallDuration, call.duration);
   StoreInt32(row.record + TCallRecord::kCallStartTime, call.start);
@@ -130,9 +160,14 @@ void BlockPricer::WriteRow(const ParsedRow& row, Block& block) {
   const double cost = RecordCost(row);
   std::int64_t hundredths = 0;
   const bool whole = CostHundredths(cost, hundredths);
+  // The plug-in gives just the cost; the tariff says which column it charged.
+  const int column = PricingColumn(job_.params, row.zone);
   auto write_cost = [&](char* out) {
-    return out + (whole ? WriteHundredths(hundredths, job_.decimal_mark, out)
-                        : WriteCost(cost, job_.decimal_mark, out));
+    if (whole) return out + WriteHundredths(hundredths, job_.decimal_mark, out);
+    // A cost of 10^13 or more is rare: its total is taken from its text.
+    const std::size_t size = WriteCost(cost, job_.decimal_mark, out);
+    by_column_.hundredths[column].AddText(std::string_view(out, size));
+    return out + size;
   };
 
   const std::string_view content = row.content;
@@ -153,14 +188,17 @@ void BlockPricer::WriteRow(const ParsedRow& row, Block& block) {
   std::memcpy(out, line_end.data(), 2);
   block.output.Commit(out + line_end.size());
 
-  // The plug-in gives just the cost; the tariff says which column it charged.
-  const int column = PricingColumn(job_.params, row.zone);
   ++by_column_.calls[column];
-  by_column_.hundredths[column] += whole ? static_cast<std::uint64_t>(hundredths) : 0;
+  by_column_.hundredths[column].Add(whole ? hundredths : 0);
+  if (row.wrap_warning >= 0) [[unlikely]] {
+    block.problems[static_cast<std::size_t>(row.wrap_warning)].text =
+        WrappedStepsText(row.duration, FormatCost(cost));
+    ++block.totals.wrapped;
+  }
 }
 
 void RowParser::Reject(Block& block, long long line, std::string text) {
-  block.problems.push_back({line, std::move(text), false});
+  block.problems.push_back({line, std::move(text), ProblemKind::kSkipped});
   ++block.totals.bad_rows;
 }
 

@@ -5,6 +5,7 @@
 
 #include <bit>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -28,6 +29,10 @@ struct ParsedRow {
   std::string_view extra;                  // the raw field of RowParser's extra column
   long long line = 0;                      // within its block, from 1
   double zone = 0;
+  // Its warning in the block's problems, when its charged steps wrap; it
+  // is written once the cost is known. -1: none.
+  std::ptrdiff_t wrap_warning = -1;
+  std::int32_t duration = 0;
   unsigned char record[kRecordBytes] = {};
 };
 
@@ -72,6 +77,7 @@ class RowParser {
 
   const PriceJob& job_;
   std::size_t extra_;
+  const std::int64_t first_wrapping_;
   CsvScanner scanner_;
   std::unique_ptr<bool[]> wanted_;
   std::vector<std::string_view> spans_;
@@ -104,14 +110,19 @@ template <class OnBatch>
 void RowParser::Parse(Block& block, OnBatch&& batch) {
   block.ClearResults();
   long long line = Start(block);
-  CsvRecords records(scanner_, block.text(), wanted_.get(), spans_.size(), spans_.data());
+  CsvRecords records(scanner_, block.text(), wanted_.get(), spans_.size(), spans_.data(),
+                     job_.columns.count);
   CsvRecord record;
   for (bool more = true; more;) {
     std::size_t rows = 0;
     while (rows < kBatchRows && (more = records.Next(record))) {
       const long long at = line;
       line += static_cast<long long>(record.line_breaks) + 1;
-      if (record.content.empty()) continue;
+      if (record.content.empty() && record.cut == RecordCut::kNone) continue;
+      ++block.totals.rows;
+      if (record.line_breaks != 0) {
+        if (block.totals.multiline_rows++ == 0) block.totals.first_multiline = at;
+      }
       if (ParseRecord(record, at, block, batch_[rows])) ++rows;
     }
     batch(batch_.get(), rows);

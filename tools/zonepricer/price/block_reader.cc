@@ -1,5 +1,6 @@
 #include "tools/zonepricer/price/block_reader.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "tools/zonepricer/system/tool_platform.h"
@@ -16,7 +17,7 @@ PriceEnd BlockReader::Run(std::string_view pending, const std::function<Block*()
     const std::uint64_t size = mapped_.size();
     while (size - at >= kReadBytes + kShortCopy) {
       const std::string_view chunk = mapped_.substr(static_cast<std::size_t>(at), kReadBytes);
-      const std::size_t end = scanner_.LastRecordEnd(chunk);
+      const std::size_t end = scanner_.LastRowEnd(chunk, row_fields_);
       if (end == std::string_view::npos) break;
       Block* block = acquire();
       if (block == nullptr) return PriceEnd::kWriteFailed;
@@ -41,12 +42,13 @@ PriceEnd BlockReader::Run(std::string_view pending, const std::function<Block*()
       return failed_ ? PriceEnd::kReadFailed : PriceEnd::kDone;
     }
     const std::string_view text = block->text();
-    std::size_t end = eof_ ? text.size() : scanner_.LastRecordEnd(text);
+    std::size_t end = eof_ ? text.size() : scanner_.LastRowEnd(text, row_fields_);
     if (end == std::string_view::npos) end = 0;
     const std::size_t tail = text.size() - end;
     if (tail > kMaxRecordBytes) {
-      CsvScanner::Continuation state;
-      scanner_.FindEnd(text.substr(end), state);
+      // A record too long to be read: its first line is skipped, and
+      // reading goes on at the next, which may be in the bytes at hand.
+      const std::size_t line_end = text.find(scanner_.dialect().terminator(), end);
       block->size = end;
       Block* scratch = block;
       if (end > 0 || block->after_skipped) {
@@ -54,10 +56,17 @@ PriceEnd BlockReader::Run(std::string_view pending, const std::function<Block*()
         scratch = acquire();
         if (scratch == nullptr) return PriceEnd::kWriteFailed;
       }
-      const bool not_text = !Skip(*scratch, state);
+      bool not_text = false;
+      if (line_end != std::string_view::npos) {
+        // The bytes are still where they were: a dispatched block is only
+        // read, and one handed back is not written before it is acquired.
+        std::memmove(scratch->input(), text.data() + line_end + 1, text.size() - line_end - 1);
+        scratch->size = text.size() - line_end - 1;
+      } else {
+        not_text = !Skip(*scratch);
+      }
       scratch->after_skipped = true;
       scratch->skipped_not_text = not_text;
-      scratch->skipped_line_breaks = state.line_breaks;
       if (not_text) {
         dispatch(scratch);
         return PriceEnd::kNotText;
@@ -76,7 +85,8 @@ PriceEnd BlockReader::Run(std::string_view pending, const std::function<Block*()
 }
 
 void BlockReader::Fill(Block& block) {
-  const std::size_t want = kReadBytes;
+  const std::size_t want = std::min(kReadBytes, kBlockBytes - block.size);
+  if (want == 0) return;
   const std::size_t got = std::fread(block.input() + block.size, 1, want, in_);
   block.size += got;
   if (got < want) {
@@ -85,10 +95,11 @@ void BlockReader::Fill(Block& block) {
   }
 }
 
-// Reads on past the end of an overlong record, into `block` as scratch,
-// and leaves what follows the record in it. False when the record holds
-// NUL bytes: a text file has none, and /dev/zero would never end.
-bool BlockReader::Skip(Block& block, CsvScanner::Continuation& state) {
+// Reads on past the end of an overlong line, into `block` as scratch, and
+// leaves what follows the line in it. False when the line holds NUL bytes:
+// a text file has none, and /dev/zero would never end.
+bool BlockReader::Skip(Block& block) {
+  const char terminator = scanner_.dialect().terminator();
   block.size = 0;
   while (!eof_) {
     Fill(block);
@@ -97,10 +108,10 @@ bool BlockReader::Skip(Block& block, CsvScanner::Continuation& state) {
       block.size = 0;
       return false;
     }
-    const std::size_t end = scanner_.FindEnd(text, state);
+    const std::size_t end = text.find(terminator);
     if (end != std::string_view::npos) {
-      std::memmove(block.input(), text.data() + end, text.size() - end);
-      block.size = text.size() - end;
+      std::memmove(block.input(), text.data() + end + 1, text.size() - end - 1);
+      block.size = text.size() - end - 1;
       return true;
     }
     block.size = 0;

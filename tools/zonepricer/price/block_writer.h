@@ -9,6 +9,10 @@
 
 namespace zp::tool {
 
+// Says what `problem` is on standard error, under its line in the input (the
+// block's first line is `first_line`); true when it ends the run.
+bool ReportProblem(const Problem& problem, long long first_line);
+
 // Writes priced blocks in order and keeps the totals and the progress line.
 // Used by one thread at a time; `job`, `out` and `totals` must outlive it.
 class BlockWriter {

@@ -1,5 +1,6 @@
 #include "tools/zonepricer/price/price_file.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -17,11 +18,6 @@
 
 namespace zp::tool {
 namespace {
-
-std::string Hundredths(std::uint64_t sum) {
-  char text[kCostTextBytes];
-  return std::string(text, WriteHundredths(static_cast<std::int64_t>(sum), '.', text));
-}
 
 void PrintSummary(const PriceTotals& s, const TTariffParams& params, bool utf8_file) {
   const auto count = [](long long n) { return static_cast<unsigned long long>(n); };
@@ -42,9 +38,25 @@ void PrintSummary(const PriceTotals& s, const TTariffParams& params, bool utf8_f
                  {std::to_string(c + 1), TitleToUtf8(titles[c], utf8_file),
                   FormatCost(params.Area[c].MarkPrice)}) +
             Fill(TrN("{1} call, total cost {2}", "{1} calls, total cost {2}", count(calls)),
-                 {std::to_string(calls), Hundredths(s.per_column_hundredths[c])}) +
+                 {std::to_string(calls), s.per_column_hundredths[c].Text('.')}) +
             "\n";
   }
+  // What came in and what went out, so that no row goes missing unsaid.
+  text += Fill(TrN("{1} row read: {2} priced, {3} skipped", "{1} rows read: {2} priced, {3} skipped",
+                   count(s.rows)),
+               {std::to_string(s.rows), std::to_string(s.calls), std::to_string(s.bad_rows)});
+  if (s.multiline_rows > 0) {
+    text += Fill(TrN("; {1} of them ran over more than one line (the first on line {2})",
+                     "; {1} of them ran over more than one line (the first on line {2})",
+                     count(s.multiline_rows)),
+                 {std::to_string(s.multiline_rows), std::to_string(s.first_multiline)});
+  }
+  if (s.wrapped > 0) {
+    text += Fill(TrN("; {1} priced although its charged steps wrap",
+                     "; {1} priced although their charged steps wrap", count(s.wrapped)),
+                 {std::to_string(s.wrapped)});
+  }
+  text += "\n";
   WriteText(Stream::kErr, text);
 }
 
@@ -60,7 +72,8 @@ char DetectDecimalMark(std::string_view rows, const CsvDialect& dialect,
   std::vector<std::string_view> spans(columns.zone + 1);
   while (!rows.empty()) {
     spans[columns.zone] = {};
-    const CsvRecord record = scanner.Next(rows, wanted.get(), spans.size(), spans.data());
+    const CsvRecord record =
+        scanner.NextRow(rows, wanted.get(), spans.size(), spans.data(), columns.count, true);
     rows.remove_prefix(record.size);
     const std::string_view zone = spans[columns.zone];
     if (zone.find(',') != std::string_view::npos) return ',';
@@ -70,6 +83,15 @@ char DetectDecimalMark(std::string_view rows, const CsvDialect& dialect,
 }
 
 }  // namespace
+
+int PricingThreads(int asked) {
+  const int cores = static_cast<int>(std::thread::hardware_concurrency());
+  if (asked > kMostPricingThreads) {
+    Complain(Fill(Tr("-j {1}: pricing on {2} threads, the most price keeps in its memory budget"),
+                  {std::to_string(asked), std::to_string(kMostPricingThreads)}));
+  }
+  return std::clamp(asked > 0 ? asked : cores, 1, kMostPricingThreads);
+}
 
 bool ReadCallFileHead(std::FILE* in, CallFileHead& head) {
   // The first bytes show the dialect and hold the header; the rest of them
@@ -116,7 +138,8 @@ bool ReadCallFileHead(std::FILE* in, CallFileHead& head) {
   head.columns = *columns;
   head.header = header.content;
   head.rest = rest;
-  const std::size_t whole = head_is_all ? rest.size() : scanner.LastRecordEnd(rest);
+  const std::size_t whole =
+      head_is_all ? rest.size() : scanner.LastRowEnd(rest, columns->count);
   head.decimal_mark = DetectDecimalMark(
       rest.substr(0, whole == std::string_view::npos ? 0 : whole), dialect, *columns);
   head.first_line = line + static_cast<long long>(header.line_breaks) + 1;
@@ -137,7 +160,7 @@ int PriceCallFile(std::FILE* in, CalcPriceFn calc_price, const TTariffParams& pa
   job.decimal_mark = head.decimal_mark;
   job.calc_price = calc_price;
   job.params = params;
-  job.threads = threads > 0 ? threads : static_cast<int>(std::thread::hardware_concurrency());
+  job.threads = PricingThreads(threads);
   job.show_progress = show_progress;
   job.first_line = head.first_line;
 
@@ -160,7 +183,7 @@ int PriceCallFile(std::FILE* in, CalcPriceFn calc_price, const TTariffParams& pa
   }
   if (end == PriceEnd::kNotText) return 2;
   PrintSummary(totals, params, utf8_file);
-  return totals.bad_rows > 0 ? 1 : 0;
+  return totals.bad_rows > 0 || totals.wrapped > 0 ? 1 : 0;
 }
 
 }  // namespace zp::tool

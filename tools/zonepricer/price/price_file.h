@@ -23,6 +23,10 @@ struct CallFileHead {
   char decimal_mark = '.';   // of the file's zone prices, which its costs take
 };
 
+// The pricing threads for `-j asked` (0: one per core), at most
+// kMostPricingThreads; saying so on standard error when more were asked.
+int PricingThreads(int asked);
+
 // Reads the first bytes of `in`, its dialect and its header into `head`.
 // False after saying why on standard error (a read error, UTF-16 text, no
 // header, a bad or overlong one): nothing can be priced.

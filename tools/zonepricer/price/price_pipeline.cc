@@ -171,7 +171,7 @@ PriceEnd RunBlocks(const PriceJob& job, std::string_view pending, std::FILE* in,
   BlockReader reader(scanner, in,
                      use_mapping ? std::string_view(mapped.data(), mapped.size())
                                  : std::string_view(),
-                     mapped_at);
+                     mapped_at, job.columns.count);
   return job.threads <= 1 ? RunOnOneThread(reader, pending, stages, mapped)
                           : RunOnThreads(job, reader, pending, stages, mapped);
 }

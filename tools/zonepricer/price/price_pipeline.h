@@ -17,13 +17,17 @@
 
 namespace zp::tool {
 
+// Pricing threads at most: each keeps two blocks of input and their output
+// in flight, so that this bounds the memory of a run whatever is asked.
+constexpr int kMostPricingThreads = 32;
+
 struct PriceJob {
   CsvDialect dialect;
   CallColumns columns;
   char decimal_mark = '.';           // of the costs written
   CalcPriceFn calc_price = nullptr;  // the plug-in's export; called from every thread
   TTariffParams params{};            // only to tell the columns apart in the totals
-  int threads = 1;                   // 1: everything on the calling thread
+  int threads = 1;  // 1: everything on the calling thread; at most kMostPricingThreads
   bool show_progress = false;        // "priced N calls..." on standard error
   long long first_line = 1;          // the line number the rows begin on
 };
@@ -60,8 +64,13 @@ enum class PriceEnd {
 // input order; the output does not depend on the number of threads. Blank
 // lines are dropped; a bad row (and a line longer than kMaxRecordBytes, which
 // is passed over in memory that does not grow with it) is reported on
-// standard error with its line number and skipped. Memory stays bounded
-// whatever the input's size. Fills `totals` with what was written.
+// standard error with its line number and skipped. Rows are read as
+// CsvScanner::NextRow reads them: a row that a quote would run on past its
+// shape, or past kMaxRecordBytes, is a bad row of its first line alone, and
+// reading goes on at the next line. A row whose charged steps wrap the
+// plug-in's arithmetic is priced as the plug-in prices it, with a warning.
+// Memory stays bounded whatever the input's size. Fills `totals` with what
+// was written.
 PriceEnd PriceRows(const PriceJob& job, std::string_view pending, std::FILE* in, OutputSink& out,
                    PriceTotals& totals);
 

@@ -8,12 +8,15 @@
 namespace zp::tool {
 
 void AddTotals(PriceTotals& sum, const PriceTotals& part) {
+  sum.rows += part.rows;
+  sum.multiline_rows += part.multiline_rows;
   sum.calls += part.calls;
   sum.unmatched += part.unmatched;
   sum.bad_rows += part.bad_rows;
+  sum.wrapped += part.wrapped;
   for (int c = 0; c < kColumnCount; ++c) {
     sum.per_column_calls[c] += part.per_column_calls[c];
-    sum.per_column_hundredths[c] += part.per_column_hundredths[c];
+    sum.per_column_hundredths[c].Add(part.per_column_hundredths[c]);
   }
 }
 
@@ -22,7 +25,7 @@ void ColumnTally::AddTo(PriceTotals& t) const {
   for (int c = 0; c < kColumnCount; ++c) {
     t.calls += calls[c + 1];
     t.per_column_calls[c] += calls[c + 1];
-    t.per_column_hundredths[c] += hundredths[c + 1];
+    t.per_column_hundredths[c].Add(hundredths[c + 1]);
   }
   t.calls += calls[0];
 }

@@ -8,25 +8,31 @@
 
 #include "tariff/tariff_params.h"
 #include "tools/zonepricer/callfile/call_csv.h"
+#include "tools/zonepricer/callfile/cost_text.h"
 
 namespace zp::tool {
 
 struct PriceTotals {
-  long long calls = 0;
+  long long rows = 0;             // rows read: calls + bad_rows
+  long long multiline_rows = 0;   // rows read whose quotes held a line break
+  long long first_multiline = 0;  // the line the first of them starts on (0: none)
+  long long calls = 0;            // rows priced
   long long unmatched = 0;
-  long long bad_rows = 0;
+  long long bad_rows = 0;         // rows skipped
+  long long wrapped = 0;          // rows priced whose charged steps wrap (StepsWrap)
   long long per_column_calls[kColumnCount] = {};
-  // Sums of costs in hundredths, exact; they wrap only beyond 9 * 10^16.
-  std::uint64_t per_column_hundredths[kColumnCount] = {};
+  // Sums of the costs written, in hundredths, exact.
+  HundredthsSum per_column_hundredths[kColumnCount];
 };
 
-// Adds the counts of `part` to `sum`.
+// Adds the counts of `part` to `sum`; `first_multiline` is left to the
+// caller, who knows where `part` starts.
 void AddTotals(PriceTotals& sum, const PriceTotals& part);
 
 // A block's rows and costs by column, 0 for none.
 struct ColumnTally {
   long long calls[kColumnCount + 1];
-  std::uint64_t hundredths[kColumnCount + 1];
+  HundredthsSum hundredths[kColumnCount + 1];
 
   // Adds the tally to `totals`: its calls, those that matched no column, and
   // each column's calls and costs.

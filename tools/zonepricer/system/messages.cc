@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "settings/text_bytes.h"
+
 namespace zp::tool {
 
 std::string Fill(std::string_view text, std::initializer_list<std::string_view> values) {
@@ -21,6 +23,15 @@ std::string Fill(std::string_view text, std::initializer_list<std::string_view> 
     out += text[i];
   }
   return out;
+}
+
+std::string_view TextHead(std::string_view text, std::size_t bytes) {
+  if (text.size() <= bytes) return text;
+  std::size_t cut = bytes;
+  if (IsValidUtf8(text)) {
+    while (cut > 0 && IsUtf8ContinuationByte(text[cut])) --cut;
+  }
+  return text.substr(0, cut);
 }
 
 }  // namespace zp::tool

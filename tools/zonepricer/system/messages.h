@@ -9,6 +9,7 @@
 // them in another order; Fill replaces them.
 #pragma once
 
+#include <cstddef>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -34,5 +35,10 @@ const char* TrN(const char* singular, const char* plural, unsigned long long n);
 // `text` with {1}..{9} replaced by the given values in order; a placeholder
 // with no value, and any other brace, is kept as it stands. Pure.
 std::string Fill(std::string_view text, std::initializer_list<std::string_view> values);
+
+// The first `bytes` bytes of `text` (all of it when shorter), for quoting a
+// long text in a message; backed off to the start of a character when `text`
+// is valid UTF-8, so that no character is shown in half. Pure.
+std::string_view TextHead(std::string_view text, std::size_t bytes);
 
 }  // namespace zp::tool
