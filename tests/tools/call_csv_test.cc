@@ -104,6 +104,108 @@ TEST(CallCsv, HeaderMayOrderColumnsAndCarryOthers) {
   EXPECT_NE(error.find("duration"), std::string::npos);
 }
 
+// Russian spreadsheets and call-accounting exports name the columns in
+// Russian, in any case, in UTF-8 or Windows-1251; the added cost column then
+// takes the header's language and encoding.
+TEST(CallCsv, HeaderNamesInEitherLanguage) {
+  constexpr std::size_t kNo = CallColumns::kNoColumn;
+  const struct {
+    const char* name;
+    std::string header;
+    std::size_t date, start, duration, zone, cost;
+    std::string_view cost_name;
+  } kCases[] = {
+      {"English", "date,start,duration,zone", 0, 1, 2, 3, kNo, "cost"},
+      {"Russian, capitalised", "Дата,Время,Длительность,Зона", 0, 1, 2, 3, kNo, "Стоимость"},
+      {"Russian, capitals and blanks", " ДАТА , НАЧАЛО ,ПРОДОЛЖИТЕЛЬНОСТЬ, МЕТКА ЗОНЫ ", 0, 1, 2,
+       3, kNo, "Стоимость"},
+      {"Russian, small letters, quoted", "\"метка зоны\",\"дата\",\"начало\",\"длительность\"", 1,
+       2, 3, 0, kNo, "Стоимость"},
+      {"Russian with a priced column", "Дата,Время,Длительность,Зона,Стоимость", 0, 1, 2, 3, 4,
+       "Стоимость"},
+      {"Russian with an English cost", "Дата,Время,Длительность,Зона,cost", 0, 1, 2, 3, 4,
+       "Стоимость"},
+      {"English with a Russian cost", "date,start,duration,zone,СТОИМОСТЬ", 0, 1, 2, 3, 4, "cost"},
+      {"mixed languages", "Дата,start,duration,zone", 0, 1, 2, 3, kNo, "Стоимость"},
+      // Дата,Время,Длительность,Зона in Windows-1251
+      {"Windows-1251", "\xC4\xE0\xF2\xE0,\xC2\xF0\xE5\xEC\xFF,\xC4\xEB\xE8\xF2\xE5\xEB\xFC\xED\xEE"
+                       "\xF1\xF2\xFC,\xC7\xEE\xED\xE0",
+       0, 1, 2, 3, kNo, "\xD1\xF2\xEE\xE8\xEC\xEE\xF1\xF2\xFC"},
+      // ДАТА,ВРЕМЯ,ДЛИТЕЛЬНОСТЬ,МЕТКА ЗОНЫ in Windows-1251
+      {"Windows-1251 capitals", "\xC4\xC0\xD2\xC0,\xC2\xD0\xC5\xCC\xDF,\xC4\xCB\xC8\xD2\xC5\xCB"
+                                "\xDC\xCD\xCE\xD1\xD2\xDC,\xCC\xC5\xD2\xCA\xC0 \xC7\xCE\xCD\xDB",
+       0, 1, 2, 3, kNo, "\xD1\xF2\xEE\xE8\xEC\xEE\xF1\xF2\xFC"},
+      {"first of two date columns", "Дата,date,Время,Длительность,Зона", 0, 2, 3, 4, kNo,
+       "Стоимость"},
+  };
+  for (const auto& c : kCases) {
+    std::string error;
+    const auto columns = ParseHeader(c.header, error);
+    ASSERT_TRUE(columns.has_value()) << c.name << ": " << error;
+    EXPECT_EQ(columns->date, c.date) << c.name;
+    EXPECT_EQ(columns->start, c.start) << c.name;
+    EXPECT_EQ(columns->duration, c.duration) << c.name;
+    EXPECT_EQ(columns->zone, c.zone) << c.name;
+    EXPECT_EQ(columns->cost, c.cost) << c.name;
+    EXPECT_EQ(CostColumnName(*columns), c.cost_name) << c.name;
+  }
+  const struct {
+    const char* name;
+    const char* header;
+    const char* named;  // the missing column's names, in the message
+  } kRefused[] = {
+      {"no duration", "Дата,Время,Зона", "\"duration\" or \"Длительность\""},
+      {"a name inside another", "Дата,Время,Длительность звонка,Зона", "\"Длительность\""},
+      {"a Latin letter among Cyrillic ones", "Дата,Время,Длительность,Зoна", "\"Зона\""},  // Latin o
+      {"two blanks inside a name", "Дата,Время,Длительность,Метка  зоны", "\"Метка зоны\""},
+  };
+  for (const auto& c : kRefused) {
+    std::string error;
+    EXPECT_FALSE(ParseHeader(c.header, error).has_value()) << c.name;
+    EXPECT_NE(error.find(c.named), std::string::npos) << c.name << ": " << error;
+  }
+}
+
+TEST(CallCsv, DurationsInSecondsOrAsAClock) {
+  const struct {
+    const char* name;
+    const char* text;
+    std::optional<std::int32_t> seconds;
+  } kCases[] = {
+      {"whole seconds", "61", 61},
+      {"H:MM:SS", "1:02:03", 3723},
+      {"HH:MM:SS", "01:02:03", 3723},
+      {"past a day", "25:00:00", 90000},
+      {"M:SS", "1:05", 65},
+      {"MM:SS", "12:05", 725},
+      {"minutes past an hour", "75:00", 4500},
+      {"zero", "0:00:00", 0},
+      {"the largest", "596523:14:07", INT32_MAX},
+      {"one second too many", "596523:14:08", std::nullopt},
+      {"seconds 60", "1:60", std::nullopt},
+      {"minutes 60", "1:60:00", std::nullopt},
+      {"one-digit seconds", "1:5", std::nullopt},
+      {"one-digit minutes", "1:2:03", std::nullopt},
+      {"four parts", "1:02:03:04", std::nullopt},
+      {"no hours", ":02:03", std::nullopt},
+      {"no minutes", ":05", std::nullopt},
+      {"a sign", "-1:05", std::nullopt},
+      {"a fraction", "1:05.5", std::nullopt},
+      {"blank inside", "1: 05", std::nullopt},
+  };
+  for (const auto& c : kCases) EXPECT_EQ(ParseDuration(c.text), c.seconds) << c.name;
+  // A row of a file reads them the same way, by the byte or by the word.
+  for (const ValueBytes bytes : {ValueBytes::kExact, ValueBytes::kMargins}) {
+    const std::string text = "........1:02:03";
+    const std::string_view values[4] = {"45000", "28800", std::string_view(text).substr(8), "1.5"};
+    ZoneMemo memo;
+    std::string error;
+    const auto call = ParseCallValues(values, false, memo, error, bytes);
+    ASSERT_TRUE(call.has_value()) << error;
+    EXPECT_EQ(call->duration, 3723);
+  }
+}
+
 TEST(CallCsv, BadRowsNameTheField) {
   std::string error;
   const auto columns = ParseHeader("date,start,duration,zone", error);

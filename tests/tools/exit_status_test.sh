@@ -62,11 +62,11 @@ row 2 'zonepricer: bad --start "8am": expected HH:MM:SS or seconds after midnigh
       'zonepricer: неверный --start «8am»: ожидается ЧЧ:ММ:СС или секунды после полуночи' \
       call --settings "$ex" --date 2023-03-15 --start 8am --duration 61 --zone 1.5
 row 2 'zonepricer: bad --duration "1.5": expected whole seconds' \
-      'zonepricer: неверный --duration «1.5»: ожидается целые секунды' \
+      'zonepricer: неверный --duration «1.5»: ожидается целое число секунд' \
       call --settings "$ex" --date 2023-03-15 --start 08:00:00 --duration 1.5 --zone 1.5
-row 2 'zonepricer: bad --zone "1,5": expected a decimal with a point' \
-      'zonepricer: неверный --zone «1,5»: ожидается дробное число с точкой' \
-      call --settings "$ex" --date 2023-03-15 --start 08:00:00 --duration 61 --zone 1,5
+row 2 'zonepricer: bad --zone "1,5,0": expected a decimal, such as 1.5 or 1,5' \
+      'zonepricer: неверный --zone «1,5,0»: ожидается десятичное число, например 1.5 или 1,5' \
+      call --settings "$ex" --date 2023-03-15 --start 08:00:00 --duration 61 --zone 1,5,0
 row 2 'zonepricer: unknown option "--dat" for call; did you mean "--date"?' \
       'zonepricer: неизвестный параметр «--dat» для call; может быть, «--date»?' \
       call --settings "$ex" --dat 2023-03-15 --start 08:00:00 --duration 61 --zone 1.5
@@ -126,7 +126,7 @@ row 1 '38 rows read, 38 priced, 0 skipped' '38 строк прочитано, 38
 row 0 '38 rows read, 38 priced, 0 skipped' '38 строк прочитано, 38 рассчитано, 0 пропущено' \
       compare --settings "$ex" --with "$ex" "$ex/calls.csv"
 row 0 'Loads the ZonePricer plug-in as a call-accounting host does' \
-      'Загружает модуль ZonePricer так, как это делает программа учёта звонков' --help
+      'zonepricer — служебная программа: проверяет и применяет тариф' --help
 row 0 'Price one call and print its cost' 'Рассчитать один звонок и вывести его стоимость' call --help
 row 0 '2.00' '2.00' call --settings "$ex" $call
 row 0 '2.00' '2.00' call --settings "$ex/ZonePricer.ini" $call
@@ -139,7 +139,7 @@ out=$(cd "$ex" && LC_ALL=C.UTF-8 "$tool" call --settings zonepricer.INI $call 2>
 run "" --help
 grep -q "^  3  the output or the save failed" "$work/out" || fail "--help lacks the exit status table"
 run ru --help
-grep -q "^Код завершения:" "$work/out" || fail "the Russian --help lacks the exit status table"
+grep -q "^Коды завершения (ERRORLEVEL) одинаковы для всех команд:" "$work/out" || fail "the Russian --help lacks the exit status table"
 
 # The locale's variables choose the language too, not LANGUAGE alone.
 LC_ALL=ru_RU.UTF-8 "$tool" prcie 2>"$work/err"
@@ -178,6 +178,24 @@ done
 got=$(LANGUAGE=ru LC_ALL=C.UTF-8 "$tool" price --settings "$ex" "$work/calls2.csv" 2>&1 >/dev/null | sed -n 2p)
 [ "$got" = "столбец 1 (Город, метка зоны 1.50): 2 звонка, общая стоимость 4.00" ] ||
   fail "Russian column summary: '$got'"
+
+# The zone is one number, read with either mark under any locale; the cost
+# and the summary come in the user's notation (the file keeps its own).
+mkdir -p "$work/comma_ini"
+sed 's/\([0-9]\)\.\([0-9]\)/\1,\2/' "$ex/ZonePricer.ini" >"$work/comma_ini/ZonePricer.ini"
+for locale in C.UTF-8 ru_RU.UTF-8; do
+  folder="$ex" cost=2.00
+  [ $locale = ru_RU.UTF-8 ] && folder="$work/comma_ini" cost=2,00
+  for zone in 1.5 1,5; do
+    got=$(LC_ALL=$locale "$tool" call --settings "$folder" --date 2023-03-15 --start 08:00:00 \
+          --duration 61 --zone $zone 2>&1)
+    [ $? -eq 0 ] && [ "$got" = "$cost" ] || fail "call --zone $zone under $locale: '$got', expected $cost"
+  done
+done
+got=$(LC_ALL=ru_RU.UTF-8 "$tool" price --settings "$work/comma_ini" "$work/calls2.csv" 2>&1 >"$work/out" | sed -n 2p)
+[ "$got" = "столбец 1 (Город, метка зоны 1,50): 2 звонка, общая стоимость 4,00" ] ||
+  fail "summary under a decimal comma: '$got'"
+grep -q "^2023-03-15,08:00:00,61,1.5,2.00$" "$work/out" || fail "a point file under a decimal comma: $(cat "$work/out")"
 
 # Settings problems: price and call say what the plug-in keeps quiet, then
 # price anyway, and exit 1.
@@ -225,6 +243,15 @@ LC_ALL=C.UTF-8 "$tool" call --settings "$work/many" $call >"$work/out" 2>"$work/
 [ "$(grep -c '^zonepricer: warning: ' "$work/err")" -eq 4 ] || fail "many problems: $(cat "$work/err")"
 grep -q "^zonepricer: and [0-9]* more; run zonepricer check --settings $work/many$" "$work/err" ||
   fail "many problems: no 'and N more' line: $(cat "$work/err")"
+# The hint quotes a path the shell would split or read, so it can be copied.
+for name in "many folder" "it's many" 'many$HOME'; do
+  mkdir -p "$work/$name"
+  cp "$work/many/ZonePricer.ini" "$work/$name/"
+  LC_ALL=C.UTF-8 "$tool" call --settings "$work/$name" $call >"$work/out" 2>"$work/err"
+  hint=$(sed -n 's/^zonepricer: and [0-9]* more; run zonepricer check --settings //p' "$work/err")
+  eval "set -- $hint"
+  [ $# -eq 1 ] && [ "$1" = "$work/$name" ] || fail "the hint for \"$name\" does not read back: $hint"
+done
 # The same report in Russian.
 LANGUAGE=ru LC_ALL=C.UTF-8 "$tool" call --settings "$work/many" $call >"$work/out" 2>"$work/err"
 grep -q "^zonepricer: и ещё [0-9]*; запустите zonepricer check --settings $work/many$" "$work/err" ||

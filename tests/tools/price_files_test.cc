@@ -309,6 +309,35 @@ TEST_F(PriceFiles, RepricingReplacesTheCostColumn) {
   EXPECT_EQ(Output(), priced);
 }
 
+// A Russian spreadsheet's call list, end to end: its header names and clock
+// durations read, the cost column added in the header's language and bytes.
+TEST_F(PriceFiles, RussianHeadersAndClockDurations) {
+  const struct {
+    const char* name;
+    std::string input, output;
+  } kCases[] = {
+      {"UTF-8, clock durations",
+       "Дата;Начало;Длительность;Метка зоны\r\n15.03.2023;08:00:00;0:01:01;1,5\r\n"
+       "15.03.2023;08:00:00;1:01;1,5\r\n",
+       "Дата;Начало;Длительность;Метка зоны;Стоимость\r\n15.03.2023;08:00:00;0:01:01;1,5;2,00\r\n"
+       "15.03.2023;08:00:00;1:01;1,5;2,00\r\n"},
+      {"capitals, priced before",
+       "ДАТА;ВРЕМЯ;ПРОДОЛЖИТЕЛЬНОСТЬ;ЗОНА;СТОИМОСТЬ\n15.03.2023;08:00:00;00:02:00;1,5;9,99\n",
+       "ДАТА;ВРЕМЯ;ПРОДОЛЖИТЕЛЬНОСТЬ;ЗОНА;СТОИМОСТЬ\n15.03.2023;08:00:00;00:02:00;1,5;2,00\n"},
+      // Дата;Время;Длительность;Зона, then Стоимость, in Windows-1251
+      {"Windows-1251",
+       "\xC4\xE0\xF2\xE0;\xC2\xF0\xE5\xEC\xFF;\xC4\xEB\xE8\xF2\xE5\xEB\xFC\xED\xEE\xF1\xF2\xFC;"
+       "\xC7\xEE\xED\xE0\n15.03.2023;08:00:00;1:01;1,5\n",
+       "\xC4\xE0\xF2\xE0;\xC2\xF0\xE5\xEC\xFF;\xC4\xEB\xE8\xF2\xE5\xEB\xFC\xED\xEE\xF1\xF2\xFC;"
+       "\xC7\xEE\xED\xE0;\xD1\xF2\xEE\xE8\xEC\xEE\xF1\xF2\xFC\n15.03.2023;08:00:00;1:01;1,5;2,00\n"},
+  };
+  for (const auto& c : kCases) {
+    const ProgramRun run = Price(c.input);
+    EXPECT_EQ(run.exit_code(), 0) << c.name << ": " << run.errors;
+    EXPECT_EQ(Output(), c.output) << c.name;
+  }
+}
+
 TEST_F(PriceFiles, ARowWithAnExtraFieldIsRejected) {
   const ProgramRun run =
       Price("date,start,duration,zone\n2023-03-15,08:00:00,61,1,5\n2023-03-15,08:00:00,61,1.5\n");

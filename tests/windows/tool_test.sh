@@ -70,14 +70,17 @@ row() {
 tool="$app/zonepricer.exe"
 R=ru_RU.UTF-8
 E=en_US.UTF-8
-# The cost comes with a point and two decimals whatever the locale.
-row $R 0 $'^2\\.00\r$' "$tool" "${call[@]}" --settings "$ru"
+# The cost comes with two decimals and the user's decimal mark.
+row $R 0 $'^2,00\r$' "$tool" "${call[@]}" --settings "$ru"
 row $E 0 $'^2\\.00\r$' "$tool" "${call[@]}" --settings "$points"
+# The zone is read with either mark, whatever the locale.
+row $R 0 $'^2,00\r$' "$tool" "${call[@]/1.5/1,5}" --settings "$ru"
+row $E 0 $'^2\\.00\r$' "$tool" "${call[@]/1.5/1,5}" --settings "$points"
 # A file written with points reads as zeros under a comma, and says so.
-row $R 1 $'^0\\.00\r$' "$tool" "${call[@]}" --settings "$points"
+row $R 1 $'^0,00\r$' "$tool" "${call[@]}" --settings "$points"
 iconv -f CP1251 -t UTF-8 "$work/err" | grep -q "^zonepricer: предупреждение: Area1\.MarkPrice (строка 10): \"1\.5\" записано с разделителем '\.'" ||
   fail "no Russian settings warning under ru_RU: $(iconv -f CP1251 -t UTF-8 "$work/err")"
-row $R 0 $'^2\\.00\r$' "$work/plain/zonepricer.exe" "${call[@]}" --settings "$ru" --plugin "$(win "$app/ZonePricer.dll")"
+row $R 0 $'^2,00\r$' "$work/plain/zonepricer.exe" "${call[@]}" --settings "$ru" --plugin "$(win "$app/ZonePricer.dll")"
 row $E 0 $'^2\\.00\r$' "$work/plain/zonepricer.exe" "${call[@]}" --settings "$points" --plugin "$(win "$app/ZonePricer.dll")"
 row $R 2 '' "$work/plain/zonepricer.exe" "${call[@]}" --settings "$ru"
 # Code page 1252 cannot spell the folder, so no plug-in could be given it.
@@ -86,7 +89,26 @@ grep -q "cannot be passed to the plug-in: its name has letters the system's code
   fail "no reason given for a folder code page 1252 cannot spell: $(cat "$work/err")"
 
 # Naming the settings file itself means its folder.
-row $R 0 $'^2\\.00\r$' "$tool" "${call[@]}" --settings "$ru\\ZonePricer.ini"
+row $R 0 $'^2,00\r$' "$tool" "${call[@]}" --settings "$ru\\ZonePricer.ini"
+# cmd.exe's --settings "%CD%\" hands over the folder with a quote at its end
+# (its \" is a quote kept in the argument): the quote is dropped; a folder
+# that still does not exist is named as the program received it.
+row $R 0 $'^2,00\r$' "$tool" "${call[@]}" --settings "$ru\""
+row $R 2 '' "$tool" check --settings "$(win "$work/Нет такой")\""
+iconv -f CP1251 -t UTF-8 "$work/err" |
+  grep -q '^zonepricer: нет папки Z:.*\\Нет такой (программа получила аргумент Z:.*\\Нет такой")' ||
+  fail "a missing folder with a trailing quote: $(iconv -f CP1251 -t UTF-8 "$work/err")"
+row $E 0 "" "$tool" price --settings "$points" "$(win "$work/Звонки.csv")\""
+row $E 0 $'^2\\.00\r$' "$work/plain/zonepricer.exe" "${call[@]}" --settings "$points" --plugin "$(win "$app/ZonePricer.dll")\""
+row $R 2 '' "$work/plain/zonepricer.exe" "${call[@]}" --settings "$ru" --plugin "$(win "$app/Нет.dll")\""
+iconv -f CP1251 -t UTF-8 "$work/err" | grep -q '(the argument received was Z:.*\\Нет\.dll")' ||
+  fail "a missing plug-in with a trailing quote: $(iconv -f CP1251 -t UTF-8 "$work/err")"
+# A hint names the folder quoted as cmd.exe reads it.
+mkdir "$work/many warnings"
+sed 's/=\(.*\)/=x\1/' "$src/examples/ZonePricer.ini" | grep -v label >"$work/many warnings/ZonePricer.ini"
+row $E 1 "" "$tool" "${call[@]}" --settings "$(win "$work/many warnings")"
+grep -q '^zonepricer: and [0-9]* more; run zonepricer check --settings "Z:.*\\many warnings"'$'\r$' "$work/err" ||
+  fail "a hint with a blank in the folder: $(cat "$work/err")"
 row $R 0 "^Файл настроек: Z:.*\\\\Тарифы\\\\ZonePricer\\.ini"$'\r$' "$tool" check --settings "$ru"
 row $R 0 "^Предупреждений нет\\."$'\r$' "$tool" check --settings "$ru"
 row $E 0 "^Settings file: Z:.*\\\\points\\\\ZonePricer\\.ini"$'\r$' "$tool" check --settings "$points"
@@ -101,7 +123,7 @@ row $R 0 'utf8:"file": "Z:.*\\\\Тарифы\\\\ZonePricer\.ini"' "$tool" check 
 mkdir "$work/unicode"
 { printf '\xFF\xFE'; iconv -f CP1251 -t UTF-16LE "$work/Тарифы/ZonePricer.ini"; } >"$work/unicode/ZonePricer.ini"
 unicode=$(win "$work/unicode")
-row $R 0 $'^2\\.00\r$' "$tool" "${call[@]}" --settings "$unicode"
+row $R 0 $'^2,00\r$' "$tool" "${call[@]}" --settings "$unicode"
 row $R 0 "^Кодировка: utf-16le " "$tool" check --settings "$unicode"
 row $R 0 "^Parameters\\.Col1label +\"Город\"" "$tool" check --settings "$unicode"
 # --fix on the file with points, as UTF-16 BE: commas, in UTF-16 BE still.
@@ -111,7 +133,7 @@ mkdir "$work/fix"
   iconv -f UTF-8 -t UTF-16BE; } >"$work/fixed.ini"
 row $R 0 "^строка 10: MarkPrice=1\\.5 -> MarkPrice=1,5"$'\r$' "$tool" check --settings "$(win "$work/fix")" --fix
 cmp -s "$work/fix/ZonePricer.ini" "$work/fixed.ini" || fail "check --fix under ru_RU: the file is not as expected"
-row $R 0 $'^2\\.00\r$' "$tool" "${call[@]}" --settings "$(win "$work/fix")"
+row $R 0 $'^2,00\r$' "$tool" "${call[@]}" --settings "$(win "$work/fix")"
 
 row $R 0 "=$work/expected.csv" "$tool" price --settings "$ru" "$(win "$work/Звонки.csv")"
 row $E 0 "=$work/expected.csv" "$tool" price --settings "$points" "$(win "$work/Звонки.csv")"
@@ -127,7 +149,7 @@ row $E 0 "=$work/version.txt" "$tool" --version
 LC_ALL=$R wine "$tool" price --settings "$ru" "$(win "$work/Звонки.csv")" 2>"$work/err" >/dev/null
 iconv -f CP1251 -t UTF-8 "$work/err" | grep -q "^38 звонков рассчитано, 3 не подошли ни к одному столбцу"$'\r$' ||
   fail "summary under ru_RU: $(iconv -f CP1251 -t UTF-8 "$work/err")"
-iconv -f CP1251 -t UTF-8 "$work/err" | grep -q "^столбец 1 (Город, метка зоны 1.50): 21 звонок, общая стоимость" ||
+iconv -f CP1251 -t UTF-8 "$work/err" | grep -q "^столбец 1 (Город, метка зоны 1,50): 21 звонок, общая стоимость 102,80" ||
   fail "column summary under ru_RU: $(iconv -f CP1251 -t UTF-8 "$work/err")"
 
 # Usage errors in Russian from the catalogue beside the tool, and in English

@@ -144,17 +144,17 @@ TEST_F(ToolWindowTest, TheDialogOpensAndClosesFromTheKeyboard) {
     const wchar_t* typed;  // into the period-1 price of column 1, or nothing
     WPARAM key;            // then pressed
     const char* said;      // what the tool then prints after the settings path, in code page 1251
-    const char* cost;      // of the README's call afterwards
+    const char* cost;      // of the README's call afterwards, with the Russian decimal comma
   };
   static const Case kCases[] = {
       // " не изменён.", " теперь содержит подтверждённый тариф."
       {"Escape cancels", nullptr, VK_ESCAPE, " \xED\xE5 \xE8\xE7\xEC\xE5\xED\xB8\xED.\r\n",
-       "2.00\r\n"},
+       "2,00\r\n"},
       {"Enter confirms a new price", L"2", VK_RETURN,
        " \xF2\xE5\xEF\xE5\xF0\xFC \xF1\xEE\xE4\xE5\xF0\xE6\xE8\xF2 "
        "\xEF\xEE\xE4\xF2\xE2\xE5\xF0\xE6\xE4\xB8\xED\xED\xFB\xE9 "
        "\xF2\xE0\xF0\xE8\xF4.\r\n",
-       "4.00\r\n"},
+       "4,00\r\n"},
   };
   const std::wstring settings = L" --settings \"" + Wide(folder_) + L"\"";
   const std::string path = folder_ + "\\ZonePricer.ini";
@@ -219,7 +219,7 @@ TEST_F(ToolWindowTest, TheDialogOfAUtf16FileShowsItsTitlesAndKeepsItsEncoding) {
   EXPECT_EQ(RunTool(L"call --date 2023-03-15 --start 08:00:00 --duration 61 --zone 1.5" + settings,
                     out, [](DWORD) {}),
             0u);
-  EXPECT_EQ(out, "4.00\r\n");
+  EXPECT_EQ(out, "4,00\r\n");  // in the Russian decimal mark
 }
 
 // In a console (cmd) the report is written as Unicode, so the Russian folder

@@ -14,6 +14,7 @@
 #include "settings/text_bytes.h"
 #include "settings/title_text.h"
 #include "tools/zonepricer/callfile/call_csv.h"
+#include "tools/zonepricer/callfile/cost_text.h"
 #include "tools/zonepricer/check/check_command.h"
 #include "tools/zonepricer/check/check_report.h"
 #include "tools/zonepricer/compare/compare_file.h"
@@ -32,13 +33,24 @@ namespace {
 // Settings warnings shown before pricing; check lists them all.
 constexpr std::size_t kShownSettingsWarnings = 4;
 
+// " (the argument received was ...)": how a path argument reached the
+// program, for a message about the path made of it, so that a quoting
+// mistake shows for what it is.
+std::string AsReceived(const std::string& typed) {
+  return " " + Fill(Tr("(the argument received was {1})"), {typed});
+}
+
 // The library, with Init called on `folder` (in the system's bytes).
 std::unique_ptr<PluginLibrary> LoadAndInit(const PluginOptions& options,
                                            const std::string& folder) {
   std::string error;
-  const std::string path = options.plugin_path.empty() ? DefaultPluginPath() : options.plugin_path;
+  const std::string path =
+      options.plugin_path.empty() ? DefaultPluginPath() : PathFromArgument(options.plugin_path);
   auto library = PluginLibrary::Load(path, error);
   if (!library) {
+    if (path != options.plugin_path && !options.plugin_path.empty()) {
+      error += AsReceived(options.plugin_path);
+    }
     Complain(error);
     return nullptr;
   }
@@ -79,7 +91,7 @@ CheckReport ReportSettingsProblems(const std::string& system_folder,
     text += "zonepricer: " +
             Fill(TrN("and {1} more; run zonepricer check --settings {2}",
                      "and {1} more; run zonepricer check --settings {2}", more),
-                 {std::to_string(more), typed_folder}) +
+                 {std::to_string(more), CommandWord(typed_folder)}) +
             "\n";
   }
   if (!text.empty()) WriteText(Stream::kErr, text);
@@ -112,7 +124,7 @@ using OwnedFile = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
 bool OpenInput(const std::string& input, OwnedFile& owned, std::FILE*& in) {
   in = StandardInput();
   if (input.empty() || input == "-") return true;
-  owned.reset(OpenForReading(input));
+  owned.reset(OpenForReading(PathFromArgument(input)));
   if (!owned) {
     Complain(Fill(Tr("cannot open {1}: {2}"), {input, std::strerror(errno)}));
     return false;
@@ -147,16 +159,20 @@ EditOutcome ChangedFileOutcome(const PluginLibrary& library, const platform::Rea
 }  // namespace
 
 std::optional<std::string> SettingsFolderForInit(const std::string& typed) {
-  std::string folder = typed;
-  if (KindOfPath(typed) != PathKind::kFolder) {
-    if (const auto parent = FolderOfSettingsFile(typed)) {
+  const std::string meant = PathFromArgument(typed);
+  std::string folder = meant;
+  if (KindOfPath(meant) != PathKind::kFolder) {
+    if (const auto parent = FolderOfSettingsFile(meant)) {
       folder = *parent;
-    } else if (KindOfPath(typed) == PathKind::kOther) {
+    } else if (KindOfPath(meant) == PathKind::kOther) {
       Complain(Fill(Tr("bad --settings \"{1}\": it names a file; expected the folder of "
                        "ZonePricer.ini (or ZonePricer.ini itself)"),
                     {typed}));
       return std::nullopt;
     }
+  }
+  if (meant != typed && KindOfPath(folder) == PathKind::kNothing) {
+    Complain(Fill(Tr("no folder {1}"), {folder}) + AsReceived(typed));
   }
   auto system_folder = SystemPath(folder);
   if (!system_folder) {
@@ -226,8 +242,10 @@ int RunCompare(const PluginOptions& options, const CompareCommand& command,
   compare.threads = command.threads;
   compare.show_progress = IsInteractive(Stream::kErr);
   compare.format = command.json ? CompareFormat::kJson : CompareFormat::kText;
-  compare.differences_path = command.differences_path;
-  compare.html_path = command.html_path;
+  if (!command.differences_path.empty()) {
+    compare.differences_path = PathFromArgument(command.differences_path);
+  }
+  if (!command.html_path.empty()) compare.html_path = PathFromArgument(command.html_path);
   const int compared = CompareCallFile(in, compare);
   if (compared != kExitSuccess && compared != kExitWarnings) return compared;
   return std::max(compared, status);
@@ -243,12 +261,13 @@ int RunCall(const PluginOptions& options, const OneCall& text) {
   const auto day = ParseDate(text.date);
   const auto start = ParseStartTime(text.start);
   const auto duration = ParseWholeNumber(text.duration);
-  const auto zone = ParseZonePrice(text.zone);
+  // One number, whichever mark the user types: a list has no place here.
+  const auto zone = ParseZonePrice(text.zone, true);
   const Field checks[] = {
       {"--date", text.date, day.has_value(), Tr("YYYY-MM-DD, DD.MM.YYYY or a day number")},
       {"--start", text.start, start.has_value(), Tr("HH:MM:SS or seconds after midnight")},
       {"--duration", text.duration, duration.has_value(), Tr("whole seconds")},
-      {"--zone", text.zone, zone.has_value(), Tr("a decimal with a point, such as 1.5")}};
+      {"--zone", text.zone, zone.has_value(), Tr("a decimal, such as 1.5 or 1,5")}};
   for (const auto& check : checks) {
     if (!check.ok) {
       Complain(
@@ -263,7 +282,7 @@ int RunCall(const PluginOptions& options, const OneCall& text) {
   if (!library) return kExitNothingDone;
   const CheckReport settings = ReportSettingsProblems(*folder, options.settings_folder);
   int status = SettingsStatus(settings);
-  const std::string cost = FormatCost(Price(*library, call));
+  const std::string cost = CostText(Price(*library, call), platform::DecimalSeparator());
   if (StepsWrap(call.duration, call.zone, settings.params)) {
     // The plug-in's cost is what a host gets, and is shown; it is no cost
     // of the call.

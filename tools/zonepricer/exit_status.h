@@ -11,7 +11,7 @@ enum ExitStatus : int {
   // Nothing done: a usage error, unreadable input, no plug-in, a settings
   // file that check cannot read.
   kExitNothingDone = 2,
-  // The output or the save failed: a full disk, a closed pipe, edit's save.
+  // The output or the save failed: a full disk, a closed pipe, edit's or check --fix's save.
   kExitOutputFailed = 3,
 };
 

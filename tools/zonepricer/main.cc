@@ -1,6 +1,7 @@
 // zonepricer: a host for the ZonePricer plug-in, for trying a tariff out.
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <charconv>
 #include <optional>
 #include <sstream>
 
@@ -20,6 +21,9 @@ namespace {
 
 // Names this close to a command or option are offered as what was meant.
 constexpr std::size_t kSuggestionDistance = 2;
+
+// More threads than this price no faster on any machine the tool runs on.
+constexpr int kMaxJobs = 1024;
 
 constexpr const char* kCommands[] = {"price", "compare", "call", "edit", "check"};
 
@@ -105,14 +109,16 @@ int Print(const std::string& text) {
 }
 
 std::string ExitStatusTable() {
-  return std::string(Tr("Exit status:")) + "\n  0  " + Tr("success") + "\n  1  " +
+  return std::string(Tr("Exit status, the same for every command:")) + "\n  0  " + Tr("success") +
+         "\n  1  " +
          Tr("done, with warnings: bad rows skipped, settings problems, check's warnings, a "
             "negative --duration, a duration whose charged steps wrap, a settings file another "
             "program changed during edit, calls that compare finds to differ") +
          "\n  2  " +
          Tr("nothing done: a usage error, unreadable input, no plug-in, no dialog for edit, a "
             "settings file check cannot read") +
-         "\n  3  " + Tr("the output or the save failed: a full disk, a closed pipe, edit's save") +
+         "\n  3  " + Tr("the output or the save failed: a full disk, a closed pipe, edit's or check --fix's "
+            "save") +
          "\n";
 }
 
@@ -136,6 +142,21 @@ class HelpFormatter : public CLI::Formatter {
     return out + "\n";
   }
 };
+
+// -j's value, read here rather than by CLI11's validators, whose words are
+// English; `jobs` stays 0 (one per core) when none was given. False after
+// saying what was wrong.
+bool ReadJobs(const std::string& text, int& jobs) {
+  if (text.empty()) return true;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), jobs);
+  if (ec != std::errc() || end != text.data() + text.size() || jobs < 1 || jobs > kMaxJobs) {
+    UsageError(Fill(Tr("bad {1} \"{2}\": expected {3}"),
+                    {"--jobs", text,
+                     Fill(Tr("a whole number from {1} to {2}"), {"1", std::to_string(kMaxJobs)})}));
+    return false;
+  }
+  return true;
+}
 
 int Run(const std::vector<std::string>& arguments) {
   CLI::App app{Tr("Loads the ZonePricer plug-in as a call-accounting host does and prices calls."),
@@ -174,13 +195,19 @@ int Run(const std::vector<std::string>& arguments) {
   std::string input;
   CLI::App* price = app.add_subcommand(
       "price",
-      Tr("Price a CSV file of calls (header date,start,duration,zone); adds a cost column"));
+      Tr("Price the calls of a CSV file (header date,start,duration,zone or "
+         "Дата,Время,Длительность,Зона); adds a cost column"));
   add_plugin_options(price);
-  price->add_option("FILE", input, Tr("Call file; standard input when missing or -"))
+  // The argument's name is shown in the help, in the user's language.
+  price->add_option(Tr("FILE"), input, Tr("Call file; standard input when missing or -"))
       ->type_name("");
-  int jobs = 0;
-  price->add_option("-j,--jobs", jobs, Tr("Threads that price (default: one per core)"))
-      ->check(CLI::Range(1, 1024));
+  // Read here rather than by CLI11's validators, whose words are English.
+  std::string jobs_text;
+  price
+      ->add_option("-j,--jobs", jobs_text,
+                   Fill(Tr("Threads that price, {1} to {2} (default: one per core)"),
+                        {"1", std::to_string(kMaxJobs)}))
+      ->type_name(Tr("N"));
 
   CompareCommand compare;
   std::string compare_input, compare_format, tolerance;
@@ -188,7 +215,7 @@ int Run(const std::vector<std::string>& arguments) {
       "compare", Tr("Price a call file under two tariffs, or against a billed column, and "
                     "show where they differ"));
   add_plugin_options(comparing);
-  comparing->add_option("FILE", compare_input, Tr("Call file; standard input when missing or -"))
+  comparing->add_option(Tr("FILE"), compare_input, Tr("Call file; standard input when missing or -"))
       ->type_name("");
   comparing
       ->add_option("--with", compare.with_folder,
@@ -209,8 +236,12 @@ int Run(const std::vector<std::string>& arguments) {
       ->add_option("--tolerance", tolerance,
                    Tr("Calls differ when their costs are further apart than this (default: 0)"))
       ->type_name(Tr("AMOUNT"));
-  comparing->add_option("-j,--jobs", compare.threads, Tr("Threads that price (default: one per core)"))
-      ->check(CLI::Range(1, 1024));
+  std::string compare_jobs;
+  comparing
+      ->add_option("-j,--jobs", compare_jobs,
+                   Fill(Tr("Threads that price, {1} to {2} (default: one per core)"),
+                        {"1", std::to_string(kMaxJobs)}))
+      ->type_name(Tr("N"));
   comparing->add_option("--format", compare_format, Tr("text (default) or json"))
       ->type_name(Tr("FORMAT"));
 
@@ -328,6 +359,7 @@ int Run(const std::vector<std::string>& arguments) {
                       {tolerance}));
       return kExitNothingDone;
     }
+    if (!ReadJobs(compare_jobs, compare.threads)) return kExitNothingDone;
     compare.json = compare_format == "json";
     return RunCompare(options, compare, compare_input);
   }
@@ -336,7 +368,11 @@ int Run(const std::vector<std::string>& arguments) {
       ReportMissing(*chosen, {{"--settings", &options.settings_folder, Tr("DIR")}})) {
     return kExitNothingDone;
   }
-  if (chosen == price) return RunPrice(options, input, jobs);
+  if (chosen == price) {
+    int jobs = 0;
+    if (!ReadJobs(jobs_text, jobs)) return kExitNothingDone;
+    return RunPrice(options, input, jobs);
+  }
   if (chosen == edit) return RunEdit(options);
   if (ReportMissing(*one, {{"--date", &call.date, Tr("DATE")},
                            {"--start", &call.start, Tr("TIME")},

@@ -23,17 +23,29 @@ struct CallColumns {
   std::size_t date = 0, start = 0, duration = 0, zone = 0;
   std::size_t count = 0;         // columns in the header
   std::size_t cost = kNoColumn;  // a cost column of an already priced file
+  bool russian = false;      // a read column has a Russian name
+  bool single_byte = false;  // ... written in Windows-1251 rather than UTF-8
 
   static constexpr std::size_t kNoColumn = static_cast<std::size_t>(-1);
 };
 
-// The header must name date, start, duration and zone (any order, any case,
-// blanks around names allowed, names may be quoted); other columns are carried
-// along, and a column named cost is noted. Returns nullopt and sets `error`
+// The header must name the four columns, in English or in Russian (any order,
+// any case, blanks around names allowed, names may be quoted; Russian names in
+// UTF-8 or Windows-1251):
+//   date      Дата
+//   start     Время, Начало
+//   duration  Длительность, Продолжительность
+//   zone      Зона, Метка зоны
+//   cost      Стоимость (optional: the column a priced file already has)
+// Other columns are carried along. Returns nullopt and sets `error`
 // otherwise. The first form reads one comma-separated line.
 std::optional<CallColumns> ParseHeader(std::string_view line, std::string& error);
 std::optional<CallColumns> ParseHeader(std::string_view record, const CsvDialect& dialect,
                                        std::string& error);
+
+// The name of the cost column added to a header that has none: "cost", or
+// "Стоимость" (in the header's own encoding) when it names a column in Russian.
+std::string_view CostColumnName(const CallColumns& columns);
 
 // A bad value is quoted in its message by at most this many of its bytes,
 // and "…" when it is longer: a field may be a megabyte long.
@@ -77,7 +89,7 @@ bool ReadCallValues(const std::string_view (&values)[4], bool decimal_comma, Zon
 
 // One comma-separated row. Dates are YYYY-MM-DD, DD.MM.YYYY or a day number;
 // start times HH:MM:SS, H:MM:SS, H:MM or seconds after midnight; durations
-// whole seconds; zone prices decimals with a point. Fields may be quoted.
+// whole seconds, H:MM:SS (any number of hours) or M:SS (any number of minutes); zone prices decimals with a point. Fields may be quoted.
 // Returns nullopt and sets `error` (naming the field) otherwise.
 std::optional<CallFields> ParseRow(std::string_view line, const CallColumns& columns,
                                    std::string& error);
@@ -86,6 +98,8 @@ std::optional<CallFields> ParseRow(std::string_view line, const CallColumns& col
 std::optional<std::int32_t> ParseDate(std::string_view text);
 std::optional<std::int32_t> ParseStartTime(std::string_view text);
 std::optional<std::int32_t> ParseWholeNumber(std::string_view text);
+// Whole seconds, H:MM:SS or M:SS, as call lists give a call's length.
+std::optional<std::int32_t> ParseDuration(std::string_view text);
 std::optional<double> ParseZonePrice(std::string_view text);
 // Also takes a comma for the point when `decimal_comma` is set.
 std::optional<double> ParseZonePrice(std::string_view text, bool decimal_comma);

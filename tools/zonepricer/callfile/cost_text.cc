@@ -149,4 +149,9 @@ std::size_t WriteCost(double cost, char decimal_mark, char* out) {
   return text.size();
 }
 
+std::string CostText(double cost, char decimal_mark) {
+  char text[kCostTextBytes];
+  return std::string(text, WriteCost(cost, decimal_mark, text));
+}
+
 }  // namespace zp::tool

@@ -30,6 +30,9 @@ inline bool CostHundredths(double cost, std::int64_t& hundredths) {
 // others as FormatCost writes them.
 std::size_t WriteCost(double cost, char decimal_mark, char* out);
 
+// The same as a string, for the tool's own messages and answers.
+std::string CostText(double cost, char decimal_mark);
+
 // `hundredths` as text with two decimals; returns the bytes written (at most 24).
 std::size_t WriteHundredths(std::int64_t hundredths, char decimal_mark, char* out);
 

@@ -84,8 +84,13 @@ std::string DescribeDayCut(const DayCut& day) {
   std::string out;
   for (int p = 0; p < kPeriodCount; ++p) {
     if (p > 0) out += ", ";
+    // One text for a period without hours: languages word "never comes"
+    // each their own way.
+    if (day[p].empty()) {
+      out += Fill(Tr("period {1} never"), {std::to_string(p + 1)});
+      continue;
+    }
     out += Fill(Tr("period {1} "), {std::to_string(p + 1)});
-    if (day[p].empty()) out += Tr("never");
     for (std::size_t r = 0; r < day[p].size(); ++r) {
       if (r > 0) out += Tr(" and ");
       out += FormatTimeOfDay(day[p][r].begin) + "-" + FormatTimeOfDay(day[p][r].end);

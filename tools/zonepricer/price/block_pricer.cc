@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/platform.h"
 #include "plugin/call_record.h"
 #include "tariff/calc_call_price.h"
 #include "tools/zonepricer/callfile/cost_text.h"
@@ -192,7 +193,7 @@ void BlockPricer::WriteRow(const ParsedRow& row, Block& block) {
   by_column_.hundredths[column].Add(whole ? hundredths : 0);
   if (row.wrap_warning >= 0) [[unlikely]] {
     block.problems[static_cast<std::size_t>(row.wrap_warning)].text =
-        WrappedStepsText(row.duration, FormatCost(cost));
+        WrappedStepsText(row.duration, CostText(cost, platform::DecimalSeparator()));
     ++block.totals.wrapped;
   }
 }

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/platform.h"
 #include "settings/title_text.h"
 #include "tools/zonepricer/callfile/call_csv.h"
 #include "tools/zonepricer/callfile/cost_text.h"
@@ -20,6 +21,9 @@ namespace zp::tool {
 namespace {
 
 void PrintSummary(const PriceTotals& s, const TTariffParams& params, bool utf8_file) {
+  // The summary is read by the user, in the user's notation; the output
+  // file keeps its own.
+  const char mark = platform::DecimalSeparator();
   const auto count = [](long long n) { return static_cast<unsigned long long>(n); };
   std::string text =
       Fill(TrN("{1} call priced", "{1} calls priced", count(s.calls)), {std::to_string(s.calls)}) +
@@ -36,9 +40,9 @@ void PrintSummary(const PriceTotals& s, const TTariffParams& params, bool utf8_f
     const long long calls = s.per_column_calls[c];
     text += Fill(Tr("column {1} ({2}, zone mark {3}): "),
                  {std::to_string(c + 1), TitleToUtf8(titles[c], utf8_file),
-                  FormatCost(params.Area[c].MarkPrice)}) +
+                  CostText(params.Area[c].MarkPrice, mark)}) +
             Fill(TrN("{1} call, total cost {2}", "{1} calls, total cost {2}", count(calls)),
-                 {std::to_string(calls), s.per_column_hundredths[c].Text('.')}) +
+                 {std::to_string(calls), s.per_column_hundredths[c].Text(mark)}) +
             "\n";
   }
   // What came in and what went out, so that no row goes missing unsaid.
@@ -169,7 +173,7 @@ int PriceCallFile(std::FILE* in, CalcPriceFn calc_price, const TTariffParams& pa
   first.append(head.header);
   if (columns->cost >= columns->count) {
     first.push_back(dialect.delimiter);
-    first.append("cost");
+    first.append(CostColumnName(*columns));
   }
   first.append(dialect.line_end_text());
   out.Write(first);

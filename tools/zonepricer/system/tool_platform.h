@@ -22,6 +22,20 @@ namespace zp::tool {
 // taken from the wide command line, so no letter is lost to the code page.
 std::vector<std::string> Utf8Arguments(int argc, char** argv);
 
+// A path argument as the user meant it. On Windows a trailing '"' is taken
+// for cmd.exe's `"%CD%\"` mistake (a backslash before the closing quote
+// keeps the quote in the argument) and removed; elsewhere, and without one,
+// the argument as it is. Messages about the path name the argument as typed.
+std::string PathFromArgument(const std::string& typed);
+
+// `word` (a path, UTF-8) as the user would type it on this system's command
+// line, to be copied from a hint: on POSIX quoted for the shell ('...', with
+// ' written '\'') when it holds a blank or anything else a shell reads
+// specially; on Windows quoted for cmd.exe ("...") when it holds a blank or
+// one of &|<>^()%!;,=, with a trailing backslash doubled so that the closing
+// quote stays one. A word that needs no quotes comes back unchanged.
+std::string CommandWord(std::string_view word);
+
 // A path typed as UTF-8 in the system's own bytes: the ANSI code page on
 // Windows (the form a host passes to Init), unchanged on POSIX. Returns
 // nullopt when the path holds a character that form cannot express.

@@ -19,6 +19,20 @@ std::vector<std::string> Utf8Arguments(int argc, char** argv) {
   return std::vector<std::string>(argv, argv + argc);
 }
 
+std::string PathFromArgument(const std::string& typed) { return typed; }
+
+std::string CommandWord(std::string_view word) {
+  // Letters of any script, digits and these need no quotes in any POSIX shell.
+  const auto plain = [](unsigned char c) {
+    return c >= 0x80 || (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') ||
+           std::string_view("@%+=:,./-_").find(static_cast<char>(c)) != std::string_view::npos;
+  };
+  if (!word.empty() && std::all_of(word.begin(), word.end(), plain)) return std::string(word);
+  std::string quoted = "'";
+  for (const char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
 // File names are bytes here; the terminal is taken to be UTF-8.
 std::optional<std::string> SystemPath(const std::string& utf8) { return utf8; }
 

@@ -105,6 +105,23 @@ std::vector<std::string> Utf8Arguments(int argc, char** argv) {
   return arguments;
 }
 
+std::string PathFromArgument(const std::string& typed) {
+  // No Windows file name holds a '"', so one at the end can only be the
+  // closing quote that `\"` kept in the argument.
+  if (typed.size() > 1 && typed.back() == '"') return typed.substr(0, typed.size() - 1);
+  return typed;
+}
+
+std::string CommandWord(std::string_view word) {
+  const bool plain = !word.empty() && word.find_first_of(" \t&|<>^()%!;,=\"") == std::string_view::npos;
+  if (plain) return std::string(word);
+  std::string quoted = "\"" + std::string(word);
+  // Backslashes before the closing quote would make it a quoted quote.
+  const std::size_t last = quoted.find_last_not_of('\\');
+  quoted.append(quoted.size() - 1 - last, '\\');
+  return quoted + "\"";
+}
+
 std::optional<std::string> SystemPath(const std::string& utf8) {
   bool lossy = false;
   std::string ansi = Encode(CP_ACP, Decode(CP_UTF8, utf8), &lossy);
