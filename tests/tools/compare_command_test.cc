@@ -175,14 +175,17 @@ struct HeaderCase {
 };
 
 const HeaderCase kHeaderCases[] = {
-    {"a Russian header, billed", "Абонент;date;start;duration;zone;Сумма",
+    {"a Russian header, billed", "Абонент;Дата;Время;Длительность;Зона;Сумма",
      "Иванов;15.03.2023;08:00:00;61;1,5;2,50", true, ";Стоимость;Сумма;Разница"},
-    {"a Russian header, two tariffs", "Абонент;date;start;duration;zone",
+    {"a Russian header, two tariffs", "Абонент;Дата;Начало;Продолжительность;Метка зоны",
      "Иванов;15.03.2023;08:00:00;61;1,5", false, ";Стоимость;Стоимость_2;Разница"},
-    {"a Russian header in Windows-1251", "\xC0\xE1\xEE\xED\xE5\xED\xF2;date;start;duration;zone",
+    {"a Russian header in Windows-1251",
+     "\xC0\xE1\xEE\xED\xE5\xED\xF2;\xC4\xE0\xF2\xE0;start;duration;zone",
      "x;15.03.2023;08:00:00;61;1,5", false,
      ";\xD1\xF2\xEE\xE8\xEC\xEE\xF1\xF2\xFC;\xD1\xF2\xEE\xE8\xEC\xEE\xF1\xF2\xFC_2;"
      "\xD0\xE0\xE7\xED\xE8\xF6\xE0"},
+    {"Russian only in a column it does not read", "Абонент;date;start;duration;zone",
+     "Иванов;15.03.2023;08:00:00;61;1,5", false, ";cost;cost_with;difference"},
     {"an English header", "name;date;start;duration;zone", "x;15.03.2023;08:00:00;61;1,5", false,
      ";cost;cost_with;difference"},
 };

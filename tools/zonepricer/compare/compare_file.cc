@@ -19,19 +19,6 @@
 namespace zp::tool {
 namespace {
 
-// A Cyrillic letter in UTF-8 (U+0400..U+04FF), or, in text that is not
-// UTF-8, a Windows-1251 byte of one (0xC0..0xFF, 0xA8, 0xB8).
-bool HasCyrillic(std::string_view text, bool utf8) {
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(text[i]);
-    if (utf8 ? (byte == 0xD0 || byte == 0xD1 || byte == 0xD2 || byte == 0xD3)
-             : (byte >= 0xC0 || byte == 0xA8 || byte == 0xB8)) {
-      return true;
-    }
-  }
-  return false;
-}
-
 // The header's column named `name` (UTF-8, as typed): unquoted and trimmed,
 // the same letters, or the same ASCII name in any case; in a header that is
 // not UTF-8, its Windows-1251 text as UTF-8.
@@ -61,16 +48,13 @@ int CannotWrite(const std::string& path, int error) {
 
 }  // namespace
 
-AddedNames AddedColumnNames(std::string_view header) {
-  const bool utf8 = IsValidUtf8(header);
-  if (!HasCyrillic(header, utf8)) return {"cost", "cost_with", "difference"};
-  if (utf8) {
-    return {"\xD0\xA1\xD1\x82\xD0\xBE\xD0\xB8\xD0\xBC\xD0\xBE\xD1\x81\xD1\x82\xD1\x8C",
-            "\xD0\xA1\xD1\x82\xD0\xBE\xD0\xB8\xD0\xBC\xD0\xBE\xD1\x81\xD1\x82\xD1\x8C_2",
-            "\xD0\xA0\xD0\xB0\xD0\xB7\xD0\xBD\xD0\xB8\xD1\x86\xD0\xB0"};
-  }
-  return {"\xD1\xF2\xEE\xE8\xEC\xEE\xF1\xF2\xFC", "\xD1\xF2\xEE\xE8\xEC\xEE\xF1\xF2\xFC_2",
-          "\xD0\xE0\xE7\xED\xE8\xF6\xE0"};
+AddedNames AddedColumnNames(const CallColumns& columns) {
+  const std::string cost(CostColumnName(columns));
+  if (!columns.russian) return {cost, "cost_with", "difference"};
+  // "Разница" in the bytes of the header, as the cost's name is.
+  return {cost, cost + "_2",
+          columns.single_byte ? "\xD0\xE0\xE7\xED\xE8\xF6\xE0"
+                              : "\xD0\xA0\xD0\xB0\xD0\xB7\xD0\xBD\xD0\xB8\xD1\x86\xD0\xB0"};
 }
 
 int CompareCallFile(std::FILE* in, const CompareOptions& options) {
@@ -110,7 +94,7 @@ int CompareCallFile(std::FILE* in, const CompareOptions& options) {
     differences_file.reset(OpenForWriting(options.differences_path));
     if (!differences_file) return CannotWrite(options.differences_path, errno);
     differences.emplace(differences_file.get());
-    const AddedNames names = AddedColumnNames(head.header);
+    const AddedNames names = AddedColumnNames(head.columns);
     std::string first(head.dialect.bom ? kUtf8Bom : std::string_view());
     first.append(head.header);
     for (const std::string& name :

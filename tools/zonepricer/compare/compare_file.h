@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "tools/zonepricer/callfile/call_csv.h"
 #include "tools/zonepricer/compare/compare_result.h"
 #include "tools/zonepricer/host/plugin_library.h"
 
@@ -36,12 +37,12 @@ struct CompareOptions {
 int CompareCallFile(std::FILE* in, const CompareOptions& options);
 
 // The names the differences file gives its added columns: English, or
-// Russian (in UTF-8, or in Windows-1251 when the header is not UTF-8) when
-// the header has a Cyrillic letter. [0] our cost, [1] the second tariff's,
-// [2] the difference.
+// Russian (in the header's own encoding, UTF-8 or Windows-1251) when the
+// header names a column it reads in Russian, as the price command names its
+// cost column (CostColumnName).
 struct AddedNames {
   std::string cost, cost_with, difference;
 };
-AddedNames AddedColumnNames(std::string_view header);
+AddedNames AddedColumnNames(const CallColumns& columns);
 
 }  // namespace zp::tool
