@@ -183,12 +183,30 @@ std::optional<std::string> SettingsFolderForInit(const std::string& typed) {
   return system_folder;
 }
 
-int RunPrice(const PluginOptions& options, const std::string& input, int threads) {
+namespace {
+
+// The plug-in, given the settings folder by Init, and the settings as check
+// reads them, their problems reported on standard error; nullopt after
+// saying why there is none (a usage error or no plug-in: nothing done).
+struct OpenTariff {
+  std::unique_ptr<PluginLibrary> library;
+  CheckReport settings;
+};
+std::optional<OpenTariff> OpenTariffOf(const PluginOptions& options) {
   const auto folder = SettingsFolderForInit(options.settings_folder);
-  if (!folder) return 2;
+  if (!folder) return std::nullopt;
   auto library = LoadAndInit(options, *folder);
-  if (!library) return 2;
-  const CheckReport settings = ReportSettingsProblems(*folder, options.settings_folder);
+  if (!library) return std::nullopt;
+  return OpenTariff{std::move(library), ReportSettingsProblems(*folder, options.settings_folder)};
+}
+
+}  // namespace
+
+int RunPrice(const PluginOptions& options, const std::string& input, int threads) {
+  auto tariff = OpenTariffOf(options);
+  if (!tariff) return kExitNothingDone;
+  const auto& library = tariff->library;
+  const CheckReport& settings = tariff->settings;
   std::FILE* in = nullptr;
   OwnedFile owned(nullptr, std::fclose);
   if (!OpenInput(input, owned, in)) return 2;
@@ -204,11 +222,10 @@ int RunPrice(const PluginOptions& options, const std::string& input, int threads
 
 int RunCompare(const PluginOptions& options, const CompareCommand& command,
                const std::string& input) {
-  const auto folder = SettingsFolderForInit(options.settings_folder);
-  if (!folder) return kExitNothingDone;
-  auto library = LoadAndInit(options, *folder);
-  if (!library) return kExitNothingDone;
-  const CheckReport settings = ReportSettingsProblems(*folder, options.settings_folder);
+  auto tariff = OpenTariffOf(options);
+  if (!tariff) return kExitNothingDone;
+  const auto& library = tariff->library;
+  const CheckReport& settings = tariff->settings;
   int status = SettingsStatus(settings);
 
   CompareOptions compare;
@@ -276,11 +293,10 @@ int RunCall(const PluginOptions& options, const OneCall& text) {
     }
   }
   const CallFields call{*day, *start, *duration, *zone};
-  const auto folder = SettingsFolderForInit(options.settings_folder);
-  if (!folder) return kExitNothingDone;
-  auto library = LoadAndInit(options, *folder);
-  if (!library) return kExitNothingDone;
-  const CheckReport settings = ReportSettingsProblems(*folder, options.settings_folder);
+  auto tariff = OpenTariffOf(options);
+  if (!tariff) return kExitNothingDone;
+  const auto& library = tariff->library;
+  const CheckReport& settings = tariff->settings;
   int status = SettingsStatus(settings);
   const std::string cost = CostText(Price(*library, call), platform::DecimalSeparator());
   if (StepsWrap(call.duration, call.zone, settings.params)) {
