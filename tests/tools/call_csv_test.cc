@@ -196,8 +196,12 @@ TEST(CallCsv, DurationsInSecondsOrAsAClock) {
   for (const auto& c : kCases) EXPECT_EQ(ParseDuration(c.text), c.seconds) << c.name;
   // A row of a file reads them the same way, by the byte or by the word.
   for (const ValueBytes bytes : {ValueBytes::kExact, ValueBytes::kMargins}) {
-    const std::string text = "........1:02:03";
-    const std::string_view values[4] = {"45000", "28800", std::string_view(text).substr(8), "1.5"};
+    // Read by the word, each value needs kValueMargin readable bytes before it.
+    const std::string margin(kValueMargin, '.');
+    const std::string texts[4] = {margin + "45000", margin + "28800", margin + "1:02:03",
+                                  margin + "1.5"};
+    std::string_view values[4];
+    for (int i = 0; i < 4; ++i) values[i] = std::string_view(texts[i]).substr(kValueMargin);
     ZoneMemo memo;
     std::string error;
     const auto call = ParseCallValues(values, false, memo, error, bytes);
