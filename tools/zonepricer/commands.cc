@@ -17,6 +17,7 @@
 #include "tools/zonepricer/callfile/cost_text.h"
 #include "tools/zonepricer/check/check_command.h"
 #include "tools/zonepricer/check/check_report.h"
+#include "tools/zonepricer/compare/compare_file.h"
 #include "tools/zonepricer/exit_status.h"
 #include "tools/zonepricer/system/messages.h"
 #include "tools/zonepricer/host/plugin_library.h"
@@ -116,6 +117,22 @@ std::optional<std::string> FolderOfSettingsFile(const std::string& path) {
   return path.substr(0, cut);
 }
 
+using OwnedFile = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
+
+// The call file named, or standard input for none or "-"; false after
+// saying why it cannot be opened.
+bool OpenInput(const std::string& input, OwnedFile& owned, std::FILE*& in) {
+  in = StandardInput();
+  if (input.empty() || input == "-") return true;
+  owned.reset(OpenForReading(PathFromArgument(input)));
+  if (!owned) {
+    Complain(Fill(Tr("cannot open {1}: {2}"), {input, std::strerror(errno)}));
+    return false;
+  }
+  in = owned.get();
+  return true;
+}
+
 enum class EditOutcome {
   kUnchanged,
   kConfirmed,         // the file holds the tariff in force, a new one
@@ -166,22 +183,33 @@ std::optional<std::string> SettingsFolderForInit(const std::string& typed) {
   return system_folder;
 }
 
-int RunPrice(const PluginOptions& options, const std::string& input, int threads) {
+namespace {
+
+// The plug-in, given the settings folder by Init, and the settings as check
+// reads them, their problems reported on standard error; nullopt after
+// saying why there is none (a usage error or no plug-in: nothing done).
+struct OpenTariff {
+  std::unique_ptr<PluginLibrary> library;
+  CheckReport settings;
+};
+std::optional<OpenTariff> OpenTariffOf(const PluginOptions& options) {
   const auto folder = SettingsFolderForInit(options.settings_folder);
-  if (!folder) return 2;
+  if (!folder) return std::nullopt;
   auto library = LoadAndInit(options, *folder);
-  if (!library) return 2;
-  const CheckReport settings = ReportSettingsProblems(*folder, options.settings_folder);
-  std::FILE* in = StandardInput();
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> owned(nullptr, std::fclose);
-  if (!input.empty() && input != "-") {
-    owned.reset(OpenForReading(PathFromArgument(input)));
-    if (!owned) {
-      Complain(Fill(Tr("cannot open {1}: {2}"), {input, std::strerror(errno)}));
-      return 2;
-    }
-    in = owned.get();
-  }
+  if (!library) return std::nullopt;
+  return OpenTariff{std::move(library), ReportSettingsProblems(*folder, options.settings_folder)};
+}
+
+}  // namespace
+
+int RunPrice(const PluginOptions& options, const std::string& input, int threads) {
+  auto tariff = OpenTariffOf(options);
+  if (!tariff) return kExitNothingDone;
+  const auto& library = tariff->library;
+  const CheckReport& settings = tariff->settings;
+  std::FILE* in = nullptr;
+  OwnedFile owned(nullptr, std::fclose);
+  if (!OpenInput(input, owned, in)) return 2;
   // The plug-in's tariff, only to tell the columns apart.
   const TTariffParams& params = settings.params;
   const bool utf8_file = settings.utf8_bom;
@@ -190,6 +218,54 @@ int RunPrice(const PluginOptions& options, const std::string& input, int threads
                                    IsInteractive(Stream::kErr));
   if (priced != kExitSuccess && priced != kExitWarnings) return priced;
   return std::max(priced, SettingsStatus(settings));
+}
+
+int RunCompare(const PluginOptions& options, const CompareCommand& command,
+               const std::string& input) {
+  auto tariff = OpenTariffOf(options);
+  if (!tariff) return kExitNothingDone;
+  const auto& library = tariff->library;
+  const CheckReport& settings = tariff->settings;
+  int status = SettingsStatus(settings);
+
+  CompareOptions compare;
+  compare.first = library->CalcPrice;
+  compare.first_side = {options.settings_folder, settings.params, settings.utf8_bom,
+                        settings.holidays.calendar};
+  std::unique_ptr<PluginLibrary> with;
+  if (!command.with_folder.empty()) {
+    const auto with_folder = SettingsFolderForInit(command.with_folder);
+    if (!with_folder) return kExitNothingDone;
+    std::string error;
+    with = PluginLibrary::LoadCopy(
+        options.plugin_path.empty() ? DefaultPluginPath() : options.plugin_path, error);
+    if (!with) {
+      Complain(error);
+      return kExitNothingDone;
+    }
+    with->Init(with_folder->c_str(), 0);
+    const CheckReport with_settings = ReportSettingsProblems(*with_folder, command.with_folder);
+    status = std::max(status, SettingsStatus(with_settings));
+    compare.second = with->CalcPrice;
+    compare.second_side = {command.with_folder, with_settings.params, with_settings.utf8_bom,
+                           with_settings.holidays.calendar};
+  } else {
+    compare.second_side.name = command.billed_column;
+  }
+  std::FILE* in = nullptr;
+  OwnedFile owned(nullptr, std::fclose);
+  if (!OpenInput(input, owned, in)) return kExitNothingDone;
+  compare.tolerance = command.tolerance;
+  compare.threads = command.threads;
+  compare.show_progress = IsInteractive(Stream::kErr);
+  compare.format = command.json ? CompareFormat::kJson : CompareFormat::kText;
+  if (!command.differences_path.empty()) {
+    compare.differences_path = PathFromArgument(command.differences_path);
+  }
+  if (!command.html_path.empty()) compare.html_path = PathFromArgument(command.html_path);
+  const int compared = CompareCallFile(in, compare);
+  if (compared != kExitSuccess && compared != kExitWarnings) return compared;
+  return std::max(compared, status);
 }
 
 int RunCall(const PluginOptions& options, const OneCall& text) {
@@ -217,11 +293,10 @@ int RunCall(const PluginOptions& options, const OneCall& text) {
     }
   }
   const CallFields call{*day, *start, *duration, *zone};
-  const auto folder = SettingsFolderForInit(options.settings_folder);
-  if (!folder) return kExitNothingDone;
-  auto library = LoadAndInit(options, *folder);
-  if (!library) return kExitNothingDone;
-  const CheckReport settings = ReportSettingsProblems(*folder, options.settings_folder);
+  auto tariff = OpenTariffOf(options);
+  if (!tariff) return kExitNothingDone;
+  const auto& library = tariff->library;
+  const CheckReport& settings = tariff->settings;
   int status = SettingsStatus(settings);
   const std::string cost = CostText(Price(*library, call), platform::DecimalSeparator());
   if (StepsWrap(call.duration, call.zone, settings.params)) {

@@ -21,12 +21,20 @@
 namespace zp::tool {
 namespace {
 
-PriceEnd RunOnOneThread(const PriceJob& job, BlockReader& reader, std::string_view pending,
-                        BlockWriter& writer) {
+// Blocks are written in order: once one is, all of the input before its end
+// is done with.
+bool WriteAndLetGo(const BlockStages& stages, MappedFile& mapped, const Block& b) {
+  const bool ok = stages.write(b);
+  if (b.view != nullptr) mapped.LetGo(b.view_end);
+  return ok;
+}
+
+PriceEnd RunOnOneThread(BlockReader& reader, std::string_view pending, const BlockStages& stages,
+                        MappedFile& mapped) {
   // One block being filled, one carrying its unfinished record.
   Block blocks[2];
   std::vector<Block*> free = {&blocks[0], &blocks[1]};
-  BlockPricer pricer(job);
+  const std::unique_ptr<BlockStage> pricer = stages.make_stage();
   return reader.Run(
       pending,
       [&]() -> Block* {
@@ -35,8 +43,8 @@ PriceEnd RunOnOneThread(const PriceJob& job, BlockReader& reader, std::string_vi
         return b;
       },
       [&](Block* b) {
-        pricer.Price(*b);
-        const bool ok = writer.Write(*b);
+        pricer->Price(*b);
+        const bool ok = WriteAndLetGo(stages, mapped, *b);
         b->Recycle();
         free.push_back(b);
         return ok;
@@ -48,7 +56,7 @@ PriceEnd RunOnOneThread(const PriceJob& job, BlockReader& reader, std::string_vi
 // their number bounds the memory. Two per pricer, so that one that is slow
 // to be scheduled does not starve the others while the writer waits for it.
 PriceEnd RunOnThreads(const PriceJob& job, BlockReader& reader, std::string_view pending,
-                      BlockWriter& writer) {
+                      const BlockStages& stages, MappedFile& mapped) {
   const std::size_t count = static_cast<std::size_t>(job.threads) * 2 + 4;
   std::vector<std::unique_ptr<Block>> blocks;
   std::mutex mutex;
@@ -67,7 +75,7 @@ PriceEnd RunOnThreads(const PriceJob& job, BlockReader& reader, std::string_view
   std::vector<std::thread> pricers;
   for (int t = 0; t < job.threads; ++t) {
     pricers.emplace_back([&] {
-      BlockPricer pricer(job);
+      const std::unique_ptr<BlockStage> pricer = stages.make_stage();
       for (;;) {
         Block* b = nullptr;
         {
@@ -77,7 +85,7 @@ PriceEnd RunOnThreads(const PriceJob& job, BlockReader& reader, std::string_view
           b = to_price.front();
           to_price.pop_front();
         }
-        if (!stopped) pricer.Price(*b);
+        if (!stopped) pricer->Price(*b);
         {
           std::lock_guard lock(mutex);
           done[b->sequence % count] = b;
@@ -98,7 +106,7 @@ PriceEnd RunOnThreads(const PriceJob& job, BlockReader& reader, std::string_view
         if (b == nullptr) return;
         done[written % count] = nullptr;
       }
-      const bool ok = !stopped && writer.Write(*b);
+      const bool ok = !stopped && WriteAndLetGo(stages, mapped, *b);
       {
         std::lock_guard lock(mutex);
         if (!ok) stopped = true;
@@ -146,8 +154,8 @@ PriceEnd RunOnThreads(const PriceJob& job, BlockReader& reader, std::string_view
 
 }  // namespace
 
-PriceEnd PriceRows(const PriceJob& job, std::string_view pending, std::FILE* in, OutputSink& out,
-                   PriceTotals& totals) {
+PriceEnd RunBlocks(const PriceJob& job, std::string_view pending, std::FILE* in,
+                   const BlockStages& stages) {
   const CsvScanner scanner(job.dialect);
   // A regular file is mapped where its pending bytes can be found in it, past
   // the kValueMargin bytes its first field may be read back into.
@@ -164,9 +172,16 @@ PriceEnd PriceRows(const PriceJob& job, std::string_view pending, std::FILE* in,
                      use_mapping ? std::string_view(mapped.data(), mapped.size())
                                  : std::string_view(),
                      mapped_at, job.columns.count);
-  BlockWriter writer(job, out, totals, &mapped);
-  PriceEnd end = job.threads <= 1 ? RunOnOneThread(job, reader, pending, writer)
-                                  : RunOnThreads(job, reader, pending, writer);
+  return job.threads <= 1 ? RunOnOneThread(reader, pending, stages, mapped)
+                          : RunOnThreads(job, reader, pending, stages, mapped);
+}
+
+PriceEnd PriceRows(const PriceJob& job, std::string_view pending, std::FILE* in, OutputSink& out,
+                   PriceTotals& totals) {
+  BlockWriter writer(job, out, totals);
+  const BlockStages stages{[&job] { return std::make_unique<BlockPricer>(job); },
+                           [&writer](const Block& b) { return writer.Write(b); }};
+  PriceEnd end = RunBlocks(job, pending, in, stages);
   writer.Finish();
   if (out.failed()) end = PriceEnd::kWriteFailed;
   return end;
