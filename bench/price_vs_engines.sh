@@ -28,29 +28,8 @@ command -v mawk >/dev/null || { echo "price_vs_engines.sh: mawk is missing (Debi
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
-cat > "$work/ZonePricer.ini" <<'INI'
-[Parameters]
-Col1label=City
-Col2label=Long distance
-TimeBoundary1=8
-TimeBoundary2=20
-TimeBoundary3=23
-RoundPeriod=30
-
-[Area1]
-MarkPrice=1.5
-PriceWE=0.125
-Price1=1.125
-Price2=0.875
-Price3=0.625
-
-[Area2]
-MarkPrice=2.5
-PriceWE=0.375
-Price1=2.375
-Price2=1.875
-Price3=1.625
-INI
+source "$root/bench/engines_common.sh"
+write_tie_prone_tariff "$work"
 
 generate() { "$root/bench/generate_calls.sh" "$1" 42; }
 generate "$small" > "$work/small.csv"
@@ -107,18 +86,11 @@ const fs = require('fs');
 })().catch((e) => { console.error(e.message); process.exit(1); });
 JS
 
-now() { date +%s.%N; }
-seconds() { mawk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", b - a }'; }
-ratio() { mawk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 # Rows of $2 that differ from the same row of $1 (both with a header).
 differing() { paste -d'|' "$1" "$2" | mawk -F'|' '$1 != $2' | wc -l; }
 zp() { LC_ALL=C "$build/bin/zonepricer" price --settings "$work" "$@" 2>/dev/null; }
 
 rounds="${ROUNDS:-5}"
-# The median of the numbers on standard input, one a line.
-median() { sort -n | mawk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
-# Runs "$@" with standard output to the new file $out and prints its seconds.
-timed() { rm -f "$out"; local t0; t0=$(now); "$@" > "$out"; echo "$(seconds "$t0" "$(now)")"; }
 
 : > "$work/times"
 for _ in $(seq "$rounds"); do
@@ -138,12 +110,8 @@ printf 'zonepricer price (%s threads), %s calls: %s s\n' "$(nproc)" "$large" "$z
 printf 'I/O floor (cat FILE > OUT): %s s   zonepricer takes %sx the floor\n' \
   "$cat_large" "$(ratio "$zp_large" "$cat_large")"
 
-duck="$build/bench-node"
-if [ ! -d "$duck/node_modules/@duckdb/node-api" ] && command -v npm >/dev/null; then
-  mkdir -p "$duck"
-  npm install --prefix "$duck" --no-audit --no-fund --silent @duckdb/node-api >/dev/null 2>&1 || true
-fi
-if [ -d "$duck/node_modules/@duckdb/node-api" ]; then
+duck="$(duckdb_folder "$build")"
+if [ -n "$duck" ]; then
   for _ in $(seq "$rounds"); do
     out="$work/zp-large.csv" timed zp "$work/large.csv" | sed 's/^/zp_large2 /'
     rm -f "$work/duck-large.csv"

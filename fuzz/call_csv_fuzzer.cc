@@ -10,7 +10,8 @@
 // exactly when its values follow the rules written out here, and then mean
 // what they say: a date YYYY-MM-DD or DD.MM.YYYY (a real day of the proleptic
 // Gregorian calendar) or a day number; a start HH:MM:SS, H:MM:SS, HH:MM or H:MM
-// within a day, or whole seconds; a duration in whole seconds; a finite zone
+// within a day, or whole seconds; a duration in whole seconds or as a clock
+// (H:MM:SS, M:SS); a finite zone
 // price with a point, or with a comma where the delimiter is not one. The
 // first eight bytes, as a double, also go through FormatCost and WriteCost.
 #include <locale.h>
@@ -117,6 +118,34 @@ std::optional<std::int32_t> Start(std::string_view s) {
     return static_cast<std::int32_t>(*h * 3600 + *m * 60 + *sec);
   }
   return WholeNumber(s);
+}
+
+// Whole seconds, or a clock: H:MM:SS with one to six digits of hours, or
+// M:SS with one to seven digits of minutes; MM and SS two digits below 60,
+// the whole within 32 bits.
+std::optional<std::int32_t> Duration(std::string_view s) {
+  if (const auto seconds = WholeNumber(s)) return seconds;
+  std::vector<std::string_view> parts;
+  for (std::size_t from = 0;;) {
+    const std::size_t colon = s.find(':', from);
+    parts.push_back(s.substr(from, colon == std::string_view::npos ? colon : colon - from));
+    if (colon == std::string_view::npos) break;
+    from = colon + 1;
+  }
+  if (parts.size() < 2 || parts.size() > 3) return std::nullopt;
+  for (std::string_view p : parts) {
+    if (p.empty() || !AllDigits(p)) return std::nullopt;
+  }
+  const std::string_view lead = parts.front();
+  if (lead.size() > (parts.size() == 3 ? 6u : 7u)) return std::nullopt;
+  for (std::size_t i = 1; i < parts.size(); ++i) {
+    if (parts[i].size() != 2 || Number(parts[i]) > 59) return std::nullopt;
+  }
+  const long long total = parts.size() == 3
+                              ? Number(lead) * 3600 + Number(parts[1]) * 60 + Number(parts[2])
+                              : Number(lead) * 60 + Number(parts[1]);
+  if (total > INT32_MAX) return std::nullopt;
+  return static_cast<std::int32_t>(total);
 }
 
 // One optional sign, then digits with an optional point (at least one digit);
@@ -273,7 +302,7 @@ void CheckRow(const std::vector<std::string_view>& fields, std::size_t field_cou
   const auto call = tool::ParseCallValues(values, decimal_comma, memo, error);
   const auto day = Date(values[0]);
   const auto start = Start(values[1]);
-  const auto duration = WholeNumber(values[2]);
+  const auto duration = Duration(values[2]);
   const auto zone = Zone(values[3], decimal_comma);
   const bool valid = day && start && duration && zone;
   const std::string shown = Printable(values[0]) + " " + Printable(values[1]) + " " +

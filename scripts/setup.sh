@@ -12,7 +12,7 @@ for group in "${groups[@]}"; do
     linux)
       packages+=(cmake ninja-build g++ binutils libgtest-dev libgmock-dev libbenchmark-dev
                  libcli11-dev qt6-base-dev locales-all xvfb xauth xdotool gawk time procps
-                 dpkg-dev man-db lintian acl attr strace mawk gettext xclip) ;;
+                 dpkg-dev man-db lintian acl attr strace mawk gettext xclip chromium fonts-dejavu-core) ;;
     windows)
       packages+=(cmake ninja-build googletest libcli11-dev locales-all g++-mingw-w64-i686 binutils-mingw-w64-i686
                  wine wine32:i386 xvfb xauth gettext xdotool xclip) ;;

@@ -54,6 +54,11 @@ int PricingColumn(const TTariffParams& Params, double ZoneMark) {
   return call_charge::Column(Params, ZoneMark);
 }
 
+int PricingPeriod(const TTariffParams& Params, std::int32_t StartTime, DayKind Kind) {
+  if (Kind == DayKind::kWeekend) return 0;
+  return call_charge::DayPeriod(StartTime, Params);
+}
+
 double CalcCallPrice(std::int32_t StartTime, std::int32_t Duration, const TTariffParams& Params,
                      double Day, double ZoneMark) {
   return Price(StartTime, Duration, Params, Day, ZoneMark, nullptr);

@@ -50,11 +50,19 @@ double CalcCallPrice(std::int32_t StartTime, std::int32_t Duration, const TTarif
 
 // Which price of its column a call's day takes.
 enum class DayKind { kWeekday, kWeekend };
+
+// The rate CalcCallPrice charges a call starting at `StartTime` on a day of
+// `Kind` by: 0 for a weekend day (the weekend price), else the day period 1,
+// 2 or 3 its start falls in, by the same ordered tests of the boundaries
+// (their seconds wrapping as the pricing's do). For those that count calls by
+// period. Pure; any thread, any floating-point state.
+int PricingPeriod(const TTariffParams& Params, std::int32_t StartTime, DayKind Kind);
 // The column CalcCallPrice charges a call of zone `ZoneMark` by: 1 or 2, or 0
 // when the tariff does not price it (a zero or NaN mark, or one that equals
 // neither column's `MarkPrice`); 2 when both columns' marks equal it. For
 // those that count calls by column. Pure; any thread, any floating-point state.
 int PricingColumn(const TTariffParams& Params, double ZoneMark);
+
 
 // CalcCallPrice for a whole day number, with the same result bit for bit, at
 // the speed of the hardware: on x86 the extended steps run on the x87. Valid

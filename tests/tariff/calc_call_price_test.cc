@@ -241,6 +241,35 @@ TEST(CalcCallPriceInFixedFpuState, Cases) {
   }
 }
 
+// The period PricingPeriod names is the one CalcCallPrice charges: a probe
+// column with the prices 1, 2, 3 and 4 at the weekend charges one minute at
+// the number of its rate, for any boundaries, starts and days.
+TEST(PricingPeriod, IsTheRateCalcCallPriceCharges) {
+  tariff_test::RandomValues random(11);
+  const std::int32_t kBoundaries[] = {0, 1, 8, 20, 23, 24, -1, 30, 596523, 596524, INT32_MIN};
+  for (int i = 0; i < 100000; ++i) {
+    const tariff_test::RandomValues::RandomCall call = random.Call();
+    TTariffParams params = Example();
+    params.Area[0] = TAreaTariff{1.5, 4, {1, 2, 3}};
+    params.RoundPeriod = 60;
+    const auto pick = [&](std::int32_t fallback) {
+      const std::size_t at = static_cast<std::size_t>(call.Duration) % 16;
+      return at < std::size(kBoundaries) ? kBoundaries[at] : fallback;
+    };
+    params.TimeBoundary1 = pick(call.Params.TimeBoundary1);
+    params.TimeBoundary2 = pick(call.Params.TimeBoundary2 ^ 1);
+    params.TimeBoundary3 = pick(call.Params.TimeBoundary3);
+    const std::int32_t day = static_cast<std::int32_t>(call.StartTime % 100000);
+    const double rate = CalcCallPrice(call.StartTime, 60, params, day, 1.5);
+    const int period = PricingPeriod(params, call.StartTime,
+                                     IsSaturdayOrSunday(day) ? DayKind::kWeekend
+                                                             : DayKind::kWeekday);
+    ASSERT_EQ(period == 0 ? 4.0 : double(period), rate)
+        << "call " << i << ": start " << call.StartTime << ", day " << day << ", boundaries "
+        << params.TimeBoundary1 << " " << params.TimeBoundary2 << " " << params.TimeBoundary3;
+  }
+}
+
 TEST(CalcCallPrice, FiniteInputsNeverGiveNaN) {
   tariff_test::RandomValues random(7);
   for (int i = 0; i < 200000; ++i) {

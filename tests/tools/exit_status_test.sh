@@ -51,8 +51,8 @@ row() {
 row 2 'zonepricer: unknown command "prcie"; did you mean "price"?' \
       'zonepricer: неизвестная команда «prcie»; может быть, «price»?' prcie
 row 2 'zonepricer: unknown command "frobnicate"' 'zonepricer: неизвестная команда «frobnicate»' frobnicate
-row 2 'zonepricer: no command given: expected one of price, call, edit, check' \
-      'zonepricer: не задана команда: ожидается одна из price, call, edit, check'
+row 2 'zonepricer: no command given: expected one of price, compare, call, edit, check' \
+      'zonepricer: не задана команда: ожидается одна из price, compare, call, edit, check'
 row 2 'zonepricer: unknown option "--verbose": expected a command first' \
       'zonepricer: неизвестный параметр «--verbose»: сначала ожидается команда' --verbose
 row 2 'zonepricer: bad --date "15/03/2023": expected YYYY-MM-DD, DD.MM.YYYY or a day number' \
@@ -87,7 +87,24 @@ row 2 'zonepricer: bad --format "xml": expected text or json' \
 row 2 "zonepricer: bad --settings \"$ex/calls.csv\": it names a file; expected the folder" \
       "zonepricer: неверный --settings «$ex/calls.csv»: это файл; ожидается папка" \
       call --settings "$ex/calls.csv" $call
+row 2 'zonepricer: compare needs either --with DIR or --billed COLUMN' \
+      'zonepricer: для compare нужен либо --with ПАПКА, либо --billed СТОЛБЕЦ' \
+      compare --settings "$ex" "$ex/calls.csv"
+row 2 'zonepricer: bad --tolerance "lots": expected an amount such as 0.01' \
+      'zonepricer: неверный --tolerance «lots»: ожидается сумма, например 0.01' \
+      compare --settings "$ex" --with "$ex" --tolerance lots "$ex/calls.csv"
 # Nothing could be done.
+row 2 'zonepricer: the header has no column named "billed" for --billed' \
+      'zonepricer: в заголовке нет столбца «billed» для --billed' \
+      compare --settings "$ex" --billed billed "$ex/calls.csv"
+# The output failed.
+row 3 "zonepricer: cannot write $work/none/differences.csv" \
+      "zonepricer: не удаётся записать $work/none/differences.csv" \
+      compare --settings "$ex" --with "$ex/other-offer" --differences "$work/none/differences.csv" "$ex/calls.csv"
+row 3 "zonepricer: cannot write $work/none/report.html" \
+      "zonepricer: не удаётся записать $work/none/report.html" \
+      compare --settings "$ex" --with "$ex/other-offer" --html "$work/none/report.html" "$ex/calls.csv"
+grep -Eq '^B - A (in all|всего): 14.50' "$work/out" || fail "compare with an unwritable page: no report"
 row 2 "zonepricer: cannot load the plug-in $work/none.so" "zonepricer: не удаётся загрузить модуль $work/none.so" \
       call --settings "$ex" --plugin "$work/none.so" $call
 row 2 "zonepricer: cannot open $work/none.csv" "zonepricer: не удаётся открыть $work/none.csv" \
@@ -103,7 +120,11 @@ row 1 'zonepricer: warning: the duration -5 is negative; the plug-in prices it a
 row 1 "zonepricer: warning: $work/none/ZonePricer.ini: no such file" \
       "zonepricer: предупреждение: $work/none/ZonePricer.ini: нет такого файла" \
       call --settings "$work/none" $call
+row 1 '38 rows read, 38 priced, 0 skipped' '38 строк прочитано, 38 рассчитано, 0 пропущено' \
+      compare --settings "$ex" --with "$ex/other-offer" "$ex/calls.csv"
 # Success; the help and the version on standard output.
+row 0 '38 rows read, 38 priced, 0 skipped' '38 строк прочитано, 38 рассчитано, 0 пропущено' \
+      compare --settings "$ex" --with "$ex" "$ex/calls.csv"
 row 0 'Loads the ZonePricer plug-in as a call-accounting host does' \
       'zonepricer — служебная программа: проверяет и применяет тариф' --help
 row 0 'Price one call and print its cost' 'Рассчитать один звонок и вывести его стоимость' call --help

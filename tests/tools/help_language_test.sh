@@ -19,12 +19,12 @@ unset LANG LANGUAGE LC_ALL LC_MESSAGES
 
 # Words a Russian text may hold as they are.
 allowed=" zonepricer ZonePricer ini so dll exe Init SetParams CSV date start duration zone
-  price call edit check text json ERRORLEVEL "
+  price compare call edit check text json HTML ERRORLEVEL "
 ways=("LANGUAGE=ru LC_ALL=C.UTF-8" "LC_ALL=ru_RU.UTF-8")
 # Under Wine only a Russian locale gives code page 1251, which can spell it.
 [ "$runner" = wine ] && ways=("LC_ALL=ru_RU.UTF-8")
 for how in "${ways[@]}"; do
-  for command in "" price call edit check; do
+  for command in "" price compare call edit check; do
     # shellcheck disable=SC2086
     if [ "$runner" = wine ]; then
       env $how wine "$tool" $command --help 2>&1 | iconv -f CP1251 -t UTF-8 | tr -d '\r' >"$work/help"

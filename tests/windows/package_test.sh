@@ -28,7 +28,8 @@ expected="README-ru.txt
 ZonePricer.dll
 ZonePricer.ini
 calls.csv
-decimal-point/ZonePricer.ini"
+decimal-point/ZonePricer.ini
+other-offer/ZonePricer.ini"
 [ "$has_tool" = 1 ] &&
   expected="$(printf '%s\nzonepricer.exe\nlocale/ru/LC_MESSAGES/zonepricer.mo' "$expected" | LC_ALL=C sort)"
 got="$(cd "$dir" && find . -type f | sed 's|^\./||' | LC_ALL=C sort)"
@@ -75,6 +76,13 @@ if [ "$has_tool" = 1 ]; then
   # Its messages come from the catalogue in the archive.
   iconv -f CP1251 -t UTF-8 "$work/check.txt" | grep -q "^Предупреждений нет\." ||
     fail "zonepricer.exe from the archive does not speak Russian: $(iconv -f CP1251 -t UTF-8 "$work/check.txt" | head -3)"
+  # The guide's comparison: the second tariff in the archive against the first.
+  compare_status=0
+  (cd "$dir" && LC_ALL=ru_RU.UTF-8 wine zonepricer.exe compare --settings . --with other-offer calls.csv) \
+    >"$work/compare.txt" 2>&1 || compare_status=$?
+  [ "$compare_status" = 1 ] || { cat "$work/compare.txt"; fail "zonepricer.exe compare exit $compare_status"; }
+  iconv -f CP1251 -t UTF-8 "$work/compare.txt" | grep -q "^B - A всего: 14,50;" ||
+    fail "the guide's comparison: $(iconv -f CP1251 -t UTF-8 "$work/compare.txt" | tail -14 | head -3)"
 fi
 
 wineserver -w 2>/dev/null || true

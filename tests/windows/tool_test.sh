@@ -176,5 +176,19 @@ LC_ALL=$R wine "$tool" price --settings "$ru" <"$work/notepad.csv" >"$work/out" 
   fail "price from standard input: $(cat "$work/err")"
 cmp -s "$work/out" "$work/expected-bom.csv" || fail "price from standard input: output differs"
 
+# compare: the archive's second tariff against the first, on the shipped
+# calls, with the plug-in loaded twice (the second a copy), a Russian report
+# with decimal commas, and its files at Cyrillic paths.
+mkdir "$work/Другой тариф"
+cp "$src/packaging/windows/other-offer/ZonePricer.ini" "$work/Другой тариф/"
+other=$(win "$work/Другой тариф")
+row $R 1 '^B - A всего: 14,50; различаются 24 из 38' "$tool" compare --settings "$ru" --with "$other" \
+  --differences "$(win "$work/Разница.csv")" --html "$(win "$work/Отчёт.html")" "$(win "$work/Звонки.csv")"
+[ "$(wc -l <"$work/Разница.csv")" -eq 25 ] || fail "compare: the differences file has $(wc -l <"$work/Разница.csv") lines, not 25"
+grep -q '<svg class="week"' "$work/Отчёт.html" || fail "compare: no week picture in the report"
+row $R 0 '^B - A всего: 0,00; различаются 0 из 38' "$tool" compare --settings "$ru" --with "$ru" "$(win "$work/Звонки.csv")"
+left=$(find "${WINEPREFIX:-$HOME/.wine}/drive_c" -maxdepth 7 -type d -name 'zonepricer-*' 2>/dev/null)
+[ -z "$left" ] || fail "compare: the copy of the plug-in was left behind: $left"
+
 [ $failures -eq 0 ] && echo "zonepricer.exe: all checks passed"
 exit $failures

@@ -17,6 +17,7 @@
 #include "tools/zonepricer/callfile/cost_text.h"
 #include "tools/zonepricer/check/check_command.h"
 #include "tools/zonepricer/check/check_report.h"
+#include "tools/zonepricer/compare/compare_file.h"
 #include "tools/zonepricer/exit_status.h"
 #include "tools/zonepricer/system/messages.h"
 #include "tools/zonepricer/host/plugin_library.h"
@@ -39,9 +40,9 @@ std::string AsReceived(const std::string& typed) {
   return " " + FormatMessageText(Tr("(the argument received was {1})"), {typed});
 }
 
-// The library, with Init called on `folder` (in the system's bytes).
-std::unique_ptr<PluginLibrary> LoadAndInit(const PluginOptions& options,
-                                           const std::string& folder) {
+// The plug-in library --plugin names, or the default one; null after saying
+// why there is none.
+std::unique_ptr<PluginLibrary> LoadPlugin(const PluginOptions& options) {
   std::string error;
   const std::string path =
       options.plugin_path.empty() ? DefaultPluginPath() : PathFromArgument(options.plugin_path);
@@ -53,7 +54,6 @@ std::unique_ptr<PluginLibrary> LoadAndInit(const PluginOptions& options,
     Complain(error);
     return nullptr;
   }
-  library->Init(folder.c_str(), 0);
   return library;
 }
 
@@ -95,31 +95,6 @@ CheckReport ReportSettingsProblems(const std::string& system_folder,
   return report;
 }
 
-// The tariff as the tool holds it. The plug-in loads the settings file
-// itself, in Init, and every cost the tool gives comes from it, as a host's
-// would. What the exports cannot tell a host the tool reads from `settings`:
-// the warnings, the zone marks and titles of the columns, the rounding step
-// for the wrapped-steps check and whether the file has a byte-order mark.
-// CheckSettingsFolder loads the file through the plug-in's own loader, with
-// the same path rule and decimal separator, so the two hold one tariff:
-// they can only differ if another program rewrites the file between Init
-// and the report's read, and then the costs are still the plug-in's.
-struct LoadedTariff {
-  std::unique_ptr<PluginLibrary> library;
-  CheckReport settings;
-};
-
-// Loads the plug-in and Inits it on `folder` (in the system's bytes), then
-// reads the report and prints its first warnings (with a hint to run check
-// on the folder the user typed); nullopt, said on standard error, when the
-// plug-in does not load.
-std::optional<LoadedTariff> LoadTariff(const PluginOptions& options, const std::string& folder) {
-  auto library = LoadAndInit(options, folder);
-  if (!library) return std::nullopt;
-  return LoadedTariff{std::move(library),
-                      ReportSettingsProblems(folder, options.settings_folder)};
-}
-
 ExitStatus SettingsStatus(const CheckReport& report) {
   const bool problems = report.file != SettingsFileStatus::kOk || !report.warnings.empty();
   return problems ? kExitWarnings : kExitSuccess;
@@ -137,6 +112,22 @@ std::optional<std::string> FolderOfSettingsFile(const std::string& path) {
   // "/ZonePricer.ini" and "C:\ZonePricer.ini" keep their root.
   if (cut == 0 || path[cut - 1] == ':') return path.substr(0, cut + 1);
   return path.substr(0, cut);
+}
+
+using OwnedFile = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
+
+// The call file named, or standard input for none or "-"; false after
+// saying why it cannot be opened.
+bool OpenInput(const std::string& input, OwnedFile& owned, std::FILE*& in) {
+  in = StandardInput();
+  if (input.empty() || input == "-") return true;
+  owned.reset(OpenForReading(PathFromArgument(input)));
+  if (!owned) {
+    Complain(FormatMessageText(Tr("cannot open {1}: {2}"), {input, std::strerror(errno)}));
+    return false;
+  }
+  in = owned.get();
+  return true;
 }
 
 enum class EditOutcome {
@@ -189,27 +180,105 @@ std::optional<std::string> SettingsFolderForInit(const std::string& typed) {
   return system_folder;
 }
 
-ExitStatus RunPrice(const PluginOptions& options, const std::string& input, int threads) {
+namespace {
+
+// A tariff as the tool holds it. The plug-in loads the settings file itself,
+// in Init, and every cost the tool gives comes from it, as a host's would.
+// What the exports cannot tell a host the tool reads from `settings`: the
+// warnings, the zone marks and titles of the columns, the rounding step, the
+// calendar compare groups calls by, whether the file has a byte-order mark.
+// The report loads the same file through the plug-in's own loader, with the
+// same path rule and decimal separator, so the two hold one tariff: they
+// can only differ if another program rewrites the file between Init and the
+// report's read, and then the costs are still the plug-in's.
+struct OpenTariff {
+  std::unique_ptr<PluginLibrary> library;
+  CheckReport settings;
+};
+
+// Inits `library` on `system_folder` (in the system's bytes), then reads the
+// report of that file and prints its first problems on standard error (the
+// hint to run check names `typed_folder`, as the user gave it).
+OpenTariff InitTariff(std::unique_ptr<PluginLibrary> library, const std::string& system_folder,
+                      const std::string& typed_folder) {
+  library->Init(system_folder.c_str(), 0);
+  CheckReport settings = ReportSettingsProblems(system_folder, typed_folder);
+  return {std::move(library), std::move(settings)};
+}
+
+// The tariff of --settings, through the plug-in of --plugin; nullopt after
+// saying why there is none (a usage error or no plug-in: nothing done).
+std::optional<OpenTariff> OpenTariffOf(const PluginOptions& options) {
   const auto folder = SettingsFolderForInit(options.settings_folder);
-  if (!folder) return kExitNothingDone;
-  const auto tariff = LoadTariff(options, *folder);
+  if (!folder) return std::nullopt;
+  auto library = LoadPlugin(options);
+  if (!library) return std::nullopt;
+  return InitTariff(std::move(library), *folder, options.settings_folder);
+}
+
+}  // namespace
+
+ExitStatus RunPrice(const PluginOptions& options, const std::string& input, int threads) {
+  auto tariff = OpenTariffOf(options);
   if (!tariff) return kExitNothingDone;
+  const auto& library = tariff->library;
   const CheckReport& settings = tariff->settings;
-  std::FILE* in = StandardInput();
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> owned(nullptr, std::fclose);
-  if (!input.empty() && input != "-") {
-    owned.reset(OpenForReading(PathFromArgument(input)));
-    if (!owned) {
-      Complain(FormatMessageText(Tr("cannot open {1}: {2}"), {input, std::strerror(errno)}));
-      return kExitNothingDone;
-    }
-    in = owned.get();
-  }
+  std::FILE* in = nullptr;
+  OwnedFile owned(nullptr, std::fclose);
+  if (!OpenInput(input, owned, in)) return kExitNothingDone;
   // The report's tariff only tells the columns apart; the plug-in prices.
-  const ExitStatus priced = PriceCallFile(in, tariff->library->CalcPrice, settings.params,
+  const ExitStatus priced = PriceCallFile(in, library->CalcPrice, settings.params,
                                           settings.utf8_bom, threads, IsInteractive(Stream::kErr));
   if (priced != kExitSuccess && priced != kExitWarnings) return priced;
   return std::max(priced, SettingsStatus(settings));
+}
+
+ExitStatus RunCompare(const PluginOptions& options, const CompareCommand& command,
+               const std::string& input) {
+  auto tariff = OpenTariffOf(options);
+  if (!tariff) return kExitNothingDone;
+  const auto& library = tariff->library;
+  const CheckReport& settings = tariff->settings;
+  ExitStatus status = SettingsStatus(settings);
+
+  CompareOptions compare;
+  compare.first = library->CalcPrice;
+  compare.first_side = {options.settings_folder, settings.params, settings.utf8_bom,
+                        settings.holidays.calendar};
+  std::optional<OpenTariff> with;
+  if (!command.with_folder.empty()) {
+    const auto with_folder = SettingsFolderForInit(command.with_folder);
+    if (!with_folder) return kExitNothingDone;
+    std::string error;
+    auto copy = PluginLibrary::LoadCopy(
+        options.plugin_path.empty() ? DefaultPluginPath() : options.plugin_path, error);
+    if (!copy) {
+      Complain(error);
+      return kExitNothingDone;
+    }
+    with = InitTariff(std::move(copy), *with_folder, command.with_folder);
+    const CheckReport& with_settings = with->settings;
+    status = std::max(status, SettingsStatus(with_settings));
+    compare.second = with->library->CalcPrice;
+    compare.second_side = {command.with_folder, with_settings.params, with_settings.utf8_bom,
+                           with_settings.holidays.calendar};
+  } else {
+    compare.second_side.name = command.billed_column;
+  }
+  std::FILE* in = nullptr;
+  OwnedFile owned(nullptr, std::fclose);
+  if (!OpenInput(input, owned, in)) return kExitNothingDone;
+  compare.tolerance = command.tolerance;
+  compare.threads = command.threads;
+  compare.show_progress = IsInteractive(Stream::kErr);
+  compare.format = command.json ? CompareFormat::kJson : CompareFormat::kText;
+  if (!command.differences_path.empty()) {
+    compare.differences_path = PathFromArgument(command.differences_path);
+  }
+  if (!command.html_path.empty()) compare.html_path = PathFromArgument(command.html_path);
+  const ExitStatus compared = CompareCallFile(in, compare);
+  if (compared != kExitSuccess && compared != kExitWarnings) return compared;
+  return std::max(compared, status);
 }
 
 ExitStatus RunCall(const PluginOptions& options, const OneCall& text) {
@@ -237,13 +306,12 @@ ExitStatus RunCall(const PluginOptions& options, const OneCall& text) {
     }
   }
   const CallFields call{*day, *start, *duration, *zone};
-  const auto folder = SettingsFolderForInit(options.settings_folder);
-  if (!folder) return kExitNothingDone;
-  const auto tariff = LoadTariff(options, *folder);
+  auto tariff = OpenTariffOf(options);
   if (!tariff) return kExitNothingDone;
+  const auto& library = tariff->library;
   const CheckReport& settings = tariff->settings;
   ExitStatus status = SettingsStatus(settings);
-  const std::string cost = CostText(Price(*tariff->library, call), platform::DecimalSeparator());
+  const std::string cost = CostText(Price(*library, call), platform::DecimalSeparator());
   if (StepsWrap(call.duration, call.zone, settings.params)) {
     // The plug-in's cost is what a host gets, and is shown; it is no cost
     // of the call.
@@ -267,8 +335,9 @@ ExitStatus RunCall(const PluginOptions& options, const OneCall& text) {
 ExitStatus RunEdit(const PluginOptions& options) {
   const auto folder = SettingsFolderForInit(options.settings_folder);
   if (!folder) return kExitNothingDone;
-  auto library = LoadAndInit(options, *folder);
+  auto library = LoadPlugin(options);
   if (!library) return kExitNothingDone;
+  library->Init(folder->c_str(), 0);
   // The file the plug-in was given, read through the same system calls.
   const std::string path = SettingsFilePath(*folder, platform::PathDelimiter());
   const auto before = platform::ReadWholeFile(path);

@@ -35,6 +35,27 @@ std::optional<std::string> SettingsFolderForInit(const std::string& folder);
 // kMostPricingThreads, with a note when more are asked.
 ExitStatus RunPrice(const PluginOptions& options, const std::string& input, int threads);
 
+struct CompareCommand {
+  std::string with_folder;    // UTF-8: the second tariff's settings folder; or
+  std::string billed_column;  // the call file's column of billed costs
+  std::int64_t tolerance = 0;  // hundredths
+  bool json = false;
+  std::string differences_path, html_path;  // UTF-8; empty: none
+  int threads = 0;                          // 0: one per core
+};
+
+// Prices a CSV call file (or standard input) under the tariff of `options`
+// and under the second one (a second instance of the plug-in, given
+// `command.with_folder` by Init), or against its billed column, and reports
+// the totals per column and period, the calls that differ and the largest
+// differences on standard output; the differences file and the HTML report
+// when asked. Each tariff's settings problems are reported as price reports
+// them. Exit 0 when no call differs beyond the tolerance, 1 when some do
+// (or with warnings), 2 when nothing could be compared, 3 when an output
+// failed.
+ExitStatus RunCompare(const PluginOptions& options, const CompareCommand& command,
+               const std::string& input);
+
 struct OneCall {
   std::string date, start, duration, zone;
 };

@@ -9,6 +9,7 @@
 #include "tools/zonepricer/check/check_command.h"
 #include "tools/zonepricer/check/check_report.h"
 #include "tools/zonepricer/commands.h"
+#include "tools/zonepricer/compare/billed_cost.h"
 #include "tools/zonepricer/exit_status.h"
 #include "tools/zonepricer/system/messages.h"
 #include "tools/zonepricer/check/name_match.h"
@@ -24,7 +25,7 @@ constexpr std::size_t kSuggestionDistance = 2;
 // More threads than this price no faster on any machine the tool runs on.
 constexpr int kMaxJobs = 1024;
 
-constexpr const char* kCommands[] = {"price", "call", "edit", "check"};
+constexpr const char* kCommands[] = {"price", "compare", "call", "edit", "check"};
 
 void UsageError(const std::string& message) {
   WriteText(Stream::kErr, "zonepricer: " + message + "\n");
@@ -113,7 +114,7 @@ std::string ExitStatusTable() {
          Tr("success") + row(kExitWarnings) +
          Tr("done, with warnings: bad rows skipped, settings problems, check's warnings, a "
             "negative --duration, a duration whose charged steps wrap, a settings file another "
-            "program changed during edit") +
+            "program changed during edit, calls that compare finds to differ") +
          row(kExitNothingDone) +
          Tr("nothing done: a usage error, unreadable input, no plug-in, no dialog for edit, a "
             "settings file check cannot read") +
@@ -142,6 +143,21 @@ class HelpFormatter : public CLI::Formatter {
     return out + "\n";
   }
 };
+
+// -j's value, read here rather than by CLI11's validators, whose words are
+// English; `jobs` stays 0 (one per core) when none was given. False after
+// saying what was wrong.
+bool ReadJobs(const std::string& text, int& jobs) {
+  if (text.empty()) return true;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), jobs);
+  if (ec != std::errc() || end != text.data() + text.size() || jobs < 1 || jobs > kMaxJobs) {
+    UsageError(FormatMessageText(Tr("bad {1} \"{2}\": expected {3}"),
+                    {"--jobs", text,
+                     FormatMessageText(Tr("a whole number from {1} to {2}"), {"1", std::to_string(kMaxJobs)})}));
+    return false;
+  }
+  return true;
+}
 
 ExitStatus Run(const std::vector<std::string>& arguments) {
   CLI::App app{Tr("Loads the ZonePricer plug-in as a call-accounting host does and prices calls."),
@@ -194,6 +210,42 @@ ExitStatus Run(const std::vector<std::string>& arguments) {
                         {"1", std::to_string(kMaxJobs)}))
       ->type_name(Tr("N"));
 
+  CompareCommand compare;
+  std::string compare_input, compare_format, tolerance;
+  CLI::App* comparing = app.add_subcommand(
+      "compare", Tr("Price a call file under two tariffs, or against a billed column, and "
+                    "show where they differ"));
+  add_plugin_options(comparing);
+  comparing->add_option(Tr("FILE"), compare_input, Tr("Call file; standard input when missing or -"))
+      ->type_name("");
+  comparing
+      ->add_option("--with", compare.with_folder,
+                   Tr("Folder of the second tariff's ZonePricer.ini"))
+      ->type_name(Tr("DIR"));
+  comparing
+      ->add_option("--billed", compare.billed_column,
+                   Tr("Column of the call file that holds the cost billed"))
+      ->type_name(Tr("COLUMN"));
+  comparing
+      ->add_option("--differences", compare.differences_path,
+                   Tr("Write the rows that differ, with both costs and the difference, to this "
+                      "CSV file"))
+      ->type_name(Tr("FILE"));
+  comparing->add_option("--html", compare.html_path, Tr("Write a report page to this HTML file"))
+      ->type_name(Tr("FILE"));
+  comparing
+      ->add_option("--tolerance", tolerance,
+                   Tr("Calls differ when their costs are further apart than this (default: 0)"))
+      ->type_name(Tr("AMOUNT"));
+  std::string compare_jobs;
+  comparing
+      ->add_option("-j,--jobs", compare_jobs,
+                   FormatMessageText(Tr("Threads that price, {1} to {2} (default: one per core)"),
+                        {"1", std::to_string(kMaxJobs)}))
+      ->type_name(Tr("N"));
+  comparing->add_option("--format", compare_format, Tr("text (default) or json"))
+      ->type_name(Tr("FORMAT"));
+
   OneCall call;
   CLI::App* one = app.add_subcommand("call", Tr("Price one call and print its cost"));
   add_plugin_options(one);
@@ -228,7 +280,7 @@ ExitStatus Run(const std::vector<std::string>& arguments) {
   check->add_flag("--fix", check_fix,
                   Tr("Rewrite the decimals written with the other decimal separator into this "
                      "computer's, then check"));
-  for (CLI::App* command : {price, one, edit, check}) {
+  for (CLI::App* command : {price, comparing, one, edit, check}) {
     command->group(Tr("Commands"));
     command->get_help_ptr()->group(Tr("Options"));
   }
@@ -236,7 +288,7 @@ ExitStatus Run(const std::vector<std::string>& arguments) {
   // The first word names the command; an unknown one is told apart from a
   // missing one before CLI11 sees it.
   const std::vector<std::string> commands(std::begin(kCommands), std::end(kCommands));
-  const std::string command_list = "price, call, edit, check";
+  const std::string command_list = "price, compare, call, edit, check";
   if (arguments.size() < 2) {
     UsageError(
         FormatMessageText(Tr("no command given: expected one of {1} (see zonepricer --help)"), {command_list}));
@@ -288,6 +340,30 @@ ExitStatus Run(const std::vector<std::string>& arguments) {
     return RunCheck(*folder, check_format == "json" ? CheckFormat::kJson : CheckFormat::kText,
                     check_fix);
   }
+  if (comparing->parsed()) {
+    if (ReportExtras(*comparing) ||
+        ReportMissing(*comparing, {{"--settings", &options.settings_folder, Tr("DIR")}})) {
+      return kExitNothingDone;
+    }
+    if (compare.with_folder.empty() == compare.billed_column.empty()) {
+      UsageError(Tr("compare needs either --with DIR or --billed COLUMN"));
+      return kExitNothingDone;
+    }
+    if (!compare_format.empty() && compare_format != "text" && compare_format != "json") {
+      UsageError(FormatMessageText(Tr("bad --format \"{1}\": expected text or json"), {compare_format}));
+      return kExitNothingDone;
+    }
+    if (!tolerance.empty() &&
+        (ReadBilledCost(tolerance, compare.tolerance) != BilledCell::kRead ||
+         compare.tolerance < 0)) {
+      UsageError(FormatMessageText(Tr("bad --tolerance \"{1}\": expected an amount such as 0.01"),
+                      {tolerance}));
+      return kExitNothingDone;
+    }
+    if (!ReadJobs(compare_jobs, compare.threads)) return kExitNothingDone;
+    compare.json = compare_format == "json";
+    return RunCompare(options, compare, compare_input);
+  }
   CLI::App* chosen = price->parsed() ? price : one->parsed() ? one : edit;
   if (ReportExtras(*chosen) ||
       ReportMissing(*chosen, {{"--settings", &options.settings_folder, Tr("DIR")}})) {
@@ -295,17 +371,7 @@ ExitStatus Run(const std::vector<std::string>& arguments) {
   }
   if (chosen == price) {
     int jobs = 0;
-    if (!jobs_text.empty()) {
-      const auto [end, ec] =
-          std::from_chars(jobs_text.data(), jobs_text.data() + jobs_text.size(), jobs);
-      if (ec != std::errc() || end != jobs_text.data() + jobs_text.size() || jobs < 1 ||
-          jobs > kMaxJobs) {
-        UsageError(FormatMessageText(Tr("bad {1} \"{2}\": expected {3}"),
-                        {"--jobs", jobs_text,
-                         FormatMessageText(Tr("a whole number from {1} to {2}"), {"1", std::to_string(kMaxJobs)})}));
-        return kExitNothingDone;
-      }
-    }
+    if (!ReadJobs(jobs_text, jobs)) return kExitNothingDone;
     return RunPrice(options, input, jobs);
   }
   if (chosen == edit) return RunEdit(options);

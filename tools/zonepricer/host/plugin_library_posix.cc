@@ -1,6 +1,11 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+
 #include "paramdlg/dialog_module.h"
 #include "tools/zonepricer/system/messages.h"
 #include "tools/zonepricer/host/plugin_library.h"
@@ -25,6 +30,37 @@ std::unique_ptr<PluginLibrary> PluginLibrary::Load(const std::string& path, std:
     error = FormatMessageText(Tr("the plug-in {1} does not export CalcPrice, SetParams and Init"), {path});
     return nullptr;
   }
+  return library;
+}
+
+std::unique_ptr<PluginLibrary> PluginLibrary::LoadCopy(const std::string& path,
+                                                      std::string& error) {
+  const char* tmp = std::getenv("TMPDIR");
+  std::string folder = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") +
+                       "/zonepricer-XXXXXX";
+  if (mkdtemp(folder.data()) == nullptr) {
+    error = FormatMessageText(Tr("cannot copy the plug-in {1} to load it twice: {2}"),
+                 {path, std::strerror(errno)});
+    return nullptr;
+  }
+  const std::string copy = folder + "/" + PluginFileName();
+  {
+    std::ifstream from(path, std::ios::binary);
+    std::ofstream to(copy, std::ios::binary);
+    to << from.rdbuf();
+    to.flush();
+    if (!from || !to) {
+      error = FormatMessageText(Tr("cannot copy the plug-in {1} to load it twice: {2}"),
+                   {path, std::strerror(errno != 0 ? errno : EIO)});
+      unlink(copy.c_str());
+      rmdir(folder.c_str());
+      return nullptr;
+    }
+  }
+  auto library = Load(copy, error);
+  // Loaded, the library needs its file no more.
+  unlink(copy.c_str());
+  rmdir(folder.c_str());
   return library;
 }
 

@@ -54,8 +54,40 @@ std::unique_ptr<PluginLibrary> PluginLibrary::Load(const std::string& path, std:
   return library;
 }
 
+std::unique_ptr<PluginLibrary> PluginLibrary::LoadCopy(const std::string& path,
+                                                      std::string& error) {
+  wchar_t temp[MAX_PATH + 1];
+  const DWORD length = GetTempPathW(MAX_PATH + 1, temp);
+  std::wstring folder;
+  for (unsigned n = 0; length != 0 && folder.empty() && n < 100; ++n) {
+    const std::wstring name = std::wstring(temp, length) + L"zonepricer-" +
+                              std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(n);
+    if (CreateDirectoryW(name.c_str(), nullptr)) folder = name;
+  }
+  const std::wstring copy = folder + L"\\" + Decode(CP_UTF8, PluginFileName());
+  if (folder.empty() || !CopyFileW(Decode(CP_UTF8, path).c_str(), copy.c_str(), TRUE)) {
+    error = FormatMessageText(Tr("cannot copy the plug-in {1} to load it twice: {2}"),
+                 {path, SystemMessage(GetLastError())});
+    if (!folder.empty()) RemoveDirectoryW(folder.c_str());
+    return nullptr;
+  }
+  auto library = Load(Encode(CP_UTF8, copy), error);
+  if (!library) {
+    DeleteFileW(copy.c_str());
+    RemoveDirectoryW(folder.c_str());
+    return nullptr;
+  }
+  library->copy_file_ = Encode(CP_UTF8, copy);
+  library->copy_folder_ = Encode(CP_UTF8, folder);
+  return library;
+}
+
 PluginLibrary::~PluginLibrary() {
   if (handle_ != nullptr) FreeLibrary(static_cast<HMODULE>(handle_));
+  if (!copy_file_.empty()) {
+    DeleteFileW(Decode(CP_UTF8, copy_file_).c_str());
+    RemoveDirectoryW(Decode(CP_UTF8, copy_folder_).c_str());
+  }
 }
 
 std::string PluginFileName() { return "ZonePricer.dll"; }

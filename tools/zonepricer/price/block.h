@@ -88,6 +88,12 @@ struct Problem {
   ProblemKind kind = ProblemKind::kSkipped;
 };
 
+// What a stage other than price's own keeps of a block's rows beside its
+// totals (the compare command's tallies).
+struct BlockNotes {
+  virtual ~BlockNotes() = default;
+};
+
 // A block of whole records and, once priced, what it gives.
 struct Block {
   // Before and after the input's bytes, margins that may be read: short
@@ -119,6 +125,9 @@ struct Block {
   std::vector<Problem> problems;
   long long lines = 0;
   PriceTotals totals;
+  // Made by the stage that first prices into the block, kept with it; each
+  // stage clears it for each block it prices.
+  std::unique_ptr<BlockNotes> notes;
 
   std::string_view text() const {
     return std::string_view(view != nullptr ? view : storage.get() + kMargin, size);

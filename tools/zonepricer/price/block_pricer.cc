@@ -15,22 +15,12 @@ namespace zp::tool {
 namespace {
 
 // The record's fields, as the host stores them: little-endian, at odd
-// offsets. One move each where the machine is little-endian.
+// offsets. One move where the machine is little-endian.
 void StoreInt32(unsigned char* at, std::int32_t value) {
   if constexpr (std::endian::native == std::endian::little) {
     std::memcpy(at, &value, sizeof value);
   } else {
     WriteInt32LE(at, value);
-  }
-}
-
-double LoadDouble(const unsigned char* at) {
-  if constexpr (std::endian::native == std::endian::little) {
-    double value;
-    std::memcpy(&value, at, sizeof value);
-    return value;
-  } else {
-    return ReadDoubleLE(at);
   }
 }
 
@@ -55,24 +45,21 @@ std::string CutText(const CsvRecord& record, std::size_t row_fields) {
 
 }  // namespace
 
-// Rows go through in batches, each stage over the whole batch: the plug-in's
-// arithmetic is a chain of slow x87 steps, and calls that follow one another
-// overlap where calls between parsing and formatting could not.
-BlockPricer::BlockPricer(const PriceJob& job)
+RowParser::RowParser(const PriceJob& job, std::size_t extra)
     : job_(job),
+      extra_(extra),
       first_wrapping_(FirstWrappingDuration(job.params.RoundPeriod)),
       scanner_(job.dialect),
       wanted_(std::make_unique<bool[]>(job.columns.count)),
       spans_(job.columns.count),
-      batch_(std::make_unique<Row[]>(kBatchRows)) {
+      batch_(std::make_unique<ParsedRow[]>(kBatchRows)) {
   const CallColumns& c = job.columns;
-  for (std::size_t i : {c.date, c.start, c.duration, c.zone, c.cost}) {
+  for (std::size_t i : {c.date, c.start, c.duration, c.zone, c.cost, extra}) {
     if (i < c.count) wanted_[i] = true;
   }
 }
 
-void BlockPricer::Price(Block& block) {
-  block.ClearResults();
+long long RowParser::Start(Block& block) {
   long long line = 1;
   if (block.after_skipped) {
     if (block.skipped_not_text) {
@@ -89,30 +76,23 @@ void BlockPricer::Price(Block& block) {
     }
     ++line;
   }
+  return line;
+}
+
+// Rows go through in batches, each stage over the whole batch: the plug-in's
+// arithmetic is a chain of slow x87 steps, and calls that follow one another
+// overlap where calls between parsing and formatting could not.
+void BlockPricer::Price(Block& block) {
   by_column_ = {};
-  CsvRecords records(scanner_, block.text(), wanted_.get(), spans_.size(), spans_.data(),
-                     job_.columns.count);
-  CsvRecord record;
-  for (bool more = true; more;) {
-    std::size_t rows = 0;
-    while (rows < kBatchRows && (more = records.Next(record))) {
-      const long long at = line;
-      line += static_cast<long long>(record.line_breaks) + 1;
-      if (record.content.empty() && record.cut == RecordCut::kNone) continue;
-      ++block.totals.rows;
-      if (record.line_breaks != 0) {
-        if (block.totals.multiline_rows++ == 0) block.totals.first_multiline = at;
-      }
-      if (ParseRecord(record, at, block, batch_[rows])) ++rows;
-    }
-    for (std::size_t i = 0; i < rows; ++i) job_.calc_price(batch_[i].record, &batch_[i].zone);
-    for (std::size_t i = 0; i < rows; ++i) WriteRow(batch_[i], block);
-  }
-  block.lines = line - 1;
+  rows_.Parse(block, [&](ParsedRow* batch, std::size_t rows) {
+    for (std::size_t i = 0; i < rows; ++i) job_.calc_price(batch[i].record, &batch[i].zone);
+    for (std::size_t i = 0; i < rows; ++i) WriteRow(batch[i], block);
+  });
   by_column_.AddTo(block.totals);
 }
 
-bool BlockPricer::ParseRecord(const CsvRecord& record, long long line, Block& block, Row& row) {
+bool RowParser::ParseRecord(const CsvRecord& record, long long line, Block& block,
+                            ParsedRow& row) {
   const CallColumns& c = job_.columns;
   if (record.cut != RecordCut::kNone) {
     Reject(block, line, CutText(record, c.count));
@@ -155,6 +135,8 @@ bool BlockPricer::ParseRecord(const CsvRecord& record, long long line, Block& bl
     return false;
   }
   row.content = record.content;
+  row.line = line;
+  if (extra_ < c.count) row.extra = spans_[extra_];
   if (c.cost < c.count) {
     const std::string_view old = spans_[c.cost];
     row.cost_at = static_cast<std::size_t>(old.data() - record.content.data());
@@ -175,8 +157,8 @@ bool BlockPricer::ParseRecord(const CsvRecord& record, long long line, Block& bl
   return true;
 }
 
-void BlockPricer::WriteRow(const Row& row, Block& block) {
-  const double cost = LoadDouble(row.record + TCallRecord::kCallCost);
+void BlockPricer::WriteRow(const ParsedRow& row, Block& block) {
+  const double cost = RecordCost(row);
   std::int64_t hundredths = 0;
   const bool whole = CostHundredths(cost, hundredths);
   // The plug-in gives just the cost; the tariff says which column it charged.
@@ -216,7 +198,7 @@ void BlockPricer::WriteRow(const Row& row, Block& block) {
   }
 }
 
-void BlockPricer::Reject(Block& block, long long line, std::string text) {
+void RowParser::Reject(Block& block, long long line, std::string text) {
   block.problems.push_back({line, std::move(text), ProblemKind::kSkipped});
   ++block.totals.bad_rows;
 }

@@ -6,17 +6,19 @@
 #include "tools/zonepricer/price/price_pipeline.h"
 #include "tools/zonepricer/price/summary.h"
 #include "tools/zonepricer/system/output_sink.h"
-#include "tools/zonepricer/system/tool_platform.h"
 
 namespace zp::tool {
 
+// Says what `problem` is on standard error, under its line in the input (the
+// block's first line is `first_line`); true when it ends the run.
+bool ReportProblem(const Problem& problem, long long first_line);
+
 // Writes priced blocks in order and keeps the totals and the progress line.
-// Used by one thread at a time; `job`, `out`, `totals` and `mapped` must
-// outlive it.
+// Used by one thread at a time; `job`, `out` and `totals` must outlive it.
 class BlockWriter {
  public:
-  BlockWriter(const PriceJob& job, OutputSink& out, PriceTotals& totals, MappedFile* mapped)
-      : job_(job), out_(out), totals_(totals), mapped_(mapped), line_(job.first_line) {}
+  BlockWriter(const PriceJob& job, OutputSink& out, PriceTotals& totals)
+      : job_(job), out_(out), totals_(totals), line_(job.first_line) {}
 
   // False once the output has failed or the input was refused.
   bool Write(const Block& block);
@@ -28,7 +30,6 @@ class BlockWriter {
   const PriceJob& job_;
   OutputSink& out_;
   PriceTotals& totals_;
-  MappedFile* mapped_;
   long long line_;
   ProgressLine progress_;
   bool stopped_ = false;

@@ -88,37 +88,45 @@ char DetectDecimalMark(std::string_view rows, const CsvDialect& dialect,
 
 }  // namespace
 
-ExitStatus PriceCallFile(std::FILE* in, CalcPriceFn calc_price, const TTariffParams& params,
-                  bool utf8_file, int threads, bool show_progress) {
+int PricingThreads(int asked) {
+  const int cores = static_cast<int>(std::thread::hardware_concurrency());
+  if (asked > kMostPricingThreads) {
+    Complain(FormatMessageText(Tr("-j {1}: pricing on {2} threads, the most price keeps in its memory budget"),
+                  {std::to_string(asked), std::to_string(kMostPricingThreads)}));
+  }
+  return std::clamp(asked > 0 ? asked : cores, 1, kMostPricingThreads);
+}
+
+bool ReadCallFileHead(std::FILE* in, CallFileHead& head) {
   // The first bytes show the dialect and hold the header; the rest of them
   // are the first rows.
-  std::string head(kMaxRecordBytes + 2, '\0');
-  head.resize(std::fread(head.data(), 1, head.size(), in));
-  const bool head_is_all = head.size() < kMaxRecordBytes + 2;
+  head.bytes.assign(kMaxRecordBytes + 2, '\0');
+  head.bytes.resize(std::fread(head.bytes.data(), 1, head.bytes.size(), in));
+  const bool head_is_all = head.bytes.size() < kMaxRecordBytes + 2;
   if (std::ferror(in) != 0) {
     Complain(Tr("error reading the input"));
-    return kExitNothingDone;
+    return false;
   }
-  if (head.rfind("\xFF\xFE", 0) == 0 || head.rfind("\xFE\xFF", 0) == 0) {
+  if (head.bytes.rfind("\xFF\xFE", 0) == 0 || head.bytes.rfind("\xFE\xFF", 0) == 0) {
     Complain(Tr("the input is UTF-16 text; save it as UTF-8 or Windows-1251"));
-    return kExitNothingDone;
+    return false;
   }
-  const CsvDialect dialect = DetectDialect(head);
+  const CsvDialect dialect = DetectDialect(head.bytes);
   const CsvScanner scanner(dialect);
-  std::string_view rest(head);
+  std::string_view rest(head.bytes);
   if (dialect.bom) rest.remove_prefix(kUtf8Bom.size());
   long long line = 1;
   CsvRecord header;
   for (;;) {
     if (rest.empty()) {
       Complain(Tr("no header line (expected date,start,duration,zone)"));
-      return kExitNothingDone;
+      return false;
     }
     header = scanner.Next(rest, nullptr, 0, nullptr);
     if (header.content.size() > kMaxRecordBytes || (!header.terminated && !head_is_all)) {
       Complain(FormatMessageText(Tr("line {1}: the header is longer than {2} bytes"),
                     {std::to_string(line), std::to_string(kMaxRecordBytes)}));
-      return kExitNothingDone;
+      return false;
     }
     rest.remove_prefix(header.size);
     if (!header.content.empty()) break;
@@ -128,30 +136,41 @@ ExitStatus PriceCallFile(std::FILE* in, CalcPriceFn calc_price, const TTariffPar
   const auto columns = ParseHeader(header.content, dialect, error);
   if (!columns) {
     Complain(FormatMessageText(Tr("line {1}: {2}"), {std::to_string(line), error}));
-    return kExitNothingDone;
+    return false;
   }
+  head.dialect = dialect;
+  head.columns = *columns;
+  head.header = header.content;
+  head.rest = rest;
+  const std::size_t whole =
+      head_is_all ? rest.size() : scanner.LastRowEnd(rest, columns->count);
+  head.decimal_mark = DetectDecimalMark(
+      rest.substr(0, whole == std::string_view::npos ? 0 : whole), dialect, *columns);
+  head.first_line = line + static_cast<long long>(header.line_breaks) + 1;
+  return true;
+}
+
+ExitStatus PriceCallFile(std::FILE* in, CalcPriceFn calc_price, const TTariffParams& params,
+                  bool utf8_file, int threads, bool show_progress) {
+  CallFileHead head;
+  if (!ReadCallFileHead(in, head)) return kExitNothingDone;
+  const CsvDialect& dialect = head.dialect;
+  const CallColumns* columns = &head.columns;
+  const std::string_view rest = head.rest;
 
   PriceJob job;
   job.dialect = dialect;
   job.columns = *columns;
-  const std::size_t whole =
-      head_is_all ? rest.size() : scanner.LastRowEnd(rest, columns->count);
-  job.decimal_mark = DetectDecimalMark(rest.substr(0, whole == std::string_view::npos ? 0 : whole),
-                                       dialect, *columns);
+  job.decimal_mark = head.decimal_mark;
   job.calc_price = calc_price;
   job.params = params;
-  const int cores = static_cast<int>(std::thread::hardware_concurrency());
-  job.threads = std::clamp(threads > 0 ? threads : cores, 1, kMostPricingThreads);
-  if (threads > kMostPricingThreads) {
-    Complain(FormatMessageText(Tr("-j {1}: pricing on {2} threads, the most price keeps in its memory budget"),
-                  {std::to_string(threads), std::to_string(kMostPricingThreads)}));
-  }
+  job.threads = PricingThreads(threads);
   job.show_progress = show_progress;
-  job.first_line = line + static_cast<long long>(header.line_breaks) + 1;
+  job.first_line = head.first_line;
 
   OutputSink out(Stream::kOut);
   std::string first(dialect.bom ? kUtf8Bom : std::string_view());
-  first.append(header.content);
+  first.append(head.header);
   if (columns->cost >= columns->count) {
     first.push_back(dialect.delimiter);
     first.append(CostColumnName(*columns));

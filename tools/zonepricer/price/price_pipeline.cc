@@ -21,12 +21,20 @@
 namespace zp::tool {
 namespace {
 
-PriceOutcome RunOnOneThread(const PriceJob& job, BlockReader& reader, std::string_view pending,
-                        BlockWriter& writer) {
+// Blocks are written in order: once one is, all of the input before its end
+// is done with.
+bool WriteAndLetGo(const BlockStages& stages, MappedFile& mapped, const Block& b) {
+  const bool ok = stages.write(b);
+  if (b.view != nullptr) mapped.ReleasePagesBefore(b.view_end);
+  return ok;
+}
+
+PriceOutcome RunOnOneThread(BlockReader& reader, std::string_view pending, const BlockStages& stages,
+                        MappedFile& mapped) {
   // One block being filled, one carrying its unfinished record.
   Block blocks[2];
   std::vector<Block*> free = {&blocks[0], &blocks[1]};
-  BlockPricer pricer(job);
+  const std::unique_ptr<BlockStage> pricer = stages.make_stage();
   return reader.Run(
       pending,
       [&]() -> Block* {
@@ -35,8 +43,8 @@ PriceOutcome RunOnOneThread(const PriceJob& job, BlockReader& reader, std::strin
         return b;
       },
       [&](Block* b) {
-        pricer.Price(*b);
-        const bool ok = writer.Write(*b);
+        pricer->Price(*b);
+        const bool ok = WriteAndLetGo(stages, mapped, *b);
         b->Recycle();
         free.push_back(b);
         return ok;
@@ -48,7 +56,7 @@ PriceOutcome RunOnOneThread(const PriceJob& job, BlockReader& reader, std::strin
 // their number bounds the memory. Two per pricer, so that one that is slow
 // to be scheduled does not starve the others while the writer waits for it.
 PriceOutcome RunOnThreads(const PriceJob& job, BlockReader& reader, std::string_view pending,
-                      BlockWriter& writer) {
+                      const BlockStages& stages, MappedFile& mapped) {
   const std::size_t count = static_cast<std::size_t>(job.threads) * 2 + 4;
   std::vector<std::unique_ptr<Block>> blocks;
   std::mutex mutex;
@@ -67,7 +75,7 @@ PriceOutcome RunOnThreads(const PriceJob& job, BlockReader& reader, std::string_
   std::vector<std::thread> pricers;
   for (int t = 0; t < job.threads; ++t) {
     pricers.emplace_back([&] {
-      BlockPricer pricer(job);
+      const std::unique_ptr<BlockStage> pricer = stages.make_stage();
       for (;;) {
         Block* b = nullptr;
         {
@@ -77,7 +85,7 @@ PriceOutcome RunOnThreads(const PriceJob& job, BlockReader& reader, std::string_
           b = to_price.front();
           to_price.pop_front();
         }
-        if (!stopped) pricer.Price(*b);
+        if (!stopped) pricer->Price(*b);
         {
           std::lock_guard lock(mutex);
           done[b->sequence % count] = b;
@@ -98,7 +106,7 @@ PriceOutcome RunOnThreads(const PriceJob& job, BlockReader& reader, std::string_
         if (b == nullptr) return;
         done[written % count] = nullptr;
       }
-      const bool ok = !stopped && writer.Write(*b);
+      const bool ok = !stopped && WriteAndLetGo(stages, mapped, *b);
       {
         std::lock_guard lock(mutex);
         if (!ok) stopped = true;
@@ -146,8 +154,8 @@ PriceOutcome RunOnThreads(const PriceJob& job, BlockReader& reader, std::string_
 
 }  // namespace
 
-PriceOutcome PriceRows(const PriceJob& job, std::string_view pending, std::FILE* in, OutputSink& out,
-                   PriceTotals& totals) {
+PriceOutcome RunBlocks(const PriceJob& job, std::string_view pending, std::FILE* in,
+                   const BlockStages& stages) {
   const CsvScanner scanner(job.dialect);
   // A regular file is mapped where its pending bytes can be found in it, past
   // the kValueMargin bytes its first field may be read back into.
@@ -164,9 +172,16 @@ PriceOutcome PriceRows(const PriceJob& job, std::string_view pending, std::FILE*
                      use_mapping ? std::string_view(mapped.data(), mapped.size())
                                  : std::string_view(),
                      mapped_at, job.columns.count);
-  BlockWriter writer(job, out, totals, &mapped);
-  PriceOutcome end = job.threads <= 1 ? RunOnOneThread(job, reader, pending, writer)
-                                  : RunOnThreads(job, reader, pending, writer);
+  return job.threads <= 1 ? RunOnOneThread(reader, pending, stages, mapped)
+                          : RunOnThreads(job, reader, pending, stages, mapped);
+}
+
+PriceOutcome PriceRows(const PriceJob& job, std::string_view pending, std::FILE* in, OutputSink& out,
+                   PriceTotals& totals) {
+  BlockWriter writer(job, out, totals);
+  const BlockStages stages{[&job] { return std::make_unique<BlockPricer>(job); },
+                           [&writer](const Block& b) { return writer.Write(b); }};
+  PriceOutcome end = RunBlocks(job, pending, in, stages);
   writer.Finish();
   if (out.failed()) end = PriceOutcome::kWriteFailed;
   return end;

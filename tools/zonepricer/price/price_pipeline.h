@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
+#include <memory>
 #include <string_view>
 
 #include "tariff/tariff_params.h"
@@ -30,6 +32,25 @@ struct PriceJob {
   long long first_line = 1;          // the line number the rows begin on
 };
 
+struct Block;
+
+// What a pricing thread does to each block it takes: fills the block's
+// results from its text. One per thread, used by that thread only.
+class BlockStage {
+ public:
+  virtual ~BlockStage() = default;
+  virtual void Price(Block& block) = 0;
+};
+
+// The two ends of a run over the blocks of a call file.
+struct BlockStages {
+  // Makes a pricing thread's stage, on that thread.
+  std::function<std::unique_ptr<BlockStage>()> make_stage;
+  // Takes each priced block, in input order, on one thread at a time;
+  // false stops the run.
+  std::function<bool(const Block&)> write;
+};
+
 enum class PriceOutcome {
   kDone,         // the whole input was read
   kReadFailed,   // reading the input failed
@@ -52,5 +73,13 @@ enum class PriceOutcome {
 // was written.
 PriceOutcome PriceRows(const PriceJob& job, std::string_view pending, std::FILE* in, OutputSink& out,
                    PriceTotals& totals);
+
+// The pipeline under PriceRows, for any stages: the rows of `pending`, then
+// of the rest of `in`, cut into blocks, priced by `stages.make_stage`'s
+// stages on `job.threads` threads and handed to `stages.write` in input
+// order. Memory stays bounded whatever the input's size. kWriteFailed when
+// `write` stopped the run.
+PriceOutcome RunBlocks(const PriceJob& job, std::string_view pending, std::FILE* in,
+                   const BlockStages& stages);
 
 }  // namespace zp::tool

@@ -17,7 +17,10 @@ bool OutputSink::Write(std::string_view bytes) {
   if (error_ != 0) return false;
   if (bytes.empty()) return true;
   errno = 0;
-  if (!WriteFileBytes(stream_, bytes)) {
+  const bool written = file_ != nullptr
+                           ? std::fwrite(bytes.data(), 1, bytes.size(), file_) == bytes.size()
+                           : WriteFileBytes(stream_, bytes);
+  if (!written) {
     error_ = errno != 0 ? errno : EIO;
     return false;
   }
@@ -27,7 +30,7 @@ bool OutputSink::Write(std::string_view bytes) {
 bool OutputSink::Flush() {
   if (error_ != 0) return false;
   errno = 0;
-  if (!FlushStream(stream_)) {
+  if (file_ != nullptr ? std::fflush(file_) != 0 : !FlushStream(stream_)) {
     error_ = errno != 0 ? errno : EIO;
     return false;
   }

@@ -3,6 +3,7 @@
 // non-zero), and its messages on standard error.
 #pragma once
 
+#include <cstdio>
 #include <string_view>
 
 #include "tools/zonepricer/exit_status.h"
@@ -15,11 +16,13 @@ namespace zp::tool {
 void Complain(std::string_view message);
 
 // Writes bytes to one stream as WriteFileBytes does (unchanged when
-// redirected). After the first failed write every later write is dropped, and
-// the cause is kept. One thread at a time.
+// redirected), or to a file the tool opened. After the first failed write
+// every later write is dropped, and the cause is kept. One thread at a time.
 class OutputSink {
  public:
   explicit OutputSink(Stream stream) : stream_(stream) {}
+  // `file` (opened for writing bytes) stays the caller's to close.
+  explicit OutputSink(std::FILE* file) : file_(file) {}
 
   // False when the bytes could not all be written (now or before).
   bool Write(std::string_view bytes);
@@ -30,7 +33,8 @@ class OutputSink {
   int error() const { return error_; }  // errno of the failure, 0 if none
 
  private:
-  Stream stream_;
+  Stream stream_ = Stream::kOut;
+  std::FILE* file_ = nullptr;
   int error_ = 0;
 };
 

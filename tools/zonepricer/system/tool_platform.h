@@ -48,6 +48,10 @@ std::string ShownPath(std::string_view system_path);
 // when it cannot be opened.
 std::FILE* OpenForReading(const std::string& utf8_path);
 
+// Creates (or truncates) a file named in UTF-8 for writing bytes ("wb"); null
+// with errno set when it cannot be opened.
+std::FILE* OpenForWriting(const std::string& utf8_path);
+
 // Standard input, read as bytes the way OpenForReading reads a file (on
 // Windows no CRLF or Ctrl-Z translation).
 std::FILE* StandardInput();

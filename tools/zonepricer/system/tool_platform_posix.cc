@@ -42,6 +42,10 @@ std::FILE* OpenForReading(const std::string& utf8_path) {
   return std::fopen(utf8_path.c_str(), "rb");
 }
 
+std::FILE* OpenForWriting(const std::string& utf8_path) {
+  return std::fopen(utf8_path.c_str(), "wb");
+}
+
 std::FILE* StandardInput() { return stdin; }
 
 std::string ProgramFolder() {

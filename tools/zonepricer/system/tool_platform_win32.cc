@@ -137,6 +137,10 @@ std::FILE* OpenForReading(const std::string& utf8_path) {
   return _wfopen(Decode(CP_UTF8, utf8_path).c_str(), L"rb");
 }
 
+std::FILE* OpenForWriting(const std::string& utf8_path) {
+  return _wfopen(Decode(CP_UTF8, utf8_path).c_str(), L"wb");
+}
+
 std::string ProgramFolder() {
   std::wstring self(MAX_PATH, L'\0');
   for (;;) {
