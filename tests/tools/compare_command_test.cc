@@ -6,6 +6,8 @@
 // 1.5) pays 1.0, 0.8, 0.6 a minute in periods 1, 2, 3 (boundaries 8, 20, 23)
 // and 0.5 at weekends; column 2 (zone 2.5) 2.4, 1.9, 1.5 and 1.2; 60-second
 // steps. 2023-03-15 is a Wednesday, 2023-03-18 a Saturday.
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -161,6 +163,30 @@ TEST_F(CompareCommand, BilledColumn) {
   EXPECT_NE(json.find("\"total_second\": \"7.30\""), std::string::npos) << json;
 }
 
+TEST_F(CompareCommand, AnOutputThatIsTheCallsFileIsRefused) {
+  SecondTariff("Price1=1\n", "Price1=1.1\n");
+  folder_.Write("calls.csv", kCalls);
+  ASSERT_EQ(symlink(folder_.File("calls.csv").c_str(), folder_.File("link.csv").c_str()), 0);
+  const struct {
+    const char* name;
+    const char* option;
+    const char* output;
+  } kCases[] = {
+      {"the differences file by its own name", "--differences", "calls.csv"},
+      {"the report by another name of the same file", "--html", "link.csv"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const ProgramRun run = RunProgram(
+        {ZP_TOOL_PATH, "compare", "--settings", folder_.File("a"), "--with", folder_.File("b"),
+         c.option, folder_.File(c.output), folder_.File("calls.csv")},
+        Stream{"/dev/null"}, Stream{folder_.File("report.txt")}, folder_.File("errors.txt"));
+    EXPECT_EQ(run.exit_code(), 2) << run.errors;
+    EXPECT_NE(run.errors.find("is the calls file itself"), std::string::npos) << run.errors;
+    EXPECT_EQ(ReadAll(folder_.File("calls.csv")), kCalls);
+  }
+}
+
 TEST_F(CompareCommand, NoSuchBilledColumn) {
   const ProgramRun run = Compare(kCalls, {"--billed", "invoice"});
   EXPECT_EQ(run.exit_code(), 2);
@@ -240,7 +266,9 @@ TEST(BilledCost, Cells) {
   for (const BilledCase& c : kBilledCases) {
     std::int64_t hundredths = 0;
     EXPECT_EQ(zp::tool::ReadBilledCost(c.cell, hundredths), c.kind) << c.name;
-    if (c.kind == BilledCell::kRead) EXPECT_EQ(hundredths, c.hundredths) << c.name;
+    if (c.kind == BilledCell::kRead) {
+      EXPECT_EQ(hundredths, c.hundredths) << c.name;
+    }
   }
 }
 

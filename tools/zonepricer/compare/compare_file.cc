@@ -58,6 +58,16 @@ AddedNames AddedColumnNames(const CallColumns& columns) {
 }
 
 ExitStatus CompareCallFile(std::FILE* in, const CompareOptions& options) {
+  // Opening an output truncates it: were it the calls file, the calls would
+  // be lost before a row was read.
+  for (const std::string* output : {&options.differences_path, &options.html_path}) {
+    if (!output->empty() && IsSameFile(in, *output)) {
+      Complain(FormatMessageText(Tr("{1} is the calls file itself: writing to it would destroy the calls; "
+                       "name another file"),
+                    {*output}));
+      return kExitNothingDone;
+    }
+  }
   CallFileHead head;
   if (!ReadCallFileHead(in, head)) return kExitNothingDone;
 

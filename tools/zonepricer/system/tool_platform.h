@@ -52,6 +52,12 @@ std::FILE* OpenForReading(const std::string& utf8_path);
 // with errno set when it cannot be opened.
 std::FILE* OpenForWriting(const std::string& utf8_path);
 
+// Whether `utf8_path` names the very file that `open` reads (by any of its
+// names: a link, another spelling of the path). False when the path names no
+// existing file, when `open` is no file (a pipe) or when either cannot be
+// examined.
+bool IsSameFile(std::FILE* open, const std::string& utf8_path);
+
 // Standard input, read as bytes the way OpenForReading reads a file (on
 // Windows no CRLF or Ctrl-Z translation).
 std::FILE* StandardInput();

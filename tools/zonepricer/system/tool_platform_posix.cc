@@ -46,6 +46,12 @@ std::FILE* OpenForWriting(const std::string& utf8_path) {
   return std::fopen(utf8_path.c_str(), "wb");
 }
 
+bool IsSameFile(std::FILE* open, const std::string& utf8_path) {
+  struct stat opened, named;
+  if (fstat(fileno(open), &opened) != 0 || stat(utf8_path.c_str(), &named) != 0) return false;
+  return S_ISREG(opened.st_mode) && opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+}
+
 std::FILE* StandardInput() { return stdin; }
 
 std::string ProgramFolder() {

@@ -141,6 +141,24 @@ std::FILE* OpenForWriting(const std::string& utf8_path) {
   return _wfopen(Decode(CP_UTF8, utf8_path).c_str(), L"wb");
 }
 
+bool IsSameFile(std::FILE* open, const std::string& utf8_path) {
+  const auto opened = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(open)));
+  BY_HANDLE_FILE_INFORMATION a, b;
+  if (opened == INVALID_HANDLE_VALUE || GetFileType(opened) != FILE_TYPE_DISK ||
+      !GetFileInformationByHandle(opened, &a)) {
+    return false;
+  }
+  // Opened for no access at all: enough to ask who it is, whoever holds it.
+  const HANDLE named = CreateFileW(Decode(CP_UTF8, utf8_path).c_str(), 0,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                   OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (named == INVALID_HANDLE_VALUE) return false;
+  const bool known = GetFileInformationByHandle(named, &b) != 0;
+  CloseHandle(named);
+  return known && a.dwVolumeSerialNumber == b.dwVolumeSerialNumber &&
+         a.nFileIndexHigh == b.nFileIndexHigh && a.nFileIndexLow == b.nFileIndexLow;
+}
+
 std::string ProgramFolder() {
   std::wstring self(MAX_PATH, L'\0');
   for (;;) {
