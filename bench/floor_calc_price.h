@@ -145,9 +145,7 @@ inline std::vector<BenchCall> MakeBenchCalls() {
   return calls;
 }
 
-inline double CostOf(const BenchCall& c) {
-  return ReadDoubleLE(c.Record + TCallRecord::kCallCost);
-}
+inline double CostOf(const BenchCall& c) { return ReadDoubleLE(c.Record + TCallRecord::kCallCost); }
 
 // Empty when every call holds the cost CalcCallPrice gives it under the
 // bench tariff (and `calendar`), bit for bit; else which call does not.

@@ -152,8 +152,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       return CalcCallPriceInFixedFpuState(start, duration, params, static_cast<std::int32_t>(day),
                                           zone);
     });
-    ZP_FUZZ_CHECK(Bits(hardware) == Bits(cost), "the hardware path gives " +
-                                                    std::to_string(hardware) + ": " + what());
+    ZP_FUZZ_CHECK(Bits(hardware) == Bits(cost),
+                  "the hardware path gives " + std::to_string(hardware) + ": " + what());
   }
 
   const std::uint16_t control = ReadX87Control();

@@ -43,9 +43,9 @@ void CheckFile(const std::string& bytes) {
 
   const std::string edited = decoded.text + "\r\n[Area1]\r\nPrice1=1,5\r\n";
   const SettingsText back = DecodeSettingsFile(EncodeSettingsText(edited, decoded));
-  ZP_FUZZ_CHECK(back.text == edited && back.encoding == decoded.encoding &&
-                    back.odd_byte == decoded.odd_byte,
-                Printable(bytes) + ": an edited text does not read back");
+  ZP_FUZZ_CHECK(
+      back.text == edited && back.encoding == decoded.encoding && back.odd_byte == decoded.odd_byte,
+      Printable(bytes) + ": an edited text does not read back");
 }
 
 }  // namespace

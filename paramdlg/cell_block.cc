@@ -77,7 +77,7 @@ std::vector<std::vector<std::string>> ParseClipboardBlock(std::string_view text)
 }
 
 CellBlock PasteBlock(ParamGrid& grid, int column, int row,
-                      const std::vector<std::vector<std::string>>& block) {
+                     const std::vector<std::vector<std::string>>& block) {
   CellBlock written{column, row, column, row};
   bool any = false;
   for (std::size_t r = 0; r < block.size(); ++r) {

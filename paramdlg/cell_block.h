@@ -29,8 +29,7 @@ struct CellBlock {
 // The block's texts as the cells show them (titles included) for the
 // clipboard: cells separated by tabs, rows by `line_end`, with no line end
 // after the last row. Parts of the block outside the grid are left out.
-std::string CopyBlockText(const ParamGrid& grid, const CellBlock& block,
-                          std::string_view line_end);
+std::string CopyBlockText(const ParamGrid& grid, const CellBlock& block, std::string_view line_end);
 
 // Splits clipboard text into rows of cells as a spreadsheet writes it: cells
 // at tabs, rows at CRLF or LF, one line end at the very end ignored; a cell
@@ -43,6 +42,6 @@ std::vector<std::vector<std::string>> ParseClipboardBlock(std::string_view text)
 // grid is dropped. Returns the cells written, as a block (a single cell at
 // (column, row) when none was).
 CellBlock PasteBlock(ParamGrid& grid, int column, int row,
-                      const std::vector<std::vector<std::string>>& block);
+                     const std::vector<std::vector<std::string>>& block);
 
 }  // namespace zp

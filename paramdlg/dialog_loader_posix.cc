@@ -85,7 +85,8 @@ EditOutcome EditParams(TTariffParams& params, bool utf8_file, const UnreadValueT
     if (module.edit_params == nullptr) return EditOutcome::kUnavailable;
     std::array<ZpUnreadValue, kColumnValueCount> unread_values{};
     for (std::size_t i = 0; i < unread.size(); ++i) {
-      if (unread[i]) unread_values[i] = {unread[i]->text.c_str(), static_cast<unsigned>(unread[i]->line)};
+      if (unread[i])
+        unread_values[i] = {unread[i]->text.c_str(), static_cast<unsigned>(unread[i]->line)};
     }
     unsigned edited_values = 0;
     switch (module.edit_params(&params, static_cast<int>(sizeof params),

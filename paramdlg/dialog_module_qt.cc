@@ -189,7 +189,8 @@ int EditInDialogProcess(TTariffParams& params, char decimal_separator, bool utf8
   for (int column = 1; column <= kColumnCount; ++column) {
     for (int f = 0; f < kFieldsPerColumn; ++f) {
       const auto field = static_cast<ColumnField>(f);
-      ColumnValue(params.Area[column - 1], field) = ColumnValue(reply.params.Area[column - 1], field);
+      ColumnValue(params.Area[column - 1], field) =
+          ColumnValue(reply.params.Area[column - 1], field);
     }
   }
   if (edited_values != nullptr) *edited_values = reply.edited;
@@ -211,9 +212,8 @@ DialogReply Serve(const DialogRequest& request) {
   switch (request.kind) {
     case DialogRequest::Kind::kEditParams:
       reply.params = request.params;
-      reply.result =
-          RunDialog(reply.params, request.decimal_separator, request.utf8_file,
-                    UnreadValuesFromText(request.message), &reply.edited);
+      reply.result = RunDialog(reply.params, request.decimal_separator, request.utf8_file,
+                               UnreadValuesFromText(request.message), &reply.edited);
       break;
     case DialogRequest::Kind::kShowMessage:
       ShowMessage(request.message.c_str());

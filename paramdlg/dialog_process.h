@@ -30,8 +30,8 @@ struct DialogRequest {
 };
 
 struct DialogReply {
-  int result = 0;         // a kDialog... result of dialog_module.h; kShowMessage: 0
-  unsigned edited = 0;    // kDialogConfirmed: the values whose cells were changed
+  int result = 0;          // a kDialog... result of dialog_module.h; kShowMessage: 0
+  unsigned edited = 0;     // kDialogConfirmed: the values whose cells were changed
   TTariffParams params{};  // kDialogConfirmed: the record as confirmed
 };
 

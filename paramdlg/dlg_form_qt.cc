@@ -50,7 +50,7 @@ struct EditorKeys {
   std::function<void(bool forward)> tab;
   std::function<void(int column_step, int row_step)> move;
   std::function<void(int column_step, int row_step)> extend;  // the block's far corner
-  std::function<bool()> copy;                 // false: leave it to the editor
+  std::function<bool()> copy;                                 // false: leave it to the editor
   std::function<void(QLineEdit& edit)> paste;
   std::function<bool(int column, int row)> selected;  // in the block
 };
@@ -410,7 +410,8 @@ void TDlgForm::FormWidgets::Paste(QLineEdit& edit) {
   const CellBlock written = PasteBlock(pasted, current.column(), current.row(), rows);
   for (int row = 0; row < kGridRows; ++row) {
     for (int column = 0; column < kGridColumns; ++column) {
-      if (!IsValueCell(column, row) || pasted.Cell(column, row) == model.Cell(column, row)) continue;
+      if (!IsValueCell(column, row) || pasted.Cell(column, row) == model.Cell(column, row))
+        continue;
       cells.setData(cells.index(row, column), QString::fromStdString(pasted.Cell(column, row)));
     }
   }
@@ -433,9 +434,9 @@ void TDlgForm::FormWidgets::ShowMark(int column, int row) {
   updating_marks = true;
   item->setData(marked, kMarkRole);
   item->setData(marked ? QVariant(QBrush(kMarkColour)) : QVariant(), Qt::BackgroundRole);
-  item->setData(marked ? QVariant(QString::fromStdString(CellMarkText(model, column, row)))
-                       : QVariant(),
-                Qt::ToolTipRole);
+  item->setData(
+      marked ? QVariant(QString::fromStdString(CellMarkText(model, column, row))) : QVariant(),
+      Qt::ToolTipRole);
   updating_marks = false;
 }
 

@@ -219,8 +219,9 @@ UnreadValueTexts UnreadValuesFromText(std::string_view text) {
     const auto [index_end, index_error] = std::from_chars(line.data(), line.data() + tab1, index);
     const auto [line_end, line_error] =
         std::from_chars(line.data() + tab1 + 1, line.data() + tab2, number);
-    if (index_error != std::errc{} || line_error != std::errc{} || index_end != line.data() + tab1 ||
-        line_end != line.data() + tab2 || index >= values.size()) {
+    if (index_error != std::errc{} || line_error != std::errc{} ||
+        index_end != line.data() + tab1 || line_end != line.data() + tab2 ||
+        index >= values.size()) {
       continue;
     }
     values[index] = UnreadValueText{std::string(line.substr(tab2 + 1)), number};
@@ -275,8 +276,8 @@ std::string CellMarkText(const ParamGrid& grid, int column, int row) {
     }
     case CellMarkKind::kUnreadFromFile: {
       const UnreadValueText& unread = *grid.UnreadValue(column, row);
-      std::string text = "Значение в файле не прочитано: строка " +
-                         std::to_string(unread.line) + ", " + Quoted(unread.text) + ".\n";
+      std::string text = "Значение в файле не прочитано: строка " + std::to_string(unread.line) +
+                         ", " + Quoted(unread.text) + ".\n";
       text += "Показано значение по умолчанию " + grid.Cell(column, row) +
               "; OK оставит эту строку файла как есть.\n";
       return text + SeparatorLine(separator);

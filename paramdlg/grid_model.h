@@ -136,7 +136,8 @@ ColumnValueSet EditedValues(const ParamGrid& grid);
 // OK will do with it. A mark never changes what ReadGridValues stores.
 enum class CellMarkKind {
   kNone,
-  kNotANumber,  // the text does not read as a number (ReadGridValues' rules): OK keeps the old value
+  kNotANumber,      // the text does not read as a number (ReadGridValues' rules): OK keeps the old
+                    // value
   kUnreadFromFile,  // unedited, showing a default because its text in the file did not read
 };
 

@@ -7,8 +7,7 @@ namespace zp {
 
 std::string CauseInUserLanguage(std::error_code error) {
   try {
-    if (error.category() != std::system_category() &&
-        error.category() != std::generic_category()) {
+    if (error.category() != std::system_category() && error.category() != std::generic_category()) {
       return error.message();
     }
     // The user's message language, with UTF-8 characters: the box shows

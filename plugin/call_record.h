@@ -9,11 +9,11 @@
 namespace zp {
 
 struct TCallRecord {
-  static constexpr std::size_t kCallDay = 0;         // int32, days since 1899-12-30 (read)
-  static constexpr std::size_t kCallCost = 69;       // IEEE double, the cost (written)
-  static constexpr std::size_t kCallDuration = 98;   // int32, seconds (read)
-  static constexpr std::size_t kCallStartTime = 102; // int32, seconds after midnight (read)
-  static constexpr std::size_t kMinSize = 106;       // bytes the plug-in can reach
+  static constexpr std::size_t kCallDay = 0;          // int32, days since 1899-12-30 (read)
+  static constexpr std::size_t kCallCost = 69;        // IEEE double, the cost (written)
+  static constexpr std::size_t kCallDuration = 98;    // int32, seconds (read)
+  static constexpr std::size_t kCallStartTime = 102;  // int32, seconds after midnight (read)
+  static constexpr std::size_t kMinSize = 106;        // bytes the plug-in can reach
 };
 
 // A whole record where we stand in for the host (the zonepricer tool). Hosts

@@ -17,8 +17,8 @@
 #include "platform/platform.h"
 #include "plugin/call_record.h"
 #include "plugin/fpu_guard.h"
-#include "settings/settings_path.h"
 #include "plugin/tariff_store.h"
+#include "settings/settings_path.h"
 #include "settings/tariff_file.h"
 #include "tariff/calc_call_price.h"
 #include "tariff/column_values.h"
@@ -29,10 +29,10 @@ namespace {
 // Module state, zero-filled when the library is loaded.
 char ParamsFileName[kMaxSettingsPathBytes + 1];  // empty until Init names a usable path
 std::string ParamsFileProblem;                   // why ParamsFileName is empty, for the save error
-ColumnValueSet UnreadValues;  // values in the file that did not read at the last Init
-UnreadValueTexts UnreadTexts;    // their texts and lines, for the dialog's marks
-bool TitlesUtf8 = false;      // the file of the last Init had a UTF-8 or UTF-16 byte-order mark
-std::mutex ParamsFileMutex;   // guards the five above
+ColumnValueSet UnreadValues;   // values in the file that did not read at the last Init
+UnreadValueTexts UnreadTexts;  // their texts and lines, for the dialog's marks
+bool TitlesUtf8 = false;       // the file of the last Init had a UTF-8 or UTF-16 byte-order mark
+std::mutex ParamsFileMutex;    // guards the five above
 TariffStore Params;
 
 struct SavePath {
@@ -67,8 +67,7 @@ UnreadValueTexts UnreadTextsOf(const LoadReport& report) {
       const auto field = static_cast<ColumnField>(f);
       const KeyReading& reading = report.keys[ColumnValueKey(column, field)];
       if (reading.outcome != KeyOutcome::kUnreadable || !reading.found) continue;
-      texts[ColumnValueIndex(column, field)] =
-          UnreadValueText{*reading.found, reading.line};
+      texts[ColumnValueIndex(column, field)] = UnreadValueText{*reading.found, reading.line};
     }
   }
   return texts;
@@ -116,7 +115,8 @@ void InitFrom(const char* folder) {
     const LoadReport report = LoadParamsWithReport(path, loaded);
     calendar = CompileCalendar(report.holidays.calendar);
     CountCalendar(report.holidays.calendar, loaded);
-    RememberSavePath(path, {UnreadColumnValues(report.keys), report.utf8_bom, UnreadTextsOf(report)});
+    RememberSavePath(path,
+                     {UnreadColumnValues(report.keys), report.utf8_bom, UnreadTextsOf(report)});
   } else {
     // No file of that name is read; a later save fails instead of writing
     // elsewhere.

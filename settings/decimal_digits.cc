@@ -22,8 +22,8 @@ DecimalDigits ToDecimal18(double value) {
   // std::to_chars rounds the exact binary value to nearest with ties to even,
   // in integer arithmetic, whatever the rounding mode or locale.
   char buf[64];
-  const auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(value),
-                                 std::chars_format::scientific, 17);
+  const auto res =
+      std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::scientific, 17);
   const std::string text(buf, res.ptr);  // d.ddddddddddddddddde+XX
   DecimalDigits d;
   d.negative = std::signbit(value);

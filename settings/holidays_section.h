@@ -50,7 +50,7 @@ struct HolidayReading {
   bool present = false;            // some key of the section was found
   std::vector<std::string> keys;   // the keys read, in order ("Days", "Days1", ..., "Workdays")
   std::vector<HolidayItem> items;  // every item, in the order of `keys`
-  HolidayCalendar calendar;       // what the items that read make of it
+  HolidayCalendar calendar;        // what the items that read make of it
 };
 
 // Reads [Holidays] from settings text as the private-profile functions read

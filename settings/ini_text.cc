@@ -1,8 +1,8 @@
 #include "settings/ini_text.h"
 
 #include <algorithm>
-#include <functional>
 #include <cstddef>
+#include <functional>
 #include <tuple>
 #include <unordered_map>
 #include <unordered_set>

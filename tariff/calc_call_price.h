@@ -63,7 +63,6 @@ int PricingPeriod(const TTariffParams& Params, std::int32_t StartTime, DayKind K
 // those that count calls by column. Pure; any thread, any floating-point state.
 int PricingColumn(const TTariffParams& Params, double ZoneMark);
 
-
 // CalcCallPrice for a whole day number, with the same result bit for bit, at
 // the speed of the hardware: on x86 the extended steps run on the x87. Valid
 // only while the calling thread's floating-point unit is in the plug-in's

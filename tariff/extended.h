@@ -86,7 +86,7 @@ inline constexpr std::uint64_t kDoubleInfinity = std::uint64_t{0x7FF} << 52;
 inline constexpr int kDoubleBias = 1023;
 
 [[gnu::always_inline]] inline Extended Finite(bool negative, std::int32_t exponent,
-                                               std::uint64_t mantissa) {
+                                              std::uint64_t mantissa) {
   return {ValueKind::kFinite, negative, exponent, mantissa};
 }
 
@@ -112,8 +112,8 @@ inline Extended DefaultNaN() { return {ValueKind::kNaN, true, 0, kTopBit | kQuie
 // Rounds (high:low) * 2^exponent to a 64-bit mantissa, where the top bit of high
 // is set and sticky says whether anything nonzero lay below low.
 [[gnu::always_inline]] inline Extended RoundNormalized(bool negative, std::int32_t exponent,
-                                                        std::uint64_t high, std::uint64_t low,
-                                                        bool sticky) {
+                                                       std::uint64_t high, std::uint64_t low,
+                                                       bool sticky) {
   // Without branches: which way a rounding goes is as good as random, and a
   // mispredicted branch costs more than the arithmetic.
   const std::uint64_t round_bit = low >> 63;

@@ -24,9 +24,9 @@ struct TAreaTariff {
 struct TTariffParams {
   char Col1label[kTitleMaxBytes + 1];  // NUL-terminated, single-byte text as found in the file
   char Col2label[kTitleMaxBytes + 1];
-  std::int32_t TimeBoundary1;      // start of period 1, whole hours after midnight
-  std::int32_t TimeBoundary2;      // start of period 2
-  std::int32_t TimeBoundary3;      // start of period 3, which runs on past midnight
+  std::int32_t TimeBoundary1;  // start of period 1, whole hours after midnight
+  std::int32_t TimeBoundary2;  // start of period 2
+  std::int32_t TimeBoundary3;  // start of period 3, which runs on past midnight
   // How many holidays and moved workdays the file's calendar ([Holidays])
   // sets, up to 32767, for the dialog to show; never used in pricing (the
   // calendar itself is kept beside the record). They fill what would be

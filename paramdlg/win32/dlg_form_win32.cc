@@ -31,9 +31,9 @@ struct TDlgForm::FormWidgets {
 namespace {
 
 using win32::DrawGlyphButton;
+using win32::GlyphButtons;
 using win32::Guarded;
 using win32::kFailedResult;
-using win32::GlyphButtons;
 using win32::Scale;
 using win32::ScopedGridClass;
 
@@ -221,9 +221,9 @@ TDlgForm::Result TDlgForm::Execute() {
     state = FormWidgets{};
     state.scale.dpi = SystemDpi();
     ScopedFont font(CreateFontW(-MulDiv(kFormFontPoints, state.scale.dpi, 72), 0, 0, 0, FW_NORMAL,
-                                 FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                                 CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS,
-                                 kFontFace));
+                                FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                                CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS,
+                                kFontFace));
     state.font =
         font.get() != nullptr ? font.get() : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
     state.grid.grid = &grid_;

@@ -112,7 +112,8 @@ void PaintGrid(const GridState& g, HDC dc) {
       }
       SetTextColor(dc, selected || !marked ? GetSysColor(text_colour) : MarkTextColour());
       if (marked) {
-        HBRUSH frame = CreateSolidBrush(selected ? GetSysColor(COLOR_HIGHLIGHTTEXT) : MarkTextColour());
+        HBRUSH frame =
+            CreateSolidBrush(selected ? GetSysColor(COLOR_HIGHLIGHTTEXT) : MarkTextColour());
         FrameRect(dc, &cell, frame);
         DeleteObject(frame);
       }

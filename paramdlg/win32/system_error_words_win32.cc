@@ -16,7 +16,8 @@ std::wstring SystemMessage(DWORD code, LANGID language) {
   if (text == nullptr) return {};
   std::wstring words(text, length);
   LocalFree(text);
-  while (!words.empty() && (words.back() == L'\n' || words.back() == L'\r' || words.back() == L' ')) {
+  while (!words.empty() &&
+         (words.back() == L'\n' || words.back() == L'\r' || words.back() == L' ')) {
     words.pop_back();
   }
   return words;

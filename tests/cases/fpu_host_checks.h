@@ -66,13 +66,12 @@ inline constexpr std::uint32_t kMxcsrInexact = 0x20;
 // those the host unmasks are cleared. `raised` is what the build's Init
 // raises in SSE under the default state.
 template <typename Fixture>
-void ExpectMaskedSseFlagsLeftSet(Fixture& host, const HostFpuState& state,
-                                 std::uint32_t raised) {
+void ExpectMaskedSseFlagsLeftSet(Fixture& host, const HostFpuState& state, std::uint32_t raised) {
   const FpuAfterCall after = host.InitUnderHostState(kExampleTariffIni);
   const std::uint32_t masked = (state.Mxcsr >> kMxcsrMaskShift) & kMxcsrFlags;
   const std::uint32_t expected = state.Mxcsr | (raised & masked);
-  EXPECT_EQ(after.Mxcsr, expected) << std::hex << "MXCSR 0x" << after.Mxcsr << " instead of 0x"
-                                   << expected;
+  EXPECT_EQ(after.Mxcsr, expected)
+      << std::hex << "MXCSR 0x" << after.Mxcsr << " instead of 0x" << expected;
 }
 
 // The x87 the same way: the overflowing call raises inexact on the way, with

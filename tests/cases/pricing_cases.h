@@ -53,9 +53,9 @@ inline constexpr char kStep45Ini[] =
     "[Area1]\r\nMarkPrice=1.5\r\nPrice1=0.18\r\nPrice2=0.02\r\nPrice3=0.14\r\n";
 
 // The example tariff's numbers, to which each office calendar below is added.
-#define ZP_CALENDAR_TARIFF                                                                  \
+#define ZP_CALENDAR_TARIFF                                                                        \
   "[Parameters]\r\nTimeBoundary1=8\r\nTimeBoundary2=20\r\nTimeBoundary3=23\r\nRoundPeriod=60\r\n" \
-  "[Area1]\r\nMarkPrice=1.5\r\nPriceWE=0.5\r\nPrice1=1\r\nPrice2=0.8\r\nPrice3=0.6\r\n"      \
+  "[Area1]\r\nMarkPrice=1.5\r\nPriceWE=0.5\r\nPrice1=1\r\nPrice2=0.8\r\nPrice3=0.6\r\n"           \
   "[Area2]\r\nMarkPrice=2.5\r\nPriceWE=1.2\r\nPrice1=2.4\r\nPrice2=1.9\r\nPrice3=1.5\r\n"
 
 // Russia's fixed public holidays, one holiday of 2026 only, and a moved
@@ -67,15 +67,15 @@ inline constexpr char kOfficeCalendarIni[] = ZP_CALENDAR_TARIFF
     "Workdays=01.11.2025\r\n";
 inline constexpr char kLeapDayIni[] = ZP_CALENDAR_TARIFF "[Holidays]\r\nDays=29.02\r\n";
 // Days3 is missing, so Days4 is not read.
-inline constexpr char kContinuedIni[] = ZP_CALENDAR_TARIFF
-    "[Holidays]\r\nDays=01.05\r\nDays1=08.03\r\nDays2=12.06\r\nDays4=04.11\r\n";
+inline constexpr char kContinuedIni[] =
+    ZP_CALENDAR_TARIFF "[Holidays]\r\nDays=01.05\r\nDays1=08.03\r\nDays2=12.06\r\nDays4=04.11\r\n";
 inline constexpr char kUnreadableItemsIni[] = ZP_CALENDAR_TARIFF
     "[Holidays]\r\nDays=31.02, 1.1.26 ,09.03.1899,32.01,x,15.03.2300, 08.03 \r\n"
     "Workdays=01.11\r\n";
 inline constexpr char kHolidayAndWorkdayIni[] = ZP_CALENDAR_TARIFF
     "[Holidays]\r\nDays=01.11,15.03.2023\r\nWorkdays=01.11.2025,15.03.2023,22.03.2023\r\n";
-inline constexpr char kCalendarEdgesIni[] = ZP_CALENDAR_TARIFF
-    "[Holidays]\r\nDays=29.12.2299,01.01,02.01.1900\r\n";
+inline constexpr char kCalendarEdgesIni[] =
+    ZP_CALENDAR_TARIFF "[Holidays]\r\nDays=29.12.2299,01.01,02.01.1900\r\n";
 inline constexpr char kOddSpellingIni[] = ZP_CALENDAR_TARIFF "[ holidays ]\r\n days = 08.03 \r\n";
 inline constexpr char kEmptyCalendarIni[] = ZP_CALENDAR_TARIFF "[Holidays]\r\nDays=\r\n";
 
@@ -175,8 +175,8 @@ inline constexpr PricingCase kPricingCases[] = {
     {"a year before 1900 is no date", kUnreadableItemsIni, -296, 28800, 61, 1.5, 2.00},
     {"a year after 2299 is no date", kUnreadableItemsIni, 146172, 28800, 61, 1.5, 2.00},
     {"a workday without its year is no date", kUnreadableItemsIni, 45962, 28800, 61, 1.5, 1.00},
-    {"holiday and workday on a Saturday: the workday", kHolidayAndWorkdayIni, 45962, 28800, 61,
-     1.5, 2.00},
+    {"holiday and workday on a Saturday: the workday", kHolidayAndWorkdayIni, 45962, 28800, 61, 1.5,
+     2.00},
     {"the same holiday on a Sunday of another year", kHolidayAndWorkdayIni, 46327, 28800, 61, 1.5,
      1.00},
     {"holiday and workday on a Wednesday: the workday", kHolidayAndWorkdayIni, kWednesday, 28800,

@@ -19,7 +19,6 @@
 
 namespace zp::test {
 
-
 // The exports of the stand-in for ZonePricer.so (seam_host.cc).
 struct SeamHost {
   explicit SeamHost(const std::string& path) : library(path) {
@@ -30,7 +29,6 @@ struct SeamHost {
   int (*EditParams)(TTariffParams*) = nullptr;  // an EditOutcome
   void (*ShowSaveError)(const char*) = nullptr;
 };
-
 
 // Column 1 has a zone mark that its two-decimal text does not hold and a
 // price that shows rounded; boundaries 8, 20, 23; 60-second steps.

@@ -3,14 +3,14 @@
 
 #include <QAbstractItemModel>
 #include <QClipboard>
-#include <QGuiApplication>
-#include <QMouseEvent>
 #include <QDialog>
 #include <QDir>
-#include <QLabel>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
 #include <QTableView>
@@ -25,9 +25,9 @@
 namespace zp {
 namespace {
 
-using test::SampleTariff;
 using test::DriveModals;
 using test::Press;
+using test::SampleTariff;
 using test::Type;
 
 // Types any text, Cyrillic included, which QTest's key clicks cannot.
@@ -132,8 +132,7 @@ TEST_F(DlgFormTest, TheNoteUnderTheGridSaysWhatTheCalendarSets) {
   FillGridValues(grid, params, '.');
   TDlgForm form(grid);
   bool shown = false;
-  DriveModals([&] { form.Execute(); },
-              {[&](QWidget&) {
+  DriveModals([&] { form.Execute(); }, {[&](QWidget&) {
                 QDialog& dialog = FormDialog(form);
                 const QLabel* note = dialog.findChild<QLabel*>("NoteLabel");
                 ASSERT_NE(note, nullptr);
@@ -375,7 +374,8 @@ TEST_F(DlgFormTest, PastingASpreadsheetBlockFillsTheValueCellsFromTheCurrentOne)
     EXPECT_EQ(edited_.Cell(2, row), std::to_string(row)) << "row " << row;
   }
   EXPECT_EQ(edited_.Cell(1, 2), shown_.Cell(1, 2)) << "left of the current cell nothing changes";
-  for (int column = 0; column < 3; ++column) EXPECT_EQ(edited_.Cell(column, 0), shown_.Cell(column, 0));
+  for (int column = 0; column < 3; ++column)
+    EXPECT_EQ(edited_.Cell(column, 0), shown_.Cell(column, 0));
   for (int row = 0; row < 6; ++row) EXPECT_EQ(edited_.Cell(0, row), shown_.Cell(0, row));
 }
 
@@ -437,8 +437,8 @@ TEST_F(DlgFormTest, RendersToPng) {
 // the tooltip of the marked cell beside the editor.
 TEST_F(DlgFormTest, RendersMarkedCellsToPng) {
   const bool on_x11 = QGuiApplication::platformName() == "xcb";
-  const QString path =
-      QDir(ZP_TEST_OUTPUT_DIR).filePath(on_x11 ? "dlg_form_marked_xvfb.png" : "dlg_form_marked.png");
+  const QString path = QDir(ZP_TEST_OUTPUT_DIR)
+                           .filePath(on_x11 ? "dlg_form_marked_xvfb.png" : "dlg_form_marked.png");
   Run([&] {
     Type("1 900");
     Press(Qt::Key_Down);

@@ -190,8 +190,7 @@ TEST(FillGridTitlesTest, TheNoteSaysWhatTheCalendarSets) {
       {"holidays only", 14, 0, "Праздников: 14, перенесённых рабочих дней: 0"},
       {"workdays only", 0, 2, "Праздников: 0, перенесённых рабочих дней: 2"},
       {"both", 15, 1, "Праздников: 15, перенесённых рабочих дней: 1"},
-      {"the most counted", 32767, 32767,
-       "Праздников: 32767, перенесённых рабочих дней: 32767"},
+      {"the most counted", 32767, 32767, "Праздников: 32767, перенесённых рабочих дней: 32767"},
   };
   for (const auto& row : rows) {
     TTariffParams params = RoundingTariff();
@@ -380,7 +379,6 @@ TEST(EditedValuesTest, NamesTheCellsTheOperatorChanged) {
   EXPECT_TRUE(EditedValues(ParamGrid{}).all()) << "a grid never filled has every cell edited";
 }
 
-
 struct CellMarkCase {
   const char* name;
   const char* typed;  // into column 1's Price1, shown as "1,24"; null: left as shown
@@ -413,7 +411,11 @@ const CellMarkCase kCellMarkCases[] = {
      {"не прочитано: строка 12, «1.237»", "по умолчанию 1,24", "оставит эту строку файла",
       "знак на этом компьютере: «,»"}},
     {"that value typed over with a number", "5", true, CellMarkKind::kNone, {}},
-    {"that value typed over with letters", "abc", true, CellMarkKind::kNotANumber, {"«abc» — не число"}},
+    {"that value typed over with letters",
+     "abc",
+     true,
+     CellMarkKind::kNotANumber,
+     {"«abc» — не число"}},
 };
 
 TEST(CellMarkTest, MarksWhatOkCannotReadAndValuesTheFileDidNotGive) {
@@ -448,7 +450,8 @@ TEST(CellMarkTest, MarksWhatOkCannotReadAndValuesTheFileDidNotGive) {
 
 TEST(NoteUnreadValuesTest, EachValueGoesToItsCellDecodedAsTheTitles) {
   UnreadValueTexts unread;
-  unread[ColumnValueIndex(2, ColumnField::kPriceWE)] = UnreadValueText{"1,5 \xF0\xF3\xE1", 21};  // cp1251
+  unread[ColumnValueIndex(2, ColumnField::kPriceWE)] =
+      UnreadValueText{"1,5 \xF0\xF3\xE1", 21};  // cp1251
   unread[ColumnValueIndex(1, ColumnField::kPrice2)] = UnreadValueText{"0.8", 13};
   ParamGrid grid = FilledGrid(test::SampleTariff(), ',');
   NoteUnreadValues(grid, unread, false);
@@ -459,7 +462,8 @@ TEST(NoteUnreadValuesTest, EachValueGoesToItsCellDecodedAsTheTitles) {
   EXPECT_EQ(grid.UnreadValue(1, kFirstPriceRow + 1)->text, "0.8");
   int noted = 0;
   for (int row = 0; row < kGridRows; ++row) {
-    for (int column = 0; column < kGridColumns; ++column) noted += grid.UnreadValue(column, row) != nullptr;
+    for (int column = 0; column < kGridColumns; ++column)
+      noted += grid.UnreadValue(column, row) != nullptr;
   }
   EXPECT_EQ(noted, 2);
 }
@@ -477,7 +481,8 @@ TEST(UnreadValuesTextTest, RoundTripForAnotherProcess) {
     EXPECT_EQ(back[i]->line, values[i]->line);
     EXPECT_EQ(back[i]->text, values[i]->text.substr(0, 256));
   }
-  const UnreadValueTexts garbage = UnreadValuesFromText("x\t1\ta\n12\t1\tb\n3\t\tc\n2\t5\n1\t7\tok");
+  const UnreadValueTexts garbage =
+      UnreadValuesFromText("x\t1\ta\n12\t1\tb\n3\t\tc\n2\t5\n1\t7\tok");
   EXPECT_TRUE(garbage[1].has_value());
   EXPECT_EQ(garbage[1]->text, "ok");
   int kept = 0;

@@ -95,8 +95,7 @@ int main(int argc, char** argv) {
     const int cause = errno;  // the cause of a failed save
     std::printf("setparams=%d\n", result);
     std::printf("cause=%d\n", cause);
-    std::printf("cost=%.2f\n",
-                plugin.Price(zp::test::kWednesday, zp::test::kEightAm, 600, 0.125));
+    std::printf("cost=%.2f\n", plugin.Price(zp::test::kWednesday, zp::test::kEightAm, 600, 0.125));
     std::printf("qt_started=%d\n", QCoreApplication::instance() != nullptr ? 1 : 0);
     PrintLocaleState();
     g_presser.reset();

@@ -155,8 +155,8 @@ TEST(HostProcessTest, UnknownDisplayIsUnavailableToo) {
 
 // A QCoreApplication shows no widgets: the dialog opens in its own process.
 TEST(HostProcessTest, HostWithOnlyACoreApplicationGetsTheDialogInItsOwnProcess) {
-  const ChildResult child = RunChild({"core-app", ZP_SEAM_HOST_PATH},
-                                     With({{"QT_QPA_PLATFORM", "offscreen"}}, kPressed));
+  const ChildResult child =
+      RunChild({"core-app", ZP_SEAM_HOST_PATH}, With({{"QT_QPA_PLATFORM", "offscreen"}}, kPressed));
   ExpectExitedNormally(child);
   EXPECT_EQ(child.Value("outcome"), "0") << "OK was pressed";
   EXPECT_EQ(child.Value("price"), "1.24");
@@ -244,21 +244,20 @@ TEST(HostProcessTest, PluginWithReadOnlySettingsShowsTheErrorAndKeepsTheValuesIn
     // The presser, under the folder layout Qt looks for.
     const std::string qt_plugins = bin->File("qt-plugins");
     std::filesystem::create_directories(qt_plugins + "/generic");
-    const std::string presser = qt_plugins + "/generic/" +
-                                std::filesystem::path(ZP_MODAL_PRESSER_PATH).filename().string();
+    const std::string presser =
+        qt_plugins + "/generic/" + std::filesystem::path(ZP_MODAL_PRESSER_PATH).filename().string();
     std::filesystem::copy_file(ZP_MODAL_PRESSER_PATH, presser);
     presser_env = {{"QT_PLUGIN_PATH", qt_plugins}, {"QT_QPA_GENERIC_PLUGINS", "zp_modal_presser"}};
-    for (const std::string& path : {bin->path(), program, plugin, dialog_module, runner,
-                                    qt_plugins, qt_plugins + "/generic", presser, folder.path()}) {
+    for (const std::string& path : {bin->path(), program, plugin, dialog_module, runner, qt_plugins,
+                                    qt_plugins + "/generic", presser, folder.path()}) {
       ASSERT_EQ(chmod(path.c_str(), 0755), 0) << path;
     }
   } else {
     ASSERT_EQ(chmod(folder.path().c_str(), 0555), 0);
   }
-  const ChildResult child =
-      RunChild({"plugin", plugin, folder.path()},
-               With({{"QT_QPA_PLATFORM", "offscreen"}, {"LC_ALL", "C"}}, presser_env), user,
-               program);
+  const ChildResult child = RunChild(
+      {"plugin", plugin, folder.path()},
+      With({{"QT_QPA_PLATFORM", "offscreen"}, {"LC_ALL", "C"}}, presser_env), user, program);
   ExpectExitedNormally(child);
   EXPECT_EQ(child.Value("setparams"), "2") << "the save failed";
   EXPECT_EQ(child.Value("message").find("Unable to write to"), 0u) << child.output;

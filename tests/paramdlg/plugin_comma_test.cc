@@ -19,12 +19,12 @@ namespace zp {
 namespace {
 
 using test::ChangedLines;
-using test::kPointTariff;
-using test::LineChange;
 using test::DriveModals;
 using test::GridText;
 using test::kEightAm;
+using test::kPointTariff;
 using test::kWednesday;
+using test::LineChange;
 using test::Plugin;
 using test::Press;
 using test::ReadFile;
@@ -146,20 +146,21 @@ TEST_F(CommaLocaleTest, TheSaveErrorGivesItsCauseInRussian) {
   plugin_.Init(missing.c_str(), 0);
   std::string message;
   int result = -1;
-  DriveModals([&] { result = plugin_.SetParams(0); },
-              {[](QWidget&) {
-                 Type("3");
-                 Press(Qt::Key_Return);
-               },
-               [&](QWidget& modal) {
-                 auto* box = qobject_cast<QMessageBox*>(&modal);
-                 ASSERT_NE(box, nullptr);
-                 message = box->text().toStdString();
-                 Press(Qt::Key_Return);
-               }});
+  DriveModals([&] { result = plugin_.SetParams(0); }, {[](QWidget&) {
+                                                         Type("3");
+                                                         Press(Qt::Key_Return);
+                                                       },
+                                                       [&](QWidget& modal) {
+                                                         auto* box =
+                                                             qobject_cast<QMessageBox*>(&modal);
+                                                         ASSERT_NE(box, nullptr);
+                                                         message = box->text().toStdString();
+                                                         Press(Qt::Key_Return);
+                                                       }});
   EXPECT_EQ(result, 2);
-  EXPECT_EQ(message, "Unable to write to " + missing + "/ZonePricer.ini\n"
-                     "Причина: Нет такого файла или каталога");
+  EXPECT_EQ(message, "Unable to write to " + missing +
+                         "/ZonePricer.ini\n"
+                         "Причина: Нет такого файла или каталога");
 }
 
 }  // namespace

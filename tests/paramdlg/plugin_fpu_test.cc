@@ -16,9 +16,9 @@ namespace zp {
 namespace {
 
 using test::CallUnderHostState;
+using test::DriveModals;
 using test::FpuAfterCall;
 using test::HostFpuState;
-using test::DriveModals;
 using test::Plugin;
 using test::Press;
 using test::ReadFile;

@@ -56,7 +56,9 @@ TEST_P(FpuHostTest, FlagsTheHostMasksAreLeftSet) {
   ExpectMaskedSseFlagsLeftSet(*this, GetParam(), kMxcsrInexact);
 }
 
-TEST_P(FpuHostTest, X87FlagsTheHostMasksAreLeftSet) { ExpectMaskedX87FlagsLeftSet(*this, GetParam()); }
+TEST_P(FpuHostTest, X87FlagsTheHostMasksAreLeftSet) {
+  ExpectMaskedX87FlagsLeftSet(*this, GetParam());
+}
 
 INSTANTIATE_TEST_SUITE_P(HostStates, FpuHostTest, ::testing::ValuesIn(kHostFpuStates),
                          [](const auto& info) { return TestNameOf(info.param); });

@@ -89,8 +89,7 @@ TEST(TariffStore, CalendarRows) {
   };
   static const Row kRows[] = {
       {"before any tariff: Saturday", [](TariffStore&, const CalendarBits&) {}, kSaturday, true},
-      {"before any tariff: Wednesday", [](TariffStore&, const CalendarBits&) {}, kWednesday,
-       false},
+      {"before any tariff: Wednesday", [](TariffStore&, const CalendarBits&) {}, kWednesday, false},
       {"a holiday of the calendar",
        [](TariffStore& s, const CalendarBits& c) { s.Publish(Filled(1), &c); }, kWednesday, true},
       {"Saturday under the calendar",

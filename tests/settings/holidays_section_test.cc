@@ -132,8 +132,8 @@ TEST(HolidaysSection, ASaveKeepsTheSectionByteForByte) {
   const std::string holidays =
       "[ holidays ]\r\n  Days = 01.01, 02.01 ,31.02\r\n; moved\r\nDays1=08.03\r\n"
       "Workdays=01.11.2025\r\n\r\n";
-  const std::string text = "[Parameters]\r\nRoundPeriod=60\r\n" + holidays +
-                           "[Area1]\r\nMarkPrice=1.5\r\nPrice1=1\r\n";
+  const std::string text =
+      "[Parameters]\r\nRoundPeriod=60\r\n" + holidays + "[Area1]\r\nMarkPrice=1.5\r\nPrice1=1\r\n";
   TTariffParams params{};
   LoadParamsFromText(text, '.', params);
   params.Area[0].Price[0] = 2.75;

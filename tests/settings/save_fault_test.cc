@@ -43,7 +43,7 @@ struct InjectedFaultCase {
   const char* name;
   bool file_exists;  // the settings file is there before the save
   std::vector<test::Fault> faults;
-  std::errc cause;  // kSaved: the save succeeds
+  std::errc cause;           // kSaved: the save succeeds
   bool hard_linked = false;  // the file has a second name, a hard link beside it
 };
 
@@ -70,10 +70,14 @@ const InjectedFaultCase kInjectedFaultCases[] = {
     {"rewrite in place, disk full", true, {kNoNewFile, Fail(FileStep::kWrite, kFull, 10)}, kFull},
     // Past the bytes the old and the new text share, so that what was
     // written must be taken back.
-    {"rewrite in place, disk full past the common start", true,
-     {kNoNewFile, Fail(FileStep::kWrite, kFull, 40)}, kFull},
-    {"rewrite in place, short writes, then the disk is full", true,
-     {kNoNewFile, {FileStep::kWrite, Error(kFull), 60, 7}}, kFull},
+    {"rewrite in place, disk full past the common start",
+     true,
+     {kNoNewFile, Fail(FileStep::kWrite, kFull, 40)},
+     kFull},
+    {"rewrite in place, short writes, then the disk is full",
+     true,
+     {kNoNewFile, {FileStep::kWrite, Error(kFull), 60, 7}},
+     kFull},
     {"rewrite in place, flush to disk fails", true, {kNoNewFile, Fail(FileStep::kSync, kIo)}, kIo},
     {"rewrite in place, close fails", true, {kNoNewFile, Fail(FileStep::kClose, kIo)}, kIo},
     // The other way to a rewrite in place: a file with a second name.

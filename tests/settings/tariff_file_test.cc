@@ -607,8 +607,11 @@ const SaveFaultCase kSaveFaultCases[] = {
     {"file read-only", "ZonePricer.ini",
      [](const TempFolder& d) { ::chmod(d.File("ZonePricer.ini").c_str(), 0444); }, false,
      std::errc::permission_denied},
-    {"folder read-only, file writable", "ro/ZonePricer.ini",
-     [](const TempFolder& d) { ::chmod(d.File("ro").c_str(), 0555); }, true, {}},
+    {"folder read-only, file writable",
+     "ro/ZonePricer.ini",
+     [](const TempFolder& d) { ::chmod(d.File("ro").c_str(), 0555); },
+     true,
+     {}},
     {"folder and file read-only", "ro/ZonePricer.ini",
      [](const TempFolder& d) {
        ::chmod(d.File("ro/ZonePricer.ini").c_str(), 0444);

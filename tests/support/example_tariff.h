@@ -1,6 +1,6 @@
 // The tariffs tests and benchmarks start from: the example settings file, as
-// text and as the plug-in loads it, and the record the dialog tests start from. Tests that need something else change
-// a copy, field by field, so that what they change is in plain sight.
+// text and as the plug-in loads it, and the record the dialog tests start from. Tests that need
+// something else change a copy, field by field, so that what they change is in plain sight.
 #pragma once
 
 #include <cstring>

@@ -261,9 +261,8 @@ TEST(PricingPeriod, IsTheRateCalcCallPriceCharges) {
     params.TimeBoundary3 = pick(call.Params.TimeBoundary3);
     const std::int32_t day = static_cast<std::int32_t>(call.StartTime % 100000);
     const double rate = CalcCallPrice(call.StartTime, 60, params, day, 1.5);
-    const int period = PricingPeriod(params, call.StartTime,
-                                     IsSaturdayOrSunday(day) ? DayKind::kWeekend
-                                                             : DayKind::kWeekday);
+    const int period = PricingPeriod(
+        params, call.StartTime, IsSaturdayOrSunday(day) ? DayKind::kWeekend : DayKind::kWeekday);
     ASSERT_EQ(period == 0 ? 4.0 : double(period), rate)
         << "call " << i << ": start " << call.StartTime << ", day " << day << ", boundaries "
         << params.TimeBoundary1 << " " << params.TimeBoundary2 << " " << params.TimeBoundary3;

@@ -22,11 +22,11 @@
 namespace zp {
 namespace {
 
+using tariff_test::Bits80;
 using tariff_test::BitsOf;
 using tariff_test::DoubleBits;
 using tariff_test::FromBits;
 using tariff_test::kHardwareExtended;
-using tariff_test::Bits80;
 using tariff_test::RandomValues;
 using ValueKind = Extended::ValueKind;
 
@@ -157,10 +157,14 @@ TEST_F(ExtendedVersusHardware, ProductsOfExtendedValuesRoundLikeTheFpu) {
 TEST_F(ExtendedVersusHardware, NaNsPassThroughProductsAsTheFpuChoosesThem) {
   static constexpr std::uint64_t kQuiet = kTopBit | (std::uint64_t{1} << 62);
   static const Extended kNaNs[] = {
-      {ValueKind::kNaN, false, 0, kQuiet | 1}, {ValueKind::kNaN, true, 0, kQuiet | 1},
-      {ValueKind::kNaN, false, 0, kQuiet | 2}, {ValueKind::kNaN, false, 0, kTopBit | 1},
-      {ValueKind::kNaN, true, 0, kTopBit | 2}, {ValueKind::kNaN, false, 0, kTopBit | 2},
-      Finite(false, -63, kTopBit),         {ValueKind::kInfinity, true, 0, 0},
+      {ValueKind::kNaN, false, 0, kQuiet | 1},
+      {ValueKind::kNaN, true, 0, kQuiet | 1},
+      {ValueKind::kNaN, false, 0, kQuiet | 2},
+      {ValueKind::kNaN, false, 0, kTopBit | 1},
+      {ValueKind::kNaN, true, 0, kTopBit | 2},
+      {ValueKind::kNaN, false, 0, kTopBit | 2},
+      Finite(false, -63, kTopBit),
+      {ValueKind::kInfinity, true, 0, 0},
       {ValueKind::kZero, false, 0, 0},
   };
   for (const Extended& a : kNaNs) {

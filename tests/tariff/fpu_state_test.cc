@@ -66,8 +66,7 @@ const FpuState kFpuStates[] = {
 // Puts the unit into a state for one scope and back to what it was afterwards.
 class FpuStateScope {
  public:
-  explicit FpuStateScope(const FpuState& state)
-      : control_(ReadX87Control()), mxcsr_(ReadMxcsr()) {
+  explicit FpuStateScope(const FpuState& state) : control_(ReadX87Control()), mxcsr_(ReadMxcsr()) {
     std::fegetenv(&environment_);
     if (state.MxcsrBits != 0) WriteMxcsr(mxcsr_ | state.MxcsrBits);
     if (state.Precision53) {

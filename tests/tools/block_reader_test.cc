@@ -119,8 +119,7 @@ std::string ReadFencedFile(const CallFile& file) {
   std::string output;
   long long calls = 0, bad_rows = 0, views = 0;
   const PriceOutcome end = reader.Run(
-      {},
-      [&] { return blocks.emplace_back(std::make_unique<Block>()).get(); },
+      {}, [&] { return blocks.emplace_back(std::make_unique<Block>()).get(); },
       [&](Block* b) {
         pricer.Price(*b);
         output.append(b->output.view());
@@ -150,8 +149,8 @@ TEST(BlockReader, AMappedFileIsNeverReadPastItsEnd) {
     for (const bool final_line_end : {true, false}) {
       const CallFile file = MakeCallFile(bytes, final_line_end);
       ASSERT_EQ(file.text.size(), std::strlen(kHeader) + bytes);
-      const test::ChildResult child = test::RunWithDeadline(
-          [&] { return ReadFencedFile(file); }, std::chrono::seconds(30));
+      const test::ChildResult child =
+          test::RunWithDeadline([&] { return ReadFencedFile(file); }, std::chrono::seconds(30));
       const std::string name = std::to_string(bytes) + " bytes after the header, " +
                                (final_line_end ? "a line end last" : "no line end last");
       ASSERT_TRUE(child.finished) << name << ": did not finish";

@@ -75,7 +75,8 @@ TEST(CallCsv, NumbersReadByTheWordAgreeWithTheByteReader) {
       std::string error;
       ZoneMemo exact_memo, word_memo;
       const auto exact = ParseCallValues(values, false, exact_memo, error, ValueBytes::kExact);
-      const auto by_word = ParseCallValues(values, false, word_memo, error, ValueBytes::kReadableMargin);
+      const auto by_word =
+          ParseCallValues(values, false, word_memo, error, ValueBytes::kReadableMargin);
       ASSERT_EQ(by_word.has_value(), exact.has_value()) << text << " in field " << field;
       if (!exact) continue;
       EXPECT_EQ(by_word->day, exact->day) << text;
@@ -117,8 +118,8 @@ TEST(CallCsv, HeaderNamesInEitherLanguage) {
   } kCases[] = {
       {"English", "date,start,duration,zone", 0, 1, 2, 3, kNo, "cost"},
       {"Russian, capitalised", "Дата,Время,Длительность,Зона", 0, 1, 2, 3, kNo, "Стоимость"},
-      {"Russian, capitals and blanks", " ДАТА , НАЧАЛО ,ПРОДОЛЖИТЕЛЬНОСТЬ, МЕТКА ЗОНЫ ", 0, 1, 2,
-       3, kNo, "Стоимость"},
+      {"Russian, capitals and blanks", " ДАТА , НАЧАЛО ,ПРОДОЛЖИТЕЛЬНОСТЬ, МЕТКА ЗОНЫ ", 0, 1, 2, 3,
+       kNo, "Стоимость"},
       {"Russian, small letters, quoted", "\"метка зоны\",\"дата\",\"начало\",\"длительность\"", 1,
        2, 3, 0, kNo, "Стоимость"},
       {"Russian with a priced column", "Дата,Время,Длительность,Зона,Стоимость", 0, 1, 2, 3, 4,
@@ -128,12 +129,14 @@ TEST(CallCsv, HeaderNamesInEitherLanguage) {
       {"English with a Russian cost", "date,start,duration,zone,СТОИМОСТЬ", 0, 1, 2, 3, 4, "cost"},
       {"mixed languages", "Дата,start,duration,zone", 0, 1, 2, 3, kNo, "Стоимость"},
       // Дата,Время,Длительность,Зона in Windows-1251
-      {"Windows-1251", "\xC4\xE0\xF2\xE0,\xC2\xF0\xE5\xEC\xFF,\xC4\xEB\xE8\xF2\xE5\xEB\xFC\xED\xEE"
-                       "\xF1\xF2\xFC,\xC7\xEE\xED\xE0",
+      {"Windows-1251",
+       "\xC4\xE0\xF2\xE0,\xC2\xF0\xE5\xEC\xFF,\xC4\xEB\xE8\xF2\xE5\xEB\xFC\xED\xEE"
+       "\xF1\xF2\xFC,\xC7\xEE\xED\xE0",
        0, 1, 2, 3, kNo, "\xD1\xF2\xEE\xE8\xEC\xEE\xF1\xF2\xFC"},
       // ДАТА,ВРЕМЯ,ДЛИТЕЛЬНОСТЬ,МЕТКА ЗОНЫ in Windows-1251
-      {"Windows-1251 capitals", "\xC4\xC0\xD2\xC0,\xC2\xD0\xC5\xCC\xDF,\xC4\xCB\xC8\xD2\xC5\xCB"
-                                "\xDC\xCD\xCE\xD1\xD2\xDC,\xCC\xC5\xD2\xCA\xC0 \xC7\xCE\xCD\xDB",
+      {"Windows-1251 capitals",
+       "\xC4\xC0\xD2\xC0,\xC2\xD0\xC5\xCC\xDF,\xC4\xCB\xC8\xD2\xC5\xCB"
+       "\xDC\xCD\xCE\xD1\xD2\xDC,\xCC\xC5\xD2\xCA\xC0 \xC7\xCE\xCD\xDB",
        0, 1, 2, 3, kNo, "\xD1\xF2\xEE\xE8\xEC\xEE\xF1\xF2\xFC"},
       {"first of two date columns", "Дата,date,Время,Длительность,Зона", 0, 2, 3, 4, kNo,
        "Стоимость"},
@@ -156,7 +159,8 @@ TEST(CallCsv, HeaderNamesInEitherLanguage) {
   } kRefused[] = {
       {"no duration", "Дата,Время,Зона", "\"duration\" or \"Длительность\""},
       {"a name inside another", "Дата,Время,Длительность звонка,Зона", "\"Длительность\""},
-      {"a Latin letter among Cyrillic ones", "Дата,Время,Длительность,Зoна", "\"Зона\""},  // Latin o
+      {"a Latin letter among Cyrillic ones", "Дата,Время,Длительность,Зoна",
+       "\"Зона\""},  // Latin o
       {"two blanks inside a name", "Дата,Время,Длительность,Метка  зоны", "\"Метка зоны\""},
   };
   for (const auto& c : kRefused) {

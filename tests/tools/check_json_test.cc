@@ -147,7 +147,6 @@ class JsonReader {
     zp::AppendUtf8(out, static_cast<char32_t>(cp));
   }
 
-
   bool Hex4(std::uint32_t& out) {
     if (pos_ + 4 > text_.size()) return false;
     const auto r = std::from_chars(text_.data() + pos_, text_.data() + pos_ + 4, out, 16);
@@ -425,7 +424,11 @@ TEST(FormatCheckJson, NamesTheFilesEncoding) {
        false,
        "Город",
        {"odd_byte_count 0"}},
-      {"UTF-16 LE without a mark", test::Utf16Le(kText), "single-byte", false, "?",
+      {"UTF-16 LE without a mark",
+       test::Utf16Le(kText),
+       "single-byte",
+       false,
+       "?",
        {"utf16_without_mark 0"}},
       {"UTF-16 BE, lone surrogates",
        test::Utf16Be(u"\uFEFF[Parameters]\r\nCol1label=Го\xD800\r\nCol2label=\xDC00\xDC00\r\n"),

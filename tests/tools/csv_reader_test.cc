@@ -87,7 +87,9 @@ TEST(CsvReader, QuotesOpenAFieldOnlyAtItsStart) {
     std::vector<std::string> records;  // as Records() shows them
   };
   const Case kCases[] = {
-      {"a quote inside a field", "1,screen 5\" wide,3\n4,5,6\n", {"1,screen 5\" wide,33", "4,5,63"}},
+      {"a quote inside a field",
+       "1,screen 5\" wide,3\n4,5,6\n",
+       {"1,screen 5\" wide,33", "4,5,63"}},
       {"two quotes inside a field", "a\"b\"c,\"d,e\"\n", {"a\"b\"c,\"d,e\"2"}},
       {"a blank before the quote", "a, \"b,c\"\n", {"a, \"b,c\"3"}},
       {"text after the closing quote", "\"a\"b\"c,d\",e\n", {"\"a\"b\"c,d\",e3"}},
@@ -118,24 +120,33 @@ TEST(CsvReader, ARowThatAQuoteRunsOnIsCutBackToItsFirstLine) {
   struct Case {
     const char* name;
     std::string text;
-    std::vector<std::string> rows;  // content, then "/" and the cut: "-" none, "s" shape, "l" length
+    std::vector<std::string>
+        rows;            // content, then "/" and the cut: "-" none, "s" shape, "l" length
     std::size_t unread;  // bytes after LastRowEnd, when the text may go on (npos: no row ends)
   };
   const std::string huge(kMaxRecordBytes, 'x');
   constexpr std::size_t kNone = std::string_view::npos;
   const Case kCases[] = {
       {"one line break in a note keeps the row whole",
-       "1,2,3,\"two\nlines\"\n5,6,7,8\n", {"1,2,3,\"two\nlines\"/-", "5,6,7,8/-"}, 0},
-      {"three lines and a good shape keep the row whole", "1,2,3,\"a\nb\nc\"\n",
-       {"1,2,3,\"a\nb\nc\"/-"}, 0},
+       "1,2,3,\"two\nlines\"\n5,6,7,8\n",
+       {"1,2,3,\"two\nlines\"/-", "5,6,7,8/-"},
+       0},
+      {"three lines and a good shape keep the row whole",
+       "1,2,3,\"a\nb\nc\"\n",
+       {"1,2,3,\"a\nb\nc\"/-"},
+       0},
       {"the last row without a line end", "1,2,3,\"a\nb\nc\"", {"1,2,3,\"a\nb\nc\"/-"}, kNone},
       {"a stray quote swallowing rows that break the shape",
        "1,2,3,\"x\n5,6,7,8\n9,10,11,12\n13,14,\"15\",16\n17,18,19,20\n",
-       {"1,2,3,\"x/s", "5,6,7,8/-", "9,10,11,12/-", "13,14,\"15\",16/-", "17,18,19,20/-"}, 0},
-      {"a stray quote left open to the end of the text", "1,2,3,\"x\n5,6,7,8\n",
-       {"1,2,3,\"x/s", "5,6,7,8/-"}, kNone},
+       {"1,2,3,\"x/s", "5,6,7,8/-", "9,10,11,12/-", "13,14,\"15\",16/-", "17,18,19,20/-"},
+       0},
+      {"a stray quote left open to the end of the text",
+       "1,2,3,\"x\n5,6,7,8\n",
+       {"1,2,3,\"x/s", "5,6,7,8/-"},
+       kNone},
       {"a long quoted field over a line break",
-       "1,2,3,\"" + huge + "\n\"\n5,6,7,8\n", {"1,2,3,\"" + huge + "/l", "\"/s", "5,6,7,8/-"},
+       "1,2,3,\"" + huge + "\n\"\n5,6,7,8\n",
+       {"1,2,3,\"" + huge + "/l", "\"/s", "5,6,7,8/-"},
        10},
   };
   const CsvScanner scanner(CsvDialect{',', LineEnd::kLf, false});
@@ -313,9 +324,7 @@ TEST(CostText, TotalsAreExactAndShowEveryDigit) {
       {"nothing", {}, "0.00"},
       {"small costs", {2.0, 0.05, 1234567.89}, "1234569.94"},
       {"1E12 a minute: one, ten and a hundred minutes", {1e12, 1e13, 1e14}, "111000000000000.00"},
-      {"costs beyond 2^63 hundredths together",
-       {9e16, 9e16, 9e16},
-       "270000000000000000.00"},
+      {"costs beyond 2^63 hundredths together", {9e16, 9e16, 9e16}, "270000000000000000.00"},
       {"negative costs", {-1.5, 1.0, -1e14}, "-100000000000000.50"},
       {"a sum back to zero", {-0.01, 0.01}, "0.00"},
       {"the most negative cost the arithmetic gives, twice",

@@ -81,7 +81,7 @@ struct SpreadsheetCase {
   char delimiter;
   ReferenceLineEnd line_end;
   std::string line_end_text;
-  std::size_t cost_column;  // in the output
+  std::size_t cost_column;         // in the output
   std::vector<std::string> costs;  // of the rows priced, in order
   // Rows in (read) and out (priced); the difference is skipped, each with
   // its line in `problems` (and exit status 1).
@@ -234,8 +234,8 @@ TEST_F(PriceFiles, SpreadsheetFilesArePricedInTheirOwnDialect) {
     ASSERT_EQ(run.exit_code(), c.problems.empty() ? 0 : 1) << run.errors;
     const std::string output = Output();
     // Every row read is priced or skipped, and the summary says how many.
-    const std::string summary = "\n" + std::to_string(c.rows_in) + " rows read: " +
-                                std::to_string(c.rows_out) + " priced, " +
+    const std::string summary = "\n" + std::to_string(c.rows_in) +
+                                " rows read: " + std::to_string(c.rows_out) + " priced, " +
                                 std::to_string(c.rows_in - c.rows_out) + " skipped";
     EXPECT_NE(run.errors.find(summary), std::string::npos) << run.errors;
     EXPECT_EQ(c.costs.size(), c.rows_out);
@@ -329,7 +329,8 @@ TEST_F(PriceFiles, RussianHeadersAndClockDurations) {
        "\xC4\xE0\xF2\xE0;\xC2\xF0\xE5\xEC\xFF;\xC4\xEB\xE8\xF2\xE5\xEB\xFC\xED\xEE\xF1\xF2\xFC;"
        "\xC7\xEE\xED\xE0\n15.03.2023;08:00:00;1:01;1,5\n",
        "\xC4\xE0\xF2\xE0;\xC2\xF0\xE5\xEC\xFF;\xC4\xEB\xE8\xF2\xE5\xEB\xFC\xED\xEE\xF1\xF2\xFC;"
-       "\xC7\xEE\xED\xE0;\xD1\xF2\xEE\xE8\xEC\xEE\xF1\xF2\xFC\n15.03.2023;08:00:00;1:01;1,5;2,00\n"},
+       "\xC7\xEE\xED\xE0;\xD1\xF2\xEE\xE8\xEC\xEE\xF1\xF2\xFC\n15.03.2023;08:00:00;1:01;1,5;2,"
+       "00\n"},
   };
   for (const auto& c : kCases) {
     const ProgramRun run = Price(c.input);
@@ -376,8 +377,7 @@ TEST_F(PriceFiles, AHighByteInANumberMakesTheRowBad) {
       for (int field = 0; field < 4; ++field) {
         std::string values[4] = {kGood[0], kGood[1], kGood[2], kGood[3]};
         values[field] = spoil(kGood[field]);
-        add_bad_row(values[0] + "," + values[1] + "," + values[2] + "," + values[3],
-                    kNames[field]);
+        add_bad_row(values[0] + "," + values[1] + "," + values[2] + "," + values[3], kNames[field]);
       }
       add_bad_row(kDatedRow[0] + "," + kDatedRow[1] + "," + spoil(kDatedRow[2]) + ",1.5",
                   "duration");
@@ -497,10 +497,9 @@ TEST_F(PriceFiles, AFileAndAPipeGiveTheSameBytes) {
       }
       ::close(fds[1]);
     });
-    const ProgramRun from_pipe =
-        RunProgram({ZP_TOOL_PATH, "price", "--settings", ZP_EXAMPLES_DIR, "-j", "8"},
-                   Stream{"", fds[0]}, Stream{folder_.File("pipe.csv")},
-                   folder_.File("errors.txt"));
+    const ProgramRun from_pipe = RunProgram(
+        {ZP_TOOL_PATH, "price", "--settings", ZP_EXAMPLES_DIR, "-j", "8"}, Stream{"", fds[0]},
+        Stream{folder_.File("pipe.csv")}, folder_.File("errors.txt"));
     ::close(fds[0]);
     feeder.join();
     EXPECT_EQ(from_file.exit_code(), from_pipe.exit_code()) << name;

@@ -173,9 +173,12 @@ void SendKeys(std::string_view keys) {
   std::string word;
   while (words >> word) {
     std::vector<WORD> modifiers;
-    for (std::size_t plus; (plus = word.find('+')) != std::string::npos && plus + 1 < word.size();) {
+    for (std::size_t plus;
+         (plus = word.find('+')) != std::string::npos && plus + 1 < word.size();) {
       const std::string modifier = word.substr(0, plus);
-      modifiers.push_back(modifier == "shift" ? VK_SHIFT : modifier == "ctrl" ? VK_CONTROL : VK_MENU);
+      modifiers.push_back(modifier == "shift"  ? VK_SHIFT
+                          : modifier == "ctrl" ? VK_CONTROL
+                                               : VK_MENU);
       word.erase(0, plus + 1);
     }
     struct Named {
@@ -187,7 +190,7 @@ void SendKeys(std::string_view keys) {
         {"Return", VK_RETURN, false}, {"KP_Enter", VK_RETURN, true}, {"Escape", VK_ESCAPE, false},
         {"Tab", VK_TAB, false},       {"space", VK_SPACE, false},    {"Up", VK_UP, true},
         {"Down", VK_DOWN, true},      {"Left", VK_LEFT, true},       {"Right", VK_RIGHT, true},
-        {"Insert", VK_INSERT, true},  {"BackSpace", VK_BACK, false},  {"End", VK_END, true},
+        {"Insert", VK_INSERT, true},  {"BackSpace", VK_BACK, false}, {"End", VK_END, true},
         {"Home", VK_HOME, true},
     };
     WORD vk = 0;
@@ -933,7 +936,8 @@ TEST(SaveErrorCauseTest, InTheUsersLanguage) {
     SCOPED_TRACE(c.name);
     const std::wstring words = Utf8ToWide(CauseInUserLanguage(c.cause));
     EXPECT_FALSE(words.empty());
-    const bool cyrillic = words.find_first_of(L"абвгдеёжзийклмнопрстуфхцчшщъыьэюя") != std::wstring::npos;
+    const bool cyrillic =
+        words.find_first_of(L"абвгдеёжзийклмнопрстуфхцчшщъыьэюя") != std::wstring::npos;
     EXPECT_TRUE(cyrillic) << WideToUtf8(words);
     std::printf("%s: %s\n", c.name, WideToUtf8(words).c_str());
   }

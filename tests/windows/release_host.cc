@@ -49,7 +49,7 @@ int PrintVersion(const char* dll) {
   if (!GetFileVersionInfoA(dll, 0, size, data.data())) return 1;
   static const wchar_t* const kBlocks[] = {L"041904B0", L"040904B0"};
   static const wchar_t* const kNames[] = {L"ProductName", L"FileDescription", L"FileVersion",
-                                         L"ProductVersion"};
+                                          L"ProductVersion"};
   for (const wchar_t* block : kBlocks) {
     for (const wchar_t* name : kNames) {
       const std::wstring query = std::wstring(L"\\StringFileInfo\\") + block + L"\\" + name;

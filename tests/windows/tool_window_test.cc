@@ -192,8 +192,9 @@ TEST_F(ToolWindowTest, TheDialogOfAUtf16FileShowsItsTitlesAndKeepsItsEncoding) {
   const std::string path = folder_ + "\\ZonePricer.ini";
   const std::string ansi = ReadBytes(path);
   std::wstring wide(ansi.size(), L'\0');
-  wide.resize(static_cast<std::size_t>(MultiByteToWideChar(
-      1251, 0, ansi.data(), static_cast<int>(ansi.size()), wide.data(), static_cast<int>(wide.size()))));
+  wide.resize(static_cast<std::size_t>(
+      MultiByteToWideChar(1251, 0, ansi.data(), static_cast<int>(ansi.size()), wide.data(),
+                          static_cast<int>(wide.size()))));
   std::string utf16 = "\xFF\xFE";
   for (const wchar_t c : wide) {
     utf16 += static_cast<char>(c & 0xFF);

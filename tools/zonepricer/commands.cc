@@ -19,13 +19,13 @@
 #include "tools/zonepricer/check/check_report.h"
 #include "tools/zonepricer/compare/compare_file.h"
 #include "tools/zonepricer/exit_status.h"
-#include "tools/zonepricer/system/messages.h"
 #include "tools/zonepricer/host/plugin_library.h"
-#include "tools/zonepricer/system/output_sink.h"
 #include "tools/zonepricer/price/price_file.h"
 #include "tools/zonepricer/price/wrapped_steps.h"
-#include "tools/zonepricer/tariff_probe.h"
+#include "tools/zonepricer/system/messages.h"
+#include "tools/zonepricer/system/output_sink.h"
 #include "tools/zonepricer/system/tool_platform.h"
+#include "tools/zonepricer/tariff_probe.h"
 
 namespace zp::tool {
 namespace {
@@ -87,8 +87,8 @@ CheckReport ReportSettingsProblems(const std::string& system_folder,
   if (more > 0) {
     text += "zonepricer: " +
             FormatMessageText(TrN("and {1} more; run zonepricer check --settings {2}",
-                     "and {1} more; run zonepricer check --settings {2}", more),
-                 {std::to_string(more), CommandWord(typed_folder)}) +
+                                  "and {1} more; run zonepricer check --settings {2}", more),
+                              {std::to_string(more), CommandWord(typed_folder)}) +
             "\n";
   }
   if (!text.empty()) WriteText(Stream::kErr, text);
@@ -132,10 +132,10 @@ bool OpenInput(const std::string& input, OwnedFile& owned, std::FILE*& in) {
 
 enum class EditOutcome {
   kUnchanged,
-  kConfirmed,         // the file holds the tariff in force, a new one
-  kSameTariff,        // the file changed, its tariff did not
-  kCancelled,         // Cancel; another program changed the tariff in the file
-  kOtherTariff,       // the file holds another tariff than the one in force
+  kConfirmed,    // the file holds the tariff in force, a new one
+  kSameTariff,   // the file changed, its tariff did not
+  kCancelled,    // Cancel; another program changed the tariff in the file
+  kOtherTariff,  // the file holds another tariff than the one in force
 };
 
 // SetParams gives 0 for OK and for Cancel alike, and another program may
@@ -162,9 +162,10 @@ std::optional<std::string> SettingsFolderForInit(const std::string& typed) {
     if (const auto parent = FolderOfSettingsFile(meant)) {
       folder = *parent;
     } else if (KindOfPath(meant) == PathKind::kOther) {
-      Complain(FormatMessageText(Tr("bad --settings \"{1}\": it names a file; expected the folder of "
-                       "ZonePricer.ini (or ZonePricer.ini itself)"),
-                    {typed}));
+      Complain(
+          FormatMessageText(Tr("bad --settings \"{1}\": it names a file; expected the folder of "
+                               "ZonePricer.ini (or ZonePricer.ini itself)"),
+                            {typed}));
       return std::nullopt;
     }
   }
@@ -173,9 +174,10 @@ std::optional<std::string> SettingsFolderForInit(const std::string& typed) {
   }
   auto system_folder = SystemPath(folder);
   if (!system_folder) {
-    Complain(FormatMessageText(Tr("the folder {1} cannot be passed to the plug-in: its name has letters the "
-                     "system's code page lacks"),
-                  {folder}));
+    Complain(FormatMessageText(
+        Tr("the folder {1} cannot be passed to the plug-in: its name has letters the "
+           "system's code page lacks"),
+        {folder}));
   }
   return system_folder;
 }
@@ -234,7 +236,7 @@ ExitStatus RunPrice(const PluginOptions& options, const std::string& input, int 
 }
 
 ExitStatus RunCompare(const PluginOptions& options, const CompareCommand& command,
-               const std::string& input) {
+                      const std::string& input) {
   auto tariff = OpenTariffOf(options);
   if (!tariff) return kExitNothingDone;
   const auto& library = tariff->library;
@@ -300,8 +302,8 @@ ExitStatus RunCall(const PluginOptions& options, const OneCall& text) {
       {"--zone", text.zone, zone.has_value(), Tr("a decimal, such as 1.5 or 1,5")}};
   for (const auto& check : checks) {
     if (!check.ok) {
-      Complain(
-          FormatMessageText(Tr("bad {1} \"{2}\": expected {3}"), {check.name, check.value, check.expected}));
+      Complain(FormatMessageText(Tr("bad {1} \"{2}\": expected {3}"),
+                                 {check.name, check.value, check.expected}));
       return kExitNothingDone;
     }
   }
@@ -320,9 +322,10 @@ ExitStatus RunCall(const PluginOptions& options, const OneCall& text) {
   }
   if (call.duration < 0) {
     // The plug-in prices it as it prices any other: say what that gives.
-    Complain(FormatMessageText(Tr("warning: the duration {1} is negative; the plug-in prices it all the same, "
-                     "at {2}"),
-                  {std::to_string(call.duration), cost}));
+    Complain(FormatMessageText(
+        Tr("warning: the duration {1} is negative; the plug-in prices it all the same, "
+           "at {2}"),
+        {std::to_string(call.duration), cost}));
     status = kExitWarnings;
   }
   if (!WriteText(Stream::kOut, cost + "\n") || !FlushStream(Stream::kOut)) {
@@ -348,8 +351,8 @@ ExitStatus RunEdit(const PluginOptions& options) {
     case 0: {
       const auto after = platform::ReadWholeFile(path);
       const bool changed = before.status != after.status || before.text != after.text;
-      const EditOutcome outcome = changed ? ChangedFileOutcome(*library, before, after)
-                                          : EditOutcome::kUnchanged;
+      const EditOutcome outcome =
+          changed ? ChangedFileOutcome(*library, before, after) : EditOutcome::kUnchanged;
       const char* const texts[] = {
           Tr("{1} is unchanged."),
           Tr("{1} now holds the confirmed tariff."),
@@ -360,7 +363,8 @@ ExitStatus RunEdit(const PluginOptions& options) {
           Tr("{1} was changed by another program while the dialog was open, and does not hold the "
              "tariff in force."),
       };
-      const std::string said = FormatMessageText(texts[static_cast<int>(outcome)], {ShownPath(path)});
+      const std::string said =
+          FormatMessageText(texts[static_cast<int>(outcome)], {ShownPath(path)});
       if (!WriteText(Stream::kOut, said + "\n") || !FlushStream(Stream::kOut)) {
         Complain(Tr("cannot write the output"));
         return kExitOutputFailed;
@@ -370,8 +374,9 @@ ExitStatus RunEdit(const PluginOptions& options) {
                  : kExitSuccess;
     }
     case 1:
-      Complain(FormatMessageText(Tr("the parameters dialog could not be shown ({1}); nothing changed"),
-                    {NoDialogExplanation()}));
+      Complain(
+          FormatMessageText(Tr("the parameters dialog could not be shown ({1}); nothing changed"),
+                            {NoDialogExplanation()}));
       return kExitNothingDone;
     default:
       // The plug-in's own words, exactly; they are not translated. The

@@ -36,8 +36,8 @@ std::optional<std::string> SettingsFolderForInit(const std::string& folder);
 ExitStatus RunPrice(const PluginOptions& options, const std::string& input, int threads);
 
 struct CompareCommand {
-  std::string with_folder;    // UTF-8: the second tariff's settings folder; or
-  std::string billed_column;  // the call file's column of billed costs
+  std::string with_folder;     // UTF-8: the second tariff's settings folder; or
+  std::string billed_column;   // the call file's column of billed costs
   std::int64_t tolerance = 0;  // hundredths
   bool json = false;
   std::string differences_path, html_path;  // UTF-8; empty: none
@@ -54,7 +54,7 @@ struct CompareCommand {
 // (or with warnings), 2 when nothing could be compared, 3 when an output
 // failed.
 ExitStatus RunCompare(const PluginOptions& options, const CompareCommand& command,
-               const std::string& input);
+                      const std::string& input);
 
 struct OneCall {
   std::string date, start, duration, zone;

@@ -8,12 +8,12 @@
 #include "settings/text_bytes.h"
 #include "tools/zonepricer/check/check_command.h"
 #include "tools/zonepricer/check/check_report.h"
+#include "tools/zonepricer/check/name_match.h"
 #include "tools/zonepricer/commands.h"
 #include "tools/zonepricer/compare/billed_cost.h"
 #include "tools/zonepricer/exit_status.h"
-#include "tools/zonepricer/system/messages.h"
-#include "tools/zonepricer/check/name_match.h"
 #include "tools/zonepricer/host/plugin_library.h"
+#include "tools/zonepricer/system/messages.h"
 #include "tools/zonepricer/system/tool_platform.h"
 
 namespace zp::tool {
@@ -74,11 +74,12 @@ bool ReportExtras(const CLI::App& command) {
   const std::string& word = extras.front();
   if (word.size() > 1 && word[0] == '-') {
     const std::string name = word.substr(0, word.find('='));
-    UsageError(
-        WithSuggestion(FormatMessageText(Tr("unknown option \"{1}\" for {2}"), {name, command.get_name()}), name,
-                       LongOptionNames(command), "zonepricer " + command.get_name() + " --help"));
+    UsageError(WithSuggestion(
+        FormatMessageText(Tr("unknown option \"{1}\" for {2}"), {name, command.get_name()}), name,
+        LongOptionNames(command), "zonepricer " + command.get_name() + " --help"));
   } else {
-    UsageError(FormatMessageText(Tr("unexpected argument \"{1}\" for {2}"), {word, command.get_name()}));
+    UsageError(
+        FormatMessageText(Tr("unexpected argument \"{1}\" for {2}"), {word, command.get_name()}));
   }
   return true;
 }
@@ -118,7 +119,8 @@ std::string ExitStatusTable() {
          row(kExitNothingDone) +
          Tr("nothing done: a usage error, unreadable input, no plug-in, no dialog for edit, a "
             "settings file check cannot read") +
-         row(kExitOutputFailed) + Tr("the output or the save failed: a full disk, a closed pipe, edit's or check --fix's "
+         row(kExitOutputFailed) +
+         Tr("the output or the save failed: a full disk, a closed pipe, edit's or check --fix's "
             "save") +
          "\n";
 }
@@ -152,8 +154,9 @@ bool ReadJobs(const std::string& text, int& jobs) {
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), jobs);
   if (ec != std::errc() || end != text.data() + text.size() || jobs < 1 || jobs > kMaxJobs) {
     UsageError(FormatMessageText(Tr("bad {1} \"{2}\": expected {3}"),
-                    {"--jobs", text,
-                     FormatMessageText(Tr("a whole number from {1} to {2}"), {"1", std::to_string(kMaxJobs)})}));
+                                 {"--jobs", text,
+                                  FormatMessageText(Tr("a whole number from {1} to {2}"),
+                                                    {"1", std::to_string(kMaxJobs)})}));
     return false;
   }
   return true;
@@ -187,17 +190,17 @@ ExitStatus Run(const std::vector<std::string>& arguments) {
         ->type_name(Tr("DIR"));
     command
         ->add_option("--plugin", options.plugin_path,
-                     FormatMessageText(Tr("The plug-in library (default: {1} next to this program, or where it "
-                             "is installed)"),
-                          {PluginFileName()}))
+                     FormatMessageText(
+                         Tr("The plug-in library (default: {1} next to this program, or where it "
+                            "is installed)"),
+                         {PluginFileName()}))
         ->type_name(Tr("FILE"));
   };
 
   std::string input;
   CLI::App* price = app.add_subcommand(
-      "price",
-      Tr("Price the calls of a CSV file (header date,start,duration,zone or "
-         "Дата,Время,Длительность,Зона); adds a cost column"));
+      "price", Tr("Price the calls of a CSV file (header date,start,duration,zone or "
+                  "Дата,Время,Длительность,Зона); adds a cost column"));
   add_plugin_options(price);
   // The argument's name is shown in the help, in the user's language.
   price->add_option(Tr("FILE"), input, Tr("Call file; standard input when missing or -"))
@@ -207,7 +210,7 @@ ExitStatus Run(const std::vector<std::string>& arguments) {
   price
       ->add_option("-j,--jobs", jobs_text,
                    FormatMessageText(Tr("Threads that price, {1} to {2} (default: one per core)"),
-                        {"1", std::to_string(kMaxJobs)}))
+                                     {"1", std::to_string(kMaxJobs)}))
       ->type_name(Tr("N"));
 
   CompareCommand compare;
@@ -216,7 +219,8 @@ ExitStatus Run(const std::vector<std::string>& arguments) {
       "compare", Tr("Price a call file under two tariffs, or against a billed column, and "
                     "show where they differ"));
   add_plugin_options(comparing);
-  comparing->add_option(Tr("FILE"), compare_input, Tr("Call file; standard input when missing or -"))
+  comparing
+      ->add_option(Tr("FILE"), compare_input, Tr("Call file; standard input when missing or -"))
       ->type_name("");
   comparing
       ->add_option("--with", compare.with_folder,
@@ -241,7 +245,7 @@ ExitStatus Run(const std::vector<std::string>& arguments) {
   comparing
       ->add_option("-j,--jobs", compare_jobs,
                    FormatMessageText(Tr("Threads that price, {1} to {2} (default: one per core)"),
-                        {"1", std::to_string(kMaxJobs)}))
+                                     {"1", std::to_string(kMaxJobs)}))
       ->type_name(Tr("N"));
   comparing->add_option("--format", compare_format, Tr("text (default) or json"))
       ->type_name(Tr("FORMAT"));
@@ -290,19 +294,20 @@ ExitStatus Run(const std::vector<std::string>& arguments) {
   const std::vector<std::string> commands(std::begin(kCommands), std::end(kCommands));
   const std::string command_list = "price, compare, call, edit, check";
   if (arguments.size() < 2) {
-    UsageError(
-        FormatMessageText(Tr("no command given: expected one of {1} (see zonepricer --help)"), {command_list}));
+    UsageError(FormatMessageText(
+        Tr("no command given: expected one of {1} (see zonepricer --help)"), {command_list}));
     return kExitNothingDone;
   }
   const std::string& first = arguments[1];
   const bool is_flag = first == "-h" || first == "--help" || first == "--version";
   if (!is_flag && std::find(commands.begin(), commands.end(), first) == commands.end()) {
     if (first.size() > 1 && first[0] == '-') {
-      UsageError(FormatMessageText(Tr("unknown option \"{1}\": expected a command first, one of {2}"),
-                      {first, command_list}));
+      UsageError(
+          FormatMessageText(Tr("unknown option \"{1}\": expected a command first, one of {2}"),
+                            {first, command_list}));
     } else {
-      UsageError(WithSuggestion(FormatMessageText(Tr("unknown command \"{1}\""), {first}), first, commands,
-                                "zonepricer --help"));
+      UsageError(WithSuggestion(FormatMessageText(Tr("unknown command \"{1}\""), {first}), first,
+                                commands, "zonepricer --help"));
     }
     return kExitNothingDone;
   }
@@ -319,7 +324,7 @@ ExitStatus Run(const std::vector<std::string>& arguments) {
     // An option without its value, or given twice; CLI11 names it first.
     const std::string what = e.what();
     UsageError(FormatMessageText(Tr("{1} takes exactly one value (see zonepricer --help)"),
-                    {what.substr(0, what.find(':'))}));
+                                 {what.substr(0, what.find(':'))}));
     return kExitNothingDone;
   } catch (const CLI::ParseError& e) {
     UsageError(FormatMessageText(Tr("{1} (see zonepricer --help)"), {e.what()}));
@@ -332,7 +337,8 @@ ExitStatus Run(const std::vector<std::string>& arguments) {
       return kExitNothingDone;
     }
     if (!check_format.empty() && check_format != "text" && check_format != "json") {
-      UsageError(FormatMessageText(Tr("bad --format \"{1}\": expected text or json"), {check_format}));
+      UsageError(
+          FormatMessageText(Tr("bad --format \"{1}\": expected text or json"), {check_format}));
       return kExitNothingDone;
     }
     const auto folder = SettingsFolderForInit(check_folder);
@@ -350,14 +356,14 @@ ExitStatus Run(const std::vector<std::string>& arguments) {
       return kExitNothingDone;
     }
     if (!compare_format.empty() && compare_format != "text" && compare_format != "json") {
-      UsageError(FormatMessageText(Tr("bad --format \"{1}\": expected text or json"), {compare_format}));
+      UsageError(
+          FormatMessageText(Tr("bad --format \"{1}\": expected text or json"), {compare_format}));
       return kExitNothingDone;
     }
-    if (!tolerance.empty() &&
-        (ReadBilledCost(tolerance, compare.tolerance) != BilledCell::kRead ||
-         compare.tolerance < 0)) {
+    if (!tolerance.empty() && (ReadBilledCost(tolerance, compare.tolerance) != BilledCell::kRead ||
+                               compare.tolerance < 0)) {
       UsageError(FormatMessageText(Tr("bad --tolerance \"{1}\": expected an amount such as 0.01"),
-                      {tolerance}));
+                                   {tolerance}));
       return kExitNothingDone;
     }
     if (!ReadJobs(compare_jobs, compare.threads)) return kExitNothingDone;

@@ -227,9 +227,10 @@ std::optional<CallColumns> ParseHeader(std::string_view record, const CsvDialect
       // A column's name, quoted as the language quotes.
       known += FormatMessageText(Tr("\"{1}\""), {row.shown});
     }
-    error = FormatMessageText(Tr("the header has no {1} column (expected date,start,duration,zone or "
-                    "Дата,Время,Длительность,Зона)"),
-                 {known});
+    error =
+        FormatMessageText(Tr("the header has no {1} column (expected date,start,duration,zone or "
+                             "Дата,Время,Длительность,Зона)"),
+                          {known});
     return std::nullopt;
   }
   return columns;
@@ -360,19 +361,19 @@ std::optional<double> ParseZonePrice(std::string_view text, bool decimal_comma) 
 }
 
 std::optional<CallFields> ParseCallValues(const std::string_view (&values)[4], bool decimal_comma,
-                                          ZoneMemo& memo, std::string& error,
-                                          ValueBytes bytes) {
+                                          ZoneMemo& memo, std::string& error, ValueBytes bytes) {
   CallFields call;
   if (!ParseCallValuesInto(values, decimal_comma, memo, error, bytes, call)) return std::nullopt;
   return call;
 }
 
 bool ParseCallValuesInto(const std::string_view (&values)[4], bool decimal_comma, ZoneMemo& memo,
-                    std::string& error, ValueBytes bytes, CallFields& call) {
+                         std::string& error, ValueBytes bytes, CallFields& call) {
   auto fail = [&](const char* what, std::string_view text) {
     const std::string_view head = TextHead(text, kQuotedValueBytes);
-    error = FormatMessageText(Tr("bad {1} \"{2}\""),
-                 {what, head.size() < text.size() ? std::string(head) + "…" : std::string(head)});
+    error = FormatMessageText(
+        Tr("bad {1} \"{2}\""),
+        {what, head.size() < text.size() ? std::string(head) + "…" : std::string(head)});
     return false;
   };
   // Day number, seconds and duration all plain digits, as most files have
@@ -432,12 +433,12 @@ bool ParseCallValuesInto(const std::string_view (&values)[4], bool decimal_comma
 }
 
 std::optional<CallFields> ParseCallLine(std::string_view line, const CallColumns& columns,
-                                   std::string& error) {
+                                        std::string& error) {
   const auto fields = SplitFields(DropCarriageReturn(line), ',');
   if (fields.size() != columns.count) {
-    error = FormatMessageText(TrN("expected {1} field, found {2}", "expected {1} fields, found {2}",
-                     columns.count),
-                 {std::to_string(columns.count), std::to_string(fields.size())});
+    error = FormatMessageText(
+        TrN("expected {1} field, found {2}", "expected {1} fields, found {2}", columns.count),
+        {std::to_string(columns.count), std::to_string(fields.size())});
     return std::nullopt;
   }
   const std::size_t at[4] = {columns.date, columns.start, columns.duration, columns.zone};

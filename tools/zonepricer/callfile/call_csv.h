@@ -23,8 +23,8 @@ struct CallColumns {
   std::size_t date = 0, start = 0, duration = 0, zone = 0;
   std::size_t count = 0;         // columns in the header
   std::size_t cost = kNoColumn;  // a cost column of an already priced file
-  bool russian = false;      // a read column has a Russian name
-  bool single_byte = false;  // ... written in Windows-1251 rather than UTF-8
+  bool russian = false;          // a read column has a Russian name
+  bool single_byte = false;      // ... written in Windows-1251 rather than UTF-8
 
   static constexpr std::size_t kNoColumn = static_cast<std::size_t>(-1);
 };
@@ -57,7 +57,7 @@ struct ZoneMemo {
   static constexpr int kEntries = 4;
   struct Entry {
     char text[22] = {};
-    std::uint8_t size = 0;  // 0: empty
+    std::uint8_t size = 0;   // 0: empty
     std::uint64_t word = 0;  // a text of up to 8 bytes, its first byte lowest, zeros after
     double value = 0;
   };
@@ -82,14 +82,15 @@ std::optional<CallFields> ParseCallValues(const std::string_view (&values)[4], b
 // copies it as one wide load from the narrow stores that just filled it, a
 // stall the loop over rows cannot afford. False on a bad value.
 bool ParseCallValuesInto(const std::string_view (&values)[4], bool decimal_comma, ZoneMemo& memo,
-                    std::string& error, ValueBytes bytes, CallFields& call);
+                         std::string& error, ValueBytes bytes, CallFields& call);
 
 // One comma-separated row. Dates are YYYY-MM-DD, DD.MM.YYYY or a day number;
 // start times HH:MM:SS, H:MM:SS, H:MM or seconds after midnight; durations
-// whole seconds, H:MM:SS (any number of hours) or M:SS (any number of minutes); zone prices decimals with a point. Fields may be quoted.
-// Returns nullopt and sets `error` (naming the field) otherwise.
+// whole seconds, H:MM:SS (any number of hours) or M:SS (any number of minutes); zone prices
+// decimals with a point. Fields may be quoted. Returns nullopt and sets `error` (naming the field)
+// otherwise.
 std::optional<CallFields> ParseCallLine(std::string_view line, const CallColumns& columns,
-                                   std::string& error);
+                                        std::string& error);
 
 // Field parsers, also used for the one-call command's options.
 std::optional<std::int32_t> ParseDate(std::string_view text);

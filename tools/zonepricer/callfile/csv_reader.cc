@@ -70,9 +70,7 @@ namespace {
 
 constexpr std::uint64_t kLowBits = 0x7F7F7F7F7F7F7F7FULL;
 
-std::uint64_t EveryByte(char c) {
-  return 0x0101010101010101ULL * static_cast<unsigned char>(c);
-}
+std::uint64_t EveryByte(char c) { return 0x0101010101010101ULL * static_cast<unsigned char>(c); }
 
 // Eight bytes from `p`, or the bytes up to `end` and zeros after them (no
 // stop byte is zero), as a word whose low byte is the first.
@@ -127,8 +125,7 @@ CsvRecord CsvScanner::Next(std::string_view text, const bool* wanted, std::size_
     ++index;
   };
   for (const char* word_at = begin; word_at < end && !record.terminated; word_at += 8) {
-    for (std::uint64_t stops = StopBytes(LoadWord(word_at, end)); stops != 0;
-         stops &= stops - 1) {
+    for (std::uint64_t stops = StopBytes(LoadWord(word_at, end)); stops != 0; stops &= stops - 1) {
       const char* const at = word_at + (std::countr_zero(stops) >> 3);
       const char c = *at;
       if (c == '"') {
@@ -277,9 +274,9 @@ std::uint64_t CsvRecords::StopMask64(const char* chunk) const {
   std::uint64_t mask = 0;
   for (int i = 0; i < 4; ++i) {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(chunk + 16 * i));
-    const __m128i stops = _mm_or_si128(
-        _mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, delimiter)),
-        _mm_cmpeq_epi8(bytes, terminator));
+    const __m128i stops =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, delimiter)),
+                     _mm_cmpeq_epi8(bytes, terminator));
     mask |= static_cast<std::uint64_t>(static_cast<std::uint16_t>(_mm_movemask_epi8(stops)))
             << (16 * i);
   }

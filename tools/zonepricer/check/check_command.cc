@@ -36,8 +36,9 @@ bool FixFile(const CheckReport& before, std::vector<FixedLine>& fixed) {
 std::string FixedLinesText(const std::vector<FixedLine>& fixed) {
   std::string out;
   for (const FixedLine& f : fixed) {
-    out += FormatMessageText(Tr("line {1}: {2} -> {3}"), {std::to_string(f.line), EscapedSettingsText(f.before),
-                                             EscapedSettingsText(f.after)}) +
+    out += FormatMessageText(Tr("line {1}: {2} -> {3}"),
+                             {std::to_string(f.line), EscapedSettingsText(f.before),
+                              EscapedSettingsText(f.after)}) +
            "\n";
   }
   return out.empty() ? out : out + "\n";

@@ -55,7 +55,7 @@ void CheckEncoding(const CheckReport& report, std::string_view text, bool odd_by
 
 // Fills everything but the path and the status from what was loaded.
 void FillFromLoad(CheckReport& report, std::string_view text, const TTariffParams& params,
-              const KeyReadings& readings, bool with_warnings, bool odd_byte = false) {
+                  const KeyReadings& readings, bool with_warnings, bool odd_byte = false) {
   report.params = params;
   for (LoadedKey k : kAllLoadedKeys) report.keys[k] = {readings[k], 0};
   report.day = CutDay(params);

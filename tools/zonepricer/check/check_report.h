@@ -76,7 +76,7 @@ struct CheckWarning {
 struct CheckReport {
   std::string path;  // the settings file as `Init` names it; empty for a text check
   SettingsFileStatus file = SettingsFileStatus::kOk;
-  char separator = '.';    // the decimal separator the values were read with
+  char separator = '.';  // the decimal separator the values were read with
   FileEncoding encoding = FileEncoding::kSingleByte;  // of the file's bytes
   // The text read starts with a UTF-8 byte-order mark (the file's own, or
   // the one a UTF-16 file's mark becomes): its titles are UTF-8.

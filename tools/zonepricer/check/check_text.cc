@@ -27,8 +27,9 @@ std::string StatusExplanation(SettingsFileStatus status) {
     case SettingsFileStatus::kUnreadable:
       return Tr("exists but cannot be read (not a regular file, no permission, or too large)");
     case SettingsFileStatus::kPathTooLong:
-      return FormatMessageText(Tr("the path is longer than {1} bytes, so the plug-in reads no file"),
-                  {std::to_string(kMaxSettingsPathBytes)});
+      return FormatMessageText(
+          Tr("the path is longer than {1} bytes, so the plug-in reads no file"),
+          {std::to_string(kMaxSettingsPathBytes)});
   }
   return "";
 }
@@ -95,10 +96,12 @@ std::string Source(const CheckedKey& k, char separator) {
     case KeyOutcome::kMissing:
       return Tr("missing: the default");
     case KeyOutcome::kUnreadable:
-      return FormatMessageText(Tr("unreadable {1}{2}: the default"), {ShownText(*r.found), LinePart(k.line)});
+      return FormatMessageText(Tr("unreadable {1}{2}: the default"),
+                               {ShownText(*r.found), LinePart(k.line)});
     case KeyOutcome::kReplaced:
-      return FormatMessageText(Tr("replaced: {1}{2} is not above 0, so {3}"),
-                  {ShownText(*r.found), LinePart(k.line), ShownValue(r.used, separator, false)});
+      return FormatMessageText(
+          Tr("replaced: {1}{2} is not above 0, so {3}"),
+          {ShownText(*r.found), LinePart(k.line), ShownValue(r.used, separator, false)});
   }
   return "";
 }
@@ -135,17 +138,17 @@ void AppendDayTable(const CheckReport& report, std::string& out) {
                   Tr("Saturday, Sunday"),
                   {ExactDecimal(p.Area[0].PriceWE, sep), ExactDecimal(p.Area[1].PriceWE, sep)}});
   if (const std::size_t n = report.holidays.calendar.HolidayCount(); n > 0) {
-    rows.push_back(
-        {Tr("Holidays"),
-         FormatMessageText(TrN("{1} date of [Holidays]", "{1} dates of [Holidays]", n), {std::to_string(n)}),
-         {ExactDecimal(p.Area[0].PriceWE, sep), ExactDecimal(p.Area[1].PriceWE, sep)}});
+    rows.push_back({Tr("Holidays"),
+                    FormatMessageText(TrN("{1} date of [Holidays]", "{1} dates of [Holidays]", n),
+                                      {std::to_string(n)}),
+                    {ExactDecimal(p.Area[0].PriceWE, sep), ExactDecimal(p.Area[1].PriceWE, sep)}});
   }
   if (const std::size_t n = report.holidays.calendar.WorkdayCount(); n > 0) {
-    rows.push_back(
-        {Tr("Workdays"),
-         FormatMessageText(TrN("{1} moved date: the periods' prices", "{1} moved dates: the periods' prices", n),
-              {std::to_string(n)}),
-         {"", ""}});
+    rows.push_back({Tr("Workdays"),
+                    FormatMessageText(TrN("{1} moved date: the periods' prices",
+                                          "{1} moved dates: the periods' prices", n),
+                                      {std::to_string(n)}),
+                    {"", ""}});
   }
   std::size_t label = 0, hours = 0, price = 0;
   for (const Row& r : rows) {
@@ -184,7 +187,8 @@ void AppendCalendar(const CheckReport& report, std::string& out) {
   out += FormatMessageText(
       Tr("Calendar ([Holidays]): {1}, {2}"),
       {FormatMessageText(TrN("{1} holiday", "{1} holidays", holidays), {std::to_string(holidays)}),
-       FormatMessageText(TrN("{1} moved workday", "{1} moved workdays", workdays), {std::to_string(workdays)})});
+       FormatMessageText(TrN("{1} moved workday", "{1} moved workdays", workdays),
+                         {std::to_string(workdays)})});
   out += "\n";
   std::size_t kind_width = 0;
   for (const char* kind : {Tr("holiday"), Tr("workday")}) {
@@ -195,9 +199,11 @@ void AppendCalendar(const CheckReport& report, std::string& out) {
     std::string line =
         "  " +
         PadRight(item.kind == HolidayKind::kHoliday ? Tr("holiday") : Tr("workday"), kind_width);
-    line += "  " + PadRight(item.text, 10) + "  " +
-            PadRight(FormatMessageText(Tr("line {1}"), {std::to_string(HolidayItemLine(report, item))}), 9) +
-            "  ";
+    line +=
+        "  " + PadRight(item.text, 10) + "  " +
+        PadRight(FormatMessageText(Tr("line {1}"), {std::to_string(HolidayItemLine(report, item))}),
+                 9) +
+        "  ";
     if (item.date.Year != 0) {
       line += WeekdayOfItem(item, item.date.Year);
     } else {
@@ -206,7 +212,7 @@ void AppendCalendar(const CheckReport& report, std::string& out) {
         return FormatMessageText(Tr("{1}: {2}"), {std::to_string(year), WeekdayOfItem(item, year)});
       };
       line += FormatMessageText(Tr("every year; {1}; {2}"),
-                   {in_year(report.this_year), in_year(report.this_year + 1)});
+                                {in_year(report.this_year), in_year(report.this_year + 1)});
     }
     out += line + "\n";
   }
@@ -224,23 +230,24 @@ std::string FormatCheckText(const CheckReport& report) {
   if (!report.path.empty()) {
     out += FormatMessageText(Tr("Settings file: {1}"), {report.path});
     if (report.file != SettingsFileStatus::kOk) {
-      out += FormatMessageText(Tr(" ({1}; the plug-in uses every default)"), {StatusExplanation(report.file)});
+      out += FormatMessageText(Tr(" ({1}; the plug-in uses every default)"),
+                               {StatusExplanation(report.file)});
     }
     out += "\n";
   }
   if (report.file == SettingsFileStatus::kOk) {
-    const bool unmarked_utf16 =
-        std::any_of(report.warnings.begin(), report.warnings.end(), [](const CheckWarning& w) {
-          return w.kind == CheckWarningKind::kUtf16WithoutMark;
-        });
-    out += FormatMessageText(unmarked_utf16 ? Tr("Encoding: {2} ({1}), but it looks like UTF-16 without a "
-                                    "byte-order mark: the plug-in reads no key from it.")
-                               : Tr("Encoding: {2} ({1}); the plug-in reads it."),
-                {EncodingDescription(report.encoding), FileEncodingName(report.encoding)});
+    const bool unmarked_utf16 = std::any_of(
+        report.warnings.begin(), report.warnings.end(),
+        [](const CheckWarning& w) { return w.kind == CheckWarningKind::kUtf16WithoutMark; });
+    out += FormatMessageText(
+        unmarked_utf16 ? Tr("Encoding: {2} ({1}), but it looks like UTF-16 without a "
+                            "byte-order mark: the plug-in reads no key from it.")
+                       : Tr("Encoding: {2} ({1}); the plug-in reads it."),
+        {EncodingDescription(report.encoding), FileEncodingName(report.encoding)});
     out += "\n";
   }
   out += FormatMessageText(Tr("Decimals are read with '{1}' as the decimal separator."),
-              {std::string(1, report.separator)});
+                           {std::string(1, report.separator)});
   out += "\n\n";
 
   std::size_t name_width = 0, value_width = 0;
@@ -281,7 +288,7 @@ std::string FormatCheckText(const CheckReport& report) {
 std::string UnreadSettingsMessage(const CheckReport& report) {
   if (report.file == SettingsFileStatus::kOk) return {};
   return FormatMessageText(Tr("{1}: {2}; the plug-in uses every default, so every call costs 0"),
-              {report.path, StatusExplanation(report.file)});
+                           {report.path, StatusExplanation(report.file)});
 }
 
 }  // namespace zp::tool

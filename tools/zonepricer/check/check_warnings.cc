@@ -15,7 +15,8 @@ void WarningCollector::Add(CheckWarning warning) { kept_.push_back(std::move(war
 
 void WarningCollector::Warn(CheckWarningKind kind, std::string subject, std::size_t line,
                             std::string message) {
-  if (CountAndCheckKept(kind)) kept_.push_back({kind, std::move(subject), line, std::move(message)});
+  if (CountAndCheckKept(kind))
+    kept_.push_back({kind, std::move(subject), line, std::move(message)});
 }
 
 void WarningCollector::SortByLine() {
@@ -33,8 +34,8 @@ std::vector<CheckWarning> WarningCollector::Take() {
     kept_.insert(kept_.begin() + static_cast<std::ptrdiff_t>(last) + 1,
                  {static_cast<CheckWarningKind>(kind), std::string(), 0,
                   FormatMessageText(TrN("and {1} more like this", "and {1} more like this",
-                           found_[kind] - kMaxWarningsPerKind),
-                       {std::to_string(found_[kind] - kMaxWarningsPerKind)})});
+                                        found_[kind] - kMaxWarningsPerKind),
+                                    {std::to_string(found_[kind] - kMaxWarningsPerKind)})});
   }
   return std::exchange(kept_, {});
 }

@@ -25,8 +25,9 @@ std::string Reason(HolidayItemProblem problem) {
     case HolidayItemProblem::kNoSuchDate:
       return Tr("there is no such day");
     case HolidayItemProblem::kYearOutOfRange:
-      return FormatMessageText(Tr("the year must lie in {1}..{2}"),
-                  {std::to_string(kCalendarFirstYear), std::to_string(kCalendarLastYear)});
+      return FormatMessageText(
+          Tr("the year must lie in {1}..{2}"),
+          {std::to_string(kCalendarFirstYear), std::to_string(kCalendarLastYear)});
     case HolidayItemProblem::kNeedsYear:
       return Tr("a moved workday needs its year, DD.MM.YYYY");
   }
@@ -116,7 +117,7 @@ void CheckHolidays(const std::vector<IniEntry>& entries, const CheckReport& repo
     if (item.problem != HolidayItemProblem::kNone) {
       warnings.Warn(CheckWarningKind::kHolidayUnreadable, HolidayKeyName(item), line,
                     FormatMessageText(Tr("{1} is no date: {2}; it is left out of the calendar"),
-                         {shown, Reason(item.problem)}));
+                                      {shown, Reason(item.problem)}));
       continue;
     }
     if (item.kind != HolidayKind::kWorkday) continue;
@@ -125,7 +126,7 @@ void CheckHolidays(const std::vector<IniEntry>& entries, const CheckReport& repo
     if (weekday < 5) {
       warnings.Warn(CheckWarningKind::kWorkdayOnWeekday, HolidayKeyName(item), line,
                     FormatMessageText(Tr("{1} is a {2}, a working day anyway: it changes nothing"),
-                         {shown, WeekdayText(weekday)}));
+                                      {shown, WeekdayText(weekday)}));
     }
     const auto holiday = std::find_if(items.begin(), items.end(), [&](const HolidayItem& h) {
       if (h.kind != HolidayKind::kHoliday || h.problem != HolidayItemProblem::kNone) return false;
@@ -134,9 +135,10 @@ void CheckHolidays(const std::vector<IniEntry>& entries, const CheckReport& repo
     if (holiday != items.end()) {
       warnings.Warn(
           CheckWarningKind::kHolidayAndWorkday, HolidayKeyName(item), line,
-          FormatMessageText(Tr("{1} is also a holiday ({2} in {3}); the workday wins: calls that day are "
-                  "priced as on a weekday"),
-               {shown, QuotedSettingsText(holiday->text), HolidayKeyName(*holiday)}));
+          FormatMessageText(
+              Tr("{1} is also a holiday ({2} in {3}); the workday wins: calls that day are "
+                 "priced as on a weekday"),
+              {shown, QuotedSettingsText(holiday->text), HolidayKeyName(*holiday)}));
     }
   }
 
@@ -149,17 +151,18 @@ void CheckHolidays(const std::vector<IniEntry>& entries, const CheckReport& repo
     const bool read =
         std::any_of(report.holidays.keys.begin(), report.holidays.keys.end(),
                     [&](const std::string& key) { return SameAsciiName(key, e.key); });
-    const std::string subject =
-        FormatMessageText(Tr("{1} in [{2}]"), {QuotedSettingsText(e.key), std::string(kHolidaysSection)});
+    const std::string subject = FormatMessageText(
+        Tr("{1} in [{2}]"), {QuotedSettingsText(e.key), std::string(kHolidaysSection)});
     if (read && e.is_read) continue;
     if (read) {
       std::size_t first = 0;
       for (const IniEntry& f : entries) {
         if (InHolidays(f) && f.is_read && SameAsciiName(f.key, e.key)) first = f.line;
       }
-      warnings.Warn(CheckWarningKind::kDuplicateKey, subject, e.line,
-                    FormatMessageText(Tr("appears again (first at line {1}); only the first is read"),
-                         {std::to_string(first)}));
+      warnings.Warn(
+          CheckWarningKind::kDuplicateKey, subject, e.line,
+          FormatMessageText(Tr("appears again (first at line {1}); only the first is read"),
+                            {std::to_string(first)}));
       continue;
     }
     if (!e.is_read) continue;  // a later line of a key never read: warned once, at its first
@@ -171,9 +174,10 @@ void CheckHolidays(const std::vector<IniEntry>& entries, const CheckReport& repo
     } else if (IsNumberedDaysKey(e.key)) {
       const std::string missing = std::string(kHolidaysKey) + std::to_string(numbered + 1);
       warnings.Warn(CheckWarningKind::kHolidayKeyNotRead, subject, e.line,
-                    FormatMessageText(Tr("is never read: Days1, Days2, ... are read in number order up to the "
-                            "first one missing, and {1} is missing"),
-                         {missing}));
+                    FormatMessageText(
+                        Tr("is never read: Days1, Days2, ... are read in number order up to the "
+                           "first one missing, and {1} is missing"),
+                        {missing}));
     } else {
       warnings.Warn(CheckWarningKind::kHolidayKeyNotRead, subject, e.line,
                     Tr("is never read; [Holidays] holds Days, Days1, Days2, ... and Workdays"));

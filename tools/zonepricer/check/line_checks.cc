@@ -7,9 +7,9 @@
 #include <unordered_map>
 
 #include "settings/text_bytes.h"
-#include "tools/zonepricer/system/messages.h"
 #include "tools/zonepricer/check/name_match.h"
 #include "tools/zonepricer/check/shown_text.h"
+#include "tools/zonepricer/system/messages.h"
 
 namespace zp::tool {
 namespace {
@@ -49,7 +49,8 @@ std::string LineList(const ShortList<std::size_t>& lines) {
     out += std::to_string(lines.first[i]);
   }
   if (lines.count > lines.first.size()) {
-    out += FormatMessageText(Tr(" and {1} more"), {std::to_string(lines.count - lines.first.size())});
+    out +=
+        FormatMessageText(Tr(" and {1} more"), {std::to_string(lines.count - lines.first.size())});
   }
   return out;
 }
@@ -62,7 +63,8 @@ std::string NameList(const ShortList<std::string_view>& names) {
     out += EscapedSettingsText(names.first[i]);
   }
   if (names.count > names.first.size()) {
-    out += FormatMessageText(Tr(" and {1} more"), {std::to_string(names.count - names.first.size())});
+    out +=
+        FormatMessageText(Tr(" and {1} more"), {std::to_string(names.count - names.first.size())});
   }
   return out;
 }
@@ -234,8 +236,9 @@ class LineChecker {
     if (h.what == PendingHeader::What::kNone) return;
     const auto subject = [&] { return "[" + EscapedSettingsText(h.name) + "]"; };
     const auto ignored = [&] {
-      return h.keys.empty() ? std::string(Tr("it holds no keys"))
-                            : FormatMessageText(Tr("its keys are never read: {1}"), {NameList(h.keys)});
+      return h.keys.empty()
+                 ? std::string(Tr("it holds no keys"))
+                 : FormatMessageText(Tr("its keys are never read: {1}"), {NameList(h.keys)});
     };
     switch (h.what) {
       case PendingHeader::What::kNone:
@@ -244,8 +247,9 @@ class LineChecker {
         if (warnings_.CountAndCheckKept(CheckWarningKind::kDuplicateSection)) {
           warnings_.Add(
               {CheckWarningKind::kDuplicateSection, subject(), h.line,
-               FormatMessageText(Tr("appears again (first at line {1}); only the first copy is read, so {2}"),
-                    {std::to_string(*SectionLine(KnownSection(h.name))), ignored()})});
+               FormatMessageText(
+                   Tr("appears again (first at line {1}); only the first copy is read, so {2}"),
+                   {std::to_string(*SectionLine(KnownSection(h.name))), ignored()})});
         }
         break;
       case PendingHeader::What::kMisspelled:
@@ -254,17 +258,21 @@ class LineChecker {
           const std::string known(kSections[h.closest]);
           warnings_.Add(
               {CheckWarningKind::kMisspelledSection, subject(), h.line,
-               FormatMessageText(Tr("is never read, so {1}; did you mean [{2}]? "), {ignored(), known}) +
-                   (real ? FormatMessageText(Tr("[{1}] is read from line {2}"), {known, std::to_string(*real)})
+               FormatMessageText(Tr("is never read, so {1}; did you mean [{2}]? "),
+                                 {ignored(), known}) +
+                   (real ? FormatMessageText(Tr("[{1}] is read from line {2}"),
+                                             {known, std::to_string(*real)})
                          : FormatMessageText(Tr("There is no [{1}] in the file"), {known}))});
         }
         break;
       case PendingHeader::What::kUnread:
-        if (!h.read_elsewhere.empty() && warnings_.CountAndCheckKept(CheckWarningKind::kUnreadSection)) {
+        if (!h.read_elsewhere.empty() &&
+            warnings_.CountAndCheckKept(CheckWarningKind::kUnreadSection)) {
           warnings_.Add(
               {CheckWarningKind::kUnreadSection, subject(), h.line,
-               FormatMessageText(Tr("is no section the plug-in reads, so these keys in it are never read: {1}"),
-                    {NameList(h.read_elsewhere)})});
+               FormatMessageText(
+                   Tr("is no section the plug-in reads, so these keys in it are never read: {1}"),
+                   {NameList(h.read_elsewhere)})});
         }
         break;
     }
@@ -275,9 +283,11 @@ class LineChecker {
   std::string FateOf(LoadedKey key) const {
     const CheckedKey& k = report_.keys[key];
     if (k.line != 0) {
-      return FormatMessageText(Tr("{1} is read from line {2}"), {KeyName(k.reading), std::to_string(k.line)});
+      return FormatMessageText(Tr("{1} is read from line {2}"),
+                               {KeyName(k.reading), std::to_string(k.line)});
     }
-    return FormatMessageText(Tr("{1} is missing, so {2} is used"), {KeyName(k.reading), DefaultText(key)});
+    return FormatMessageText(Tr("{1} is missing, so {2} is used"),
+                             {KeyName(k.reading), DefaultText(key)});
   }
 
   // What a key line's name is to the 16 keys the plug-in reads.
@@ -326,15 +336,17 @@ class LineChecker {
     const std::string_view key = line.name;
     const auto written = [&] { return QuotedSettingsText(key); };
     const auto where = [&] {
-      return walk_.in_prologue() ? std::string(Tr("before the first header"))
-                                 : FormatMessageText(Tr("in [{1}]"), {EscapedSettingsText(walk_.name())});
+      return walk_.in_prologue()
+                 ? std::string(Tr("before the first header"))
+                 : FormatMessageText(Tr("in [{1}]"), {EscapedSettingsText(walk_.name())});
     };
     if (!key.empty() && key.front() == '[') {
       if (warnings_.CountAndCheckKept(CheckWarningKind::kBrokenHeader)) {
         warnings_.Add(
             {CheckWarningKind::kBrokenHeader, written(), line.number,
-             FormatMessageText(Tr("has no closing ']', so it starts no section: the lines after it stay {1}"),
-                  {where()})});
+             FormatMessageText(
+                 Tr("has no closing ']', so it starts no section: the lines after it stay {1}"),
+                 {where()})});
       }
       return;
     }
@@ -349,11 +361,12 @@ class LineChecker {
     if (match.known_here) return;
     if (match.misspelt) {
       if (warnings_.CountAndCheckKept(CheckWarningKind::kMisspelledKey)) {
-        warnings_.Add({CheckWarningKind::kMisspelledKey,
-                       FormatMessageText(Tr("{1} in [{2}]"), {written(), EscapedSettingsText(section)}),
-                       line.number,
-                       FormatMessageText(Tr("is never read; did you mean {1}? {2}"),
-                            {Reading(*match.misspelt).key, FateOf(*match.misspelt)})});
+        warnings_.Add(
+            {CheckWarningKind::kMisspelledKey,
+             FormatMessageText(Tr("{1} in [{2}]"), {written(), EscapedSettingsText(section)}),
+             line.number,
+             FormatMessageText(Tr("is never read; did you mean {1}? {2}"),
+                               {Reading(*match.misspelt).key, FateOf(*match.misspelt)})});
       }
       return;
     }
@@ -372,7 +385,7 @@ class LineChecker {
       }
       warnings_.Add({CheckWarningKind::kMisplacedKey, written(), line.number,
                      FormatMessageText(Tr("stands {1}, where it is never read; it belongs in {2}"),
-                          {where(), belongs})});
+                                       {where(), belongs})});
       return;
     }
     if (!in_prologue) return;
@@ -380,11 +393,11 @@ class LineChecker {
     for (LoadedKey k : kAllLoadedKeys) {
       if (NormalizedMisspellingDistance(match.normalized, known_[k])) {
         if (warnings_.CountAndCheckKept(CheckWarningKind::kMisplacedKey)) {
-          warnings_.Add(
-              {CheckWarningKind::kMisplacedKey, written(), line.number,
-               FormatMessageText(Tr("stands before the first header, where it is never read; did you "
-                       "mean {1}?"),
-                    {KeyName(Reading(k))})});
+          warnings_.Add({CheckWarningKind::kMisplacedKey, written(), line.number,
+                         FormatMessageText(
+                             Tr("stands before the first header, where it is never read; did you "
+                                "mean {1}?"),
+                             {KeyName(Reading(k))})});
         }
         break;
       }
@@ -397,10 +410,10 @@ class LineChecker {
       if (found.lines.count < 2) continue;
       const std::vector<std::size_t>& lines = found.lines.first;
       std::string message = FormatMessageText(Tr("appears on lines {1}; only line {2} is read"),
-                                 {LineList(found.lines), std::to_string(lines[0])});
+                                              {LineList(found.lines), std::to_string(lines[0])});
       if (!found.first_value) {
-        message +=
-            FormatMessageText(Tr(", which has no '=', so the key is missing and {1} is used"), {DefaultText(k)});
+        message += FormatMessageText(
+            Tr(", which has no '=', so the key is missing and {1} is used"), {DefaultText(k)});
       } else {
         message += " (" + QuotedSettingsText(*found.first_value) + ")";
       }

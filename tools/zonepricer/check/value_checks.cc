@@ -50,18 +50,19 @@ class ValueChecker {
         if (const auto other = OtherSeparatorOf(r, report_.separator)) {
           const double value = *ParseIniDecimal(*r.found, *other);
           WarnKey(CheckWarningKind::kOtherSeparator, k,
-                  FormatMessageText(Tr("{1} is written with '{2}' as the decimal separator, but the user's "
-                          "locale uses '{3}': it reads as {4} (the default), not as {5}"),
-                       {QuotedSettingsText(*r.found), std::string(1, *other),
-                        std::string(1, report_.separator), DefaultText(k),
-                        ExactDecimal(value, report_.separator)}));
+                  FormatMessageText(
+                      Tr("{1} is written with '{2}' as the decimal separator, but the user's "
+                         "locale uses '{3}': it reads as {4} (the default), not as {5}"),
+                      {QuotedSettingsText(*r.found), std::string(1, *other),
+                       std::string(1, report_.separator), DefaultText(k),
+                       ExactDecimal(value, report_.separator)}));
           return;
         }
       }
-      std::string message =
-          FormatMessageText(is_decimal ? Tr("{1} does not read as a decimal, so {2} (the default) is used")
-                          : Tr("{1} does not read as an integer, so {2} (the default) is used"),
-               {QuotedSettingsText(*r.found), DefaultText(k)});
+      std::string message = FormatMessageText(
+          is_decimal ? Tr("{1} does not read as a decimal, so {2} (the default) is used")
+                     : Tr("{1} does not read as an integer, so {2} (the default) is used"),
+          {QuotedSettingsText(*r.found), DefaultText(k)});
       if (r.found->find_first_of(";#") != std::string::npos) {
         message += Tr("; a ';' or '#' after the value is part of it, not a comment");
       }
@@ -69,16 +70,18 @@ class ValueChecker {
       return;
     }
     if (r.outcome == KeyOutcome::kReplaced) {
-      WarnKey(CheckWarningKind::kReplacedValue, k,
-              FormatMessageText(Tr("{1} is not a positive number of seconds, so {2} is used instead"),
-                   {QuotedSettingsText(*r.found), DefaultText(k)}));
+      WarnKey(
+          CheckWarningKind::kReplacedValue, k,
+          FormatMessageText(Tr("{1} is not a positive number of seconds, so {2} is used instead"),
+                            {QuotedSettingsText(*r.found), DefaultText(k)}));
       return;
     }
     if (!is_title || !r.found) return;
     const std::string& found = *r.found;
     if (found.size() > static_cast<std::size_t>(kTitleMaxBytes)) {
-      std::string message = FormatMessageText(Tr("the title is {1} bytes long; only its first {2} are kept"),
-                                 {std::to_string(found.size()), std::to_string(kTitleMaxBytes)});
+      std::string message =
+          FormatMessageText(Tr("the title is {1} bytes long; only its first {2} are kept"),
+                            {std::to_string(found.size()), std::to_string(kTitleMaxBytes)});
       if (IsValidUtf8(found) && !IsValidUtf8(found.substr(0, kTitleMaxBytes))) {
         message += Tr(", which cuts a character in two");
       }
@@ -87,10 +90,11 @@ class ValueChecker {
     const std::string used = TitleToUtf8(std::get<std::string>(r.used), report_.utf8_bom);
     for (std::size_t at = used.find(';'); at != std::string::npos; at = used.find(';', at + 1)) {
       if (at > 0 && (used[at - 1] == ' ' || used[at - 1] == '\t')) {
-        WarnKey(CheckWarningKind::kTitleComment, k,
-                FormatMessageText(Tr("the title ends in {1}: text after the value is part of it, not a "
-                        "comment"),
-                     {QuotedSettingsText(used.substr(at))}));
+        WarnKey(
+            CheckWarningKind::kTitleComment, k,
+            FormatMessageText(Tr("the title ends in {1}: text after the value is part of it, not a "
+                                 "comment"),
+                              {QuotedSettingsText(used.substr(at))}));
         break;
       }
     }
@@ -113,14 +117,15 @@ class ValueChecker {
       }
       WarnKey(CheckWarningKind::kZeroMark, mark[c],
               FormatMessageText(Tr("the zone mark is 0{1}, so column {2} never prices a call"),
-                   {why, std::to_string(c + 1)}));
+                                {why, std::to_string(c + 1)}));
     }
     const double mark1 = report_.params.Area[0].MarkPrice;
     if (mark1 != 0 && mark1 == report_.params.Area[1].MarkPrice) {
       WarnKey(CheckWarningKind::kEqualMarks, mark[0],
-              FormatMessageText(Tr("the same zone mark as Area2.MarkPrice ({1}): column 2 prices that zone, "
-                      "so column 1 never prices a call"),
-                   {ExactDecimal(mark1, report_.separator)}));
+              FormatMessageText(
+                  Tr("the same zone mark as Area2.MarkPrice ({1}): column 2 prices that zone, "
+                     "so column 1 never prices a call"),
+                  {ExactDecimal(mark1, report_.separator)}));
     }
   }
 
@@ -129,12 +134,12 @@ class ValueChecker {
       // PriceWE, then Price1..3, as they are read.
       const TAreaTariff& area = report_.params.Area[c];
       for (const ColumnField field : {ColumnField::kPriceWE, ColumnField::kPrice1,
-                                       ColumnField::kPrice2, ColumnField::kPrice3}) {
+                                      ColumnField::kPrice2, ColumnField::kPrice3}) {
         const double price = ColumnValue(area, field);
         if (!(price < 0)) continue;
         WarnKey(CheckWarningKind::kNegativePrice, ColumnValueKey(c + 1, field),
                 FormatMessageText(Tr("{1} is negative: calls charged at it get a negative cost"),
-                     {ExactDecimal(price, report_.separator)}));
+                                  {ExactDecimal(price, report_.separator)}));
       }
     }
   }
@@ -142,7 +147,8 @@ class ValueChecker {
   void CheckBoundaries() {
     const TTariffParams& p = report_.params;
     const std::int32_t hours[] = {p.TimeBoundary1, p.TimeBoundary2, p.TimeBoundary3};
-    const std::string cut = FormatMessageText(Tr("; the day is cut as: {1}"), {DescribeDayCut(report_.day)});
+    const std::string cut =
+        FormatMessageText(Tr("; the day is cut as: {1}"), {DescribeDayCut(report_.day)});
     auto named = [&](std::size_t b) {
       const KeyReading& r = Reading(TimeBoundaryKey(static_cast<int>(b)));
       std::string text = std::string(r.key) + " = " + std::to_string(hours[b]);
@@ -168,7 +174,7 @@ class ValueChecker {
     if (unordered) {
       WarnKey(CheckWarningKind::kBoundaryOrder, TimeBoundaryKey(static_cast<int>(*unordered)),
               FormatMessageText(Tr("the boundaries are not ascending ({1}, {2}, {3})"),
-                   {named(0), named(1), named(2)}) +
+                                {named(0), named(1), named(2)}) +
                   cut);
     }
   }

@@ -42,7 +42,8 @@ bool WriteReport(const std::string& text, bool json) {
 }
 
 ExitStatus CannotWrite(const std::string& path, int error) {
-  Complain(FormatMessageText(Tr("cannot write {1}: {2}"), {path, std::strerror(error != 0 ? error : EIO)}));
+  Complain(FormatMessageText(Tr("cannot write {1}: {2}"),
+                             {path, std::strerror(error != 0 ? error : EIO)}));
   return kExitOutputFailed;
 }
 
@@ -62,9 +63,10 @@ ExitStatus CompareCallFile(std::FILE* in, const CompareOptions& options) {
   // be lost before a row was read.
   for (const std::string* output : {&options.differences_path, &options.html_path}) {
     if (!output->empty() && IsSameFile(in, *output)) {
-      Complain(FormatMessageText(Tr("{1} is the calls file itself: writing to it would destroy the calls; "
-                       "name another file"),
-                    {*output}));
+      Complain(FormatMessageText(
+          Tr("{1} is the calls file itself: writing to it would destroy the calls; "
+             "name another file"),
+          {*output}));
       return kExitNothingDone;
     }
   }
@@ -91,7 +93,7 @@ ExitStatus CompareCallFile(std::FILE* in, const CompareOptions& options) {
     const auto column = FindColumn(head.header, delimiter, options.second_side.name);
     if (!column) {
       Complain(FormatMessageText(Tr("the header has no column named \"{1}\" for --billed"),
-                    {options.second_side.name}));
+                                 {options.second_side.name}));
       return kExitNothingDone;
     }
     job.billed = *column;
@@ -162,10 +164,9 @@ ExitStatus CompareCallFile(std::FILE* in, const CompareOptions& options) {
   }
   if (written != kExitSuccess) return written;
 
-  const bool not_compared =
-      result.totals.bad_rows + result.totals.wrapped + result.tally.billed_empty +
-          result.tally.billed_unreadable >
-      0;
+  const bool not_compared = result.totals.bad_rows + result.totals.wrapped +
+                                result.tally.billed_empty + result.tally.billed_unreadable >
+                            0;
   return result.differ() || not_compared ? kExitWarnings : kExitSuccess;
 }
 

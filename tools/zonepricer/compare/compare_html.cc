@@ -63,8 +63,9 @@ std::string Title(const CompareSide& side, int column) {
 }
 
 std::string GroupLabel(int column, int period) {
-  const std::string where =
-      column == 0 ? std::string(Tr("no column")) : FormatMessageText(Tr("column {1}"), {std::to_string(column)});
+  const std::string where = column == 0
+                                ? std::string(Tr("no column"))
+                                : FormatMessageText(Tr("column {1}"), {std::to_string(column)});
   const std::string when = period == kWeekendGroup
                                ? std::string(Tr("weekend"))
                                : FormatMessageText(Tr("period {1}"), {std::to_string(period + 1)});
@@ -236,7 +237,8 @@ std::string CalendarNote(const HolidayCalendar& calendar) {
   }
   if (!holidays.empty()) {
     out += "<p class=\"holidays\">" +
-           Escaped(FormatMessageText(Tr("Holidays, priced as a weekend: {1}"), {holidays})) + "</p>\n";
+           Escaped(FormatMessageText(Tr("Holidays, priced as a weekend: {1}"), {holidays})) +
+           "</p>\n";
   }
   std::string workdays;
   for (std::int32_t day : calendar.Workdays) {
@@ -244,7 +246,8 @@ std::string CalendarNote(const HolidayCalendar& calendar) {
   }
   if (!workdays.empty()) {
     out += "<p class=\"workdays\">" +
-           Escaped(FormatMessageText(Tr("Moved workdays, priced as a weekday: {1}"), {workdays})) + "</p>\n";
+           Escaped(FormatMessageText(Tr("Moved workdays, priced as a weekday: {1}"), {workdays})) +
+           "</p>\n";
   }
   return out;
 }
@@ -255,10 +258,10 @@ std::string WeekPicture(const CompareSide& side, const char* which, int column, 
                               Tr("Fri"), Tr("Sat"), Tr("Sun")};
   const auto rates = WeekRates(side.params, column);
   const int left = 34, topline = 16;
-  std::string out =
-      "<figure><figcaption>" + std::string(which) + ": " +
-      Escaped(FormatMessageText(Tr("column {1} ({2})"), {std::to_string(column), Title(side, column)})) +
-      "</figcaption>\n";
+  std::string out = "<figure><figcaption>" + std::string(which) + ": " +
+                    Escaped(FormatMessageText(Tr("column {1} ({2})"),
+                                              {std::to_string(column), Title(side, column)})) +
+                    "</figcaption>\n";
   out += "<svg class=\"week\" data-tariff=\"" + std::string(which) + "\" data-column=\"" +
          std::to_string(column) + "\" viewBox=\"0 0 " + std::to_string(left + 24 * kCell) + " " +
          std::to_string(topline + 7 * kCell) + "\" width=\"" + std::to_string(left + 24 * kCell) +
@@ -338,7 +341,8 @@ std::string FormatCompareHtml(const CompareResult& r, char mark) {
       "\">\n<head>\n<meta charset=\"utf-8\">\n<title>" + Escaped(Tr("Comparison of two tariffs")) +
       "</title>\n" + Style() + "</head>\n<body>\n<h1>" +
       Escaped(r.billed ? Tr("The tariff against the bill") : Tr("Comparison of two tariffs")) +
-      "</h1>\n<p>A: " + Escaped(FormatMessageText(Tr("the tariff in {1}"), {r.first.name})) + "<br>B: " +
+      "</h1>\n<p>A: " + Escaped(FormatMessageText(Tr("the tariff in {1}"), {r.first.name})) +
+      "<br>B: " +
       Escaped(r.billed ? FormatMessageText(Tr("the billed column \"{1}\""), {r.second.name})
                        : FormatMessageText(Tr("the tariff in {1}"), {r.second.name})) +
       "</p>\n<p id=\"rows\">" + Escaped(FormatRowCounts(r.totals)) + "</p>\n";

@@ -22,12 +22,13 @@ std::string ColumnName(const CompareResult& r, int column) {
   if (column == 0) return Tr("No column");
   const char* title = column == 1 ? r.first.params.Col1label : r.first.params.Col2label;
   return FormatMessageText(Tr("Column {1} ({2})"),
-              {std::to_string(column), TitleToUtf8(title, r.first.utf8_file)});
+                           {std::to_string(column), TitleToUtf8(title, r.first.utf8_file)});
 }
 
 std::string PeriodName(int period) {
-  return period == kWeekendGroup ? std::string(Tr("Weekend"))
-                                 : FormatMessageText(Tr("Period {1}"), {std::to_string(period + 1)});
+  return period == kWeekendGroup
+             ? std::string(Tr("Weekend"))
+             : FormatMessageText(Tr("Period {1}"), {std::to_string(period + 1)});
 }
 
 const char* PeriodKey(int period) {
@@ -130,9 +131,12 @@ std::string ShareText(long long part, long long whole, char mark) {
 
 std::string FormatRowCounts(const PriceTotals& t) {
   const long long read = t.rows;
-  return FormatMessageText(TrN("{1} row read", "{1} rows read", Plural(read)), {Count(read)}) + ", " +
-         FormatMessageText(TrN("{1} priced", "{1} priced", Plural(t.calls)), {Count(t.calls)}) + ", " +
-         FormatMessageText(TrN("{1} skipped", "{1} skipped", Plural(t.bad_rows)), {Count(t.bad_rows)});
+  return FormatMessageText(TrN("{1} row read", "{1} rows read", Plural(read)), {Count(read)}) +
+         ", " +
+         FormatMessageText(TrN("{1} priced", "{1} priced", Plural(t.calls)), {Count(t.calls)}) +
+         ", " +
+         FormatMessageText(TrN("{1} skipped", "{1} skipped", Plural(t.bad_rows)),
+                           {Count(t.bad_rows)});
 }
 
 std::string FormatCompareText(const CompareResult& r, char mark) {
@@ -142,7 +146,7 @@ std::string FormatCompareText(const CompareResult& r, char mark) {
     out += "B: " + FormatMessageText(Tr("the billed column \"{1}\""), {r.second.name}) + "\n";
     if (r.tally.billed_empty + r.tally.billed_unreadable > 0) {
       out += FormatMessageText(Tr("not compared: {1} empty and {2} unreadable billed costs"),
-                  {Count(r.tally.billed_empty), Count(r.tally.billed_unreadable)}) +
+                               {Count(r.tally.billed_empty), Count(r.tally.billed_unreadable)}) +
              "\n";
     }
   } else {
@@ -150,7 +154,7 @@ std::string FormatCompareText(const CompareResult& r, char mark) {
   }
   if (r.tolerance > 0) {
     out += FormatMessageText(Tr("calls differ when A and B are more than {1} apart"),
-                {HundredthsText(r.tolerance, mark)}) +
+                             {HundredthsText(r.tolerance, mark)}) +
            "\n";
   }
   out += "\n" + Left("", 26) + Right(Tr("Calls"), 10) + Right(Tr("Minutes"), 12) + Right("A", 13) +
@@ -163,15 +167,16 @@ std::string FormatCompareText(const CompareResult& r, char mark) {
   }
   const GroupTally total = r.Total();
   out += GroupLine(Tr("Total"), total, mark);
-  out += "\n" +
-         FormatMessageText(Tr("B - A in all: {1}; {2} of {3} calls differ"),
-              {total.difference.Text(mark), Count(total.differing), Count(total.calls)}) +
-         "\n";
+  out +=
+      "\n" +
+      FormatMessageText(Tr("B - A in all: {1}; {2} of {3} calls differ"),
+                        {total.difference.Text(mark), Count(total.differing), Count(total.calls)}) +
+      "\n";
   if (!r.tally.largest.empty()) {
     out += Tr("The largest differences:") + std::string("\n");
     for (const LargeDifference& d : r.tally.largest) {
-      out += "  " + Left(FormatMessageText(Tr("line {1}"), {Count(d.line)}), 14) + FormatDay(d.day) + " " +
-             Left(FormatTimeOfDay(d.start), 8) + "  " +
+      out += "  " + Left(FormatMessageText(Tr("line {1}"), {Count(d.line)}), 14) +
+             FormatDay(d.day) + " " + Left(FormatTimeOfDay(d.start), 8) + "  " +
              Right(FormatMessageText(Tr("{1} s"), {std::to_string(d.duration)}), 8) + "  " +
              Right(FormatIniDecimal(d.zone, mark), 6) + Right(HundredthsText(d.first, mark), 12) +
              Right(HundredthsText(d.second, mark), 12) +

@@ -33,10 +33,8 @@ CompareNotes& NotesOf(Block& block) {
 
 int GroupPeriod(const TTariffParams& params, const CalendarBits& weekends, std::int32_t day,
                 std::int32_t start) {
-  const bool weekend =
-      IsWeekendInBits(day, [&](std::size_t word) { return weekends.Words[word]; });
-  const int period =
-      PricingPeriod(params, start, weekend ? DayKind::kWeekend : DayKind::kWeekday);
+  const bool weekend = IsWeekendInBits(day, [&](std::size_t word) { return weekends.Words[word]; });
+  const int period = PricingPeriod(params, start, weekend ? DayKind::kWeekend : DayKind::kWeekday);
   return period == 0 ? kWeekendGroup : period - 1;
 }
 
@@ -88,8 +86,9 @@ void CompareStage::Compare(const ParsedRow& row, std::int64_t first, double firs
           {row.line,
            cell == BilledCell::kEmpty
                ? std::string(Tr("the billed cost is empty; row not compared"))
-               : FormatMessageText(Tr("the billed cost \"{1}\" does not read as a decimal; row not compared"),
-                      {std::string(TrimBlanks(row.extra))}),
+               : FormatMessageText(
+                     Tr("the billed cost \"{1}\" does not read as a decimal; row not compared"),
+                     {std::string(TrimBlanks(row.extra))}),
            ProblemKind::kWarning});
       return;
     }
@@ -100,8 +99,8 @@ void CompareStage::Compare(const ParsedRow& row, std::int64_t first, double firs
   const std::int32_t day = ReadInt32LE(row.record + TCallRecord::kCallDay);
   const std::int32_t start = ReadInt32LE(row.record + TCallRecord::kCallStartTime);
   const std::int32_t duration = ReadInt32LE(row.record + TCallRecord::kCallDuration);
-  GroupTally& group = notes.tally.groups[PricingColumn(job_.price.params, row.zone)]
-                                        [GroupPeriod(job_.price.params, *job_.weekends, day, start)];
+  GroupTally& group = notes.tally.groups[PricingColumn(job_.price.params, row.zone)][GroupPeriod(
+      job_.price.params, *job_.weekends, day, start)];
   ++group.calls;
   group.charged_seconds += ChargedSeconds(job_.price.params, duration);
   group.first.Add(first);

@@ -7,8 +7,8 @@
 #include <fstream>
 
 #include "paramdlg/dialog_module.h"
-#include "tools/zonepricer/system/messages.h"
 #include "tools/zonepricer/host/plugin_library.h"
+#include "tools/zonepricer/system/messages.h"
 #include "tools/zonepricer/system/tool_platform.h"
 
 namespace zp::tool {
@@ -27,20 +27,21 @@ std::unique_ptr<PluginLibrary> PluginLibrary::Load(const std::string& path, std:
   library->SetParams = reinterpret_cast<SetParamsFn>(dlsym(handle, "SetParams"));
   library->Init = reinterpret_cast<InitFn>(dlsym(handle, "Init"));
   if (!library->CalcPrice || !library->SetParams || !library->Init) {
-    error = FormatMessageText(Tr("the plug-in {1} does not export CalcPrice, SetParams and Init"), {path});
+    error = FormatMessageText(Tr("the plug-in {1} does not export CalcPrice, SetParams and Init"),
+                              {path});
     return nullptr;
   }
   return library;
 }
 
 std::unique_ptr<PluginLibrary> PluginLibrary::LoadCopy(const std::string& path,
-                                                      std::string& error) {
+                                                       std::string& error) {
   const char* tmp = std::getenv("TMPDIR");
-  std::string folder = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") +
-                       "/zonepricer-XXXXXX";
+  std::string folder =
+      std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/zonepricer-XXXXXX";
   if (mkdtemp(folder.data()) == nullptr) {
     error = FormatMessageText(Tr("cannot copy the plug-in {1} to load it twice: {2}"),
-                 {path, std::strerror(errno)});
+                              {path, std::strerror(errno)});
     return nullptr;
   }
   const std::string copy = folder + "/" + PluginFileName();
@@ -51,7 +52,7 @@ std::unique_ptr<PluginLibrary> PluginLibrary::LoadCopy(const std::string& path,
     to.flush();
     if (!from || !to) {
       error = FormatMessageText(Tr("cannot copy the plug-in {1} to load it twice: {2}"),
-                   {path, std::strerror(errno != 0 ? errno : EIO)});
+                                {path, std::strerror(errno != 0 ? errno : EIO)});
       unlink(copy.c_str());
       rmdir(folder.c_str());
       return nullptr;
@@ -80,7 +81,8 @@ std::string DefaultPluginPath() {
 }
 
 std::string NoDialogExplanation() {
-  return FormatMessageText(Tr("no display, or {1} is missing next to the plug-in"), {kDialogModuleFileName});
+  return FormatMessageText(Tr("no display, or {1} is missing next to the plug-in"),
+                           {kDialogModuleFileName});
 }
 
 }  // namespace zp::tool

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "tools/zonepricer/system/messages.h"
 #include "tools/zonepricer/host/plugin_library.h"
+#include "tools/zonepricer/system/messages.h"
 #include "tools/zonepricer/system/text_win32.h"
 #include "tools/zonepricer/system/tool_platform.h"
 
@@ -39,7 +39,8 @@ std::unique_ptr<PluginLibrary> PluginLibrary::Load(const std::string& path, std:
   const std::string file = path.find_first_of("\\/:") == std::string::npos ? ".\\" + path : path;
   HMODULE module = LoadLibraryW(Decode(CP_UTF8, file).c_str());
   if (module == nullptr) {
-    error = FormatMessageText(Tr("cannot load the plug-in {1}: {2}"), {path, SystemMessage(GetLastError())});
+    error = FormatMessageText(Tr("cannot load the plug-in {1}: {2}"),
+                              {path, SystemMessage(GetLastError())});
     return nullptr;
   }
   std::unique_ptr<PluginLibrary> library(new PluginLibrary);
@@ -48,14 +49,15 @@ std::unique_ptr<PluginLibrary> PluginLibrary::Load(const std::string& path, std:
   library->SetParams = Export<SetParamsFn>(module, "SetParams");
   library->Init = Export<InitFn>(module, "Init");
   if (!library->CalcPrice || !library->SetParams || !library->Init) {
-    error = FormatMessageText(Tr("the plug-in {1} does not export CalcPrice, SetParams and Init"), {path});
+    error = FormatMessageText(Tr("the plug-in {1} does not export CalcPrice, SetParams and Init"),
+                              {path});
     return nullptr;
   }
   return library;
 }
 
 std::unique_ptr<PluginLibrary> PluginLibrary::LoadCopy(const std::string& path,
-                                                      std::string& error) {
+                                                       std::string& error) {
   wchar_t temp[MAX_PATH + 1];
   const DWORD length = GetTempPathW(MAX_PATH + 1, temp);
   std::wstring folder;
@@ -67,7 +69,7 @@ std::unique_ptr<PluginLibrary> PluginLibrary::LoadCopy(const std::string& path,
   const std::wstring copy = folder + L"\\" + Decode(CP_UTF8, PluginFileName());
   if (folder.empty() || !CopyFileW(Decode(CP_UTF8, path).c_str(), copy.c_str(), TRUE)) {
     error = FormatMessageText(Tr("cannot copy the plug-in {1} to load it twice: {2}"),
-                 {path, SystemMessage(GetLastError())});
+                              {path, SystemMessage(GetLastError())});
     if (!folder.empty()) RemoveDirectoryW(folder.c_str());
     return nullptr;
   }

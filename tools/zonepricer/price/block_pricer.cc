@@ -25,7 +25,8 @@ void StoreInt32(unsigned char* at, std::int32_t value) {
 }
 
 std::string TooLongText() {
-  return FormatMessageText(Tr("the line is longer than {1} bytes"), {std::to_string(kMaxRecordBytes)});
+  return FormatMessageText(Tr("the line is longer than {1} bytes"),
+                           {std::to_string(kMaxRecordBytes)});
 }
 
 // Why a row was read as its first line alone.
@@ -33,14 +34,16 @@ std::string CutText(const CsvRecord& record, std::size_t row_fields) {
   if (record.cut == RecordCut::kLength) return TooLongText();
   const std::string lines = std::to_string(record.whole_lines);
   if (record.unclosed) {
-    return FormatMessageText(Tr("a quote opened on this line is never closed: it would take in the {1} lines to "
-                   "the end of the input, so the line is read alone"),
-                {lines});
+    return FormatMessageText(
+        Tr("a quote opened on this line is never closed: it would take in the {1} lines to "
+           "the end of the input, so the line is read alone"),
+        {lines});
   }
-  return FormatMessageText(Tr("a quote opened on this line is not closed on it: read to its closing quote, the "
-                 "row would take in {1} lines and have {2} fields instead of {3}, so the line is "
-                 "read alone"),
-              {lines, std::to_string(record.whole_fields), std::to_string(row_fields)});
+  return FormatMessageText(
+      Tr("a quote opened on this line is not closed on it: read to its closing quote, the "
+         "row would take in {1} lines and have {2} fields instead of {3}, so the line is "
+         "read alone"),
+      {lines, std::to_string(record.whole_fields), std::to_string(row_fields)});
 }
 
 }  // namespace
@@ -65,9 +68,10 @@ long long RowParser::Start(Block& block) {
     if (block.skipped_not_text) {
       block.problems.push_back(
           {line,
-           FormatMessageText(Tr("the line is longer than {1} bytes and holds NUL bytes: this is not a text "
-                   "file"),
-                {std::to_string(kMaxRecordBytes)}),
+           FormatMessageText(
+               Tr("the line is longer than {1} bytes and holds NUL bytes: this is not a text "
+                  "file"),
+               {std::to_string(kMaxRecordBytes)}),
            ProblemKind::kFatal});
     } else {
       block.problems.push_back({line, TooLongText(), ProblemKind::kSkipped});
@@ -91,8 +95,7 @@ void BlockPricer::Price(Block& block) {
   by_column_.AddTo(block.totals);
 }
 
-bool RowParser::ParseRecord(const CsvRecord& record, long long line, Block& block,
-                            ParsedRow& row) {
+bool RowParser::ParseRecord(const CsvRecord& record, long long line, Block& block, ParsedRow& row) {
   const CallColumns& c = job_.columns;
   if (record.cut != RecordCut::kNone) {
     Reject(block, line, CutText(record, c.count));
@@ -104,8 +107,9 @@ bool RowParser::ParseRecord(const CsvRecord& record, long long line, Block& bloc
   }
   if (record.fields != c.count) {
     Reject(block, line,
-           FormatMessageText(TrN("expected {1} field, found {2}", "expected {1} fields, found {2}", c.count),
-                {std::to_string(c.count), std::to_string(record.fields)}));
+           FormatMessageText(
+               TrN("expected {1} field, found {2}", "expected {1} fields, found {2}", c.count),
+               {std::to_string(c.count), std::to_string(record.fields)}));
     return false;
   }
   const std::size_t at[4] = {c.date, c.start, c.duration, c.zone};
@@ -115,9 +119,8 @@ bool RowParser::ParseRecord(const CsvRecord& record, long long line, Block& bloc
   bool plain = !record.quoted;
   for (int i = 0; i < 4; ++i) {
     values[i] = spans_[at[i]];
-    plain &= values[i].empty() ||
-             (static_cast<unsigned char>(values[i].front()) > ' ' &&
-              static_cast<unsigned char>(values[i].back()) > ' ');
+    plain &= values[i].empty() || (static_cast<unsigned char>(values[i].front()) > ' ' &&
+                                   static_cast<unsigned char>(values[i].back()) > ' ');
   }
   if (!plain) {
     for (int i = 0; i < 4; ++i) {
@@ -130,7 +133,8 @@ bool RowParser::ParseRecord(const CsvRecord& record, long long line, Block& bloc
   // Unquoted, every value lies in the block, inside its margins.
   CallFields call;
   if (!ParseCallValuesInto(values, job_.dialect.delimiter != ',', zone_memo_, error_,
-                      record.quoted ? ValueBytes::kExact : ValueBytes::kReadableMargin, call)) {
+                           record.quoted ? ValueBytes::kExact : ValueBytes::kReadableMargin,
+                           call)) {
     Reject(block, line, error_);
     return false;
   }
@@ -144,8 +148,7 @@ bool RowParser::ParseRecord(const CsvRecord& record, long long line, Block& bloc
   }
   row.zone = call.zone;
   row.wrap_warning = -1;
-  if (call.duration >= first_wrapping_ && PricingColumn(job_.params, call.zone) != 0)
-      [[unlikely]] {
+  if (call.duration >= first_wrapping_ && PricingColumn(job_.params, call.zone) != 0) [[unlikely]] {
     // Taken now, so that the block's problems stay in the order of their lines.
     row.wrap_warning = static_cast<std::ptrdiff_t>(block.problems.size());
     row.duration = call.duration;
@@ -173,8 +176,8 @@ void BlockPricer::WriteRow(const ParsedRow& row, Block& block) {
 
   const std::string_view content = row.content;
   const std::string_view line_end = job_.dialect.line_end_text();
-  char* out = block.output.Reserve(content.size() + 1 + kCostTextBytes + line_end.size() +
-                                   kShortCopy);
+  char* out =
+      block.output.Reserve(content.size() + 1 + kCostTextBytes + line_end.size() + kShortCopy);
   if (job_.columns.cost < job_.columns.count) {
     out = CopyBytes(out, content.data(), row.cost_at);
     out = write_cost(out);

@@ -8,7 +8,7 @@
 namespace zp::tool {
 
 PriceOutcome BlockReader::Run(std::string_view pending, const std::function<Block*()>& acquire,
-                          const std::function<bool(Block*)>& dispatch) {
+                              const std::function<bool(Block*)>& dispatch) {
   if (mapped_.data() != nullptr) {
     // Blocks that are views of the file, as long as a whole block and the
     // kShortCopy bytes its last rows are copied with lie ahead; the rest,

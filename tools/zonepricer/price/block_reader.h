@@ -37,7 +37,7 @@ class BlockReader {
   // kDone at the end of the input; kReadFailed, kNotText (an overlong record
   // holding NUL bytes), or kWriteFailed when `acquire` or `dispatch` stops it.
   PriceOutcome Run(std::string_view pending, const std::function<Block*()>& acquire,
-               const std::function<bool(Block*)>& dispatch);
+                   const std::function<bool(Block*)>& dispatch);
 
  private:
   // Reads up to kReadBytes more, as many as the block has room for.

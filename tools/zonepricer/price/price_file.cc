@@ -13,9 +13,9 @@
 #include "tools/zonepricer/callfile/call_csv.h"
 #include "tools/zonepricer/callfile/cost_text.h"
 #include "tools/zonepricer/callfile/csv_reader.h"
+#include "tools/zonepricer/price/price_pipeline.h"
 #include "tools/zonepricer/system/messages.h"
 #include "tools/zonepricer/system/output_sink.h"
-#include "tools/zonepricer/price/price_pipeline.h"
 
 namespace zp::tool {
 namespace {
@@ -26,39 +26,45 @@ void PrintSummary(const PriceTotals& s, const TTariffParams& params, bool utf8_f
   const char mark = platform::DecimalSeparator();
   const auto count = [](long long n) { return static_cast<unsigned long long>(n); };
   std::string text =
-      FormatMessageText(TrN("{1} call priced", "{1} calls priced", count(s.calls)), {std::to_string(s.calls)}) +
+      FormatMessageText(TrN("{1} call priced", "{1} calls priced", count(s.calls)),
+                        {std::to_string(s.calls)}) +
       ", " +
       FormatMessageText(TrN("{1} matched no column", "{1} matched no column", count(s.unmatched)),
-           {std::to_string(s.unmatched)});
+                        {std::to_string(s.unmatched)});
   if (s.bad_rows > 0) {
-    text += ", " + FormatMessageText(TrN("{1} bad row skipped", "{1} bad rows skipped", count(s.bad_rows)),
-                        {std::to_string(s.bad_rows)});
+    text += ", " +
+            FormatMessageText(TrN("{1} bad row skipped", "{1} bad rows skipped", count(s.bad_rows)),
+                              {std::to_string(s.bad_rows)});
   }
   text += "\n";
   const char* titles[] = {params.Col1label, params.Col2label};
   for (int c = 0; c < kColumnCount; ++c) {
     const long long calls = s.per_column_calls[c];
     text += FormatMessageText(Tr("column {1} ({2}, zone mark {3}): "),
-                 {std::to_string(c + 1), TitleToUtf8(titles[c], utf8_file),
-                  CostText(params.Area[c].MarkPrice, mark)}) +
-            FormatMessageText(TrN("{1} call, total cost {2}", "{1} calls, total cost {2}", count(calls)),
-                 {std::to_string(calls), s.per_column_hundredths[c].Text(mark)}) +
+                              {std::to_string(c + 1), TitleToUtf8(titles[c], utf8_file),
+                               CostText(params.Area[c].MarkPrice, mark)}) +
+            FormatMessageText(
+                TrN("{1} call, total cost {2}", "{1} calls, total cost {2}", count(calls)),
+                {std::to_string(calls), s.per_column_hundredths[c].Text(mark)}) +
             "\n";
   }
   // What came in and what went out, so that no row goes missing unsaid.
-  text += FormatMessageText(TrN("{1} row read: {2} priced, {3} skipped", "{1} rows read: {2} priced, {3} skipped",
-                   count(s.rows)),
-               {std::to_string(s.rows), std::to_string(s.calls), std::to_string(s.bad_rows)});
+  text += FormatMessageText(
+      TrN("{1} row read: {2} priced, {3} skipped", "{1} rows read: {2} priced, {3} skipped",
+          count(s.rows)),
+      {std::to_string(s.rows), std::to_string(s.calls), std::to_string(s.bad_rows)});
   if (s.multiline_rows > 0) {
-    text += FormatMessageText(TrN("; {1} of them ran over more than one line (the first on line {2})",
-                     "; {1} of them ran over more than one line (the first on line {2})",
-                     count(s.multiline_rows)),
-                 {std::to_string(s.multiline_rows), std::to_string(s.first_multiline)});
+    text +=
+        FormatMessageText(TrN("; {1} of them ran over more than one line (the first on line {2})",
+                              "; {1} of them ran over more than one line (the first on line {2})",
+                              count(s.multiline_rows)),
+                          {std::to_string(s.multiline_rows), std::to_string(s.first_multiline)});
   }
   if (s.wrapped > 0) {
-    text += FormatMessageText(TrN("; {1} priced although its charged steps wrap",
-                     "; {1} priced although their charged steps wrap", count(s.wrapped)),
-                 {std::to_string(s.wrapped)});
+    text +=
+        FormatMessageText(TrN("; {1} priced although its charged steps wrap",
+                              "; {1} priced although their charged steps wrap", count(s.wrapped)),
+                          {std::to_string(s.wrapped)});
   }
   text += "\n";
   WriteText(Stream::kErr, text);
@@ -91,8 +97,9 @@ char DetectDecimalMark(std::string_view rows, const CsvDialect& dialect,
 int PricingThreads(int asked) {
   const int cores = static_cast<int>(std::thread::hardware_concurrency());
   if (asked > kMostPricingThreads) {
-    Complain(FormatMessageText(Tr("-j {1}: pricing on {2} threads, the most price keeps in its memory budget"),
-                  {std::to_string(asked), std::to_string(kMostPricingThreads)}));
+    Complain(FormatMessageText(
+        Tr("-j {1}: pricing on {2} threads, the most price keeps in its memory budget"),
+        {std::to_string(asked), std::to_string(kMostPricingThreads)}));
   }
   return std::clamp(asked > 0 ? asked : cores, 1, kMostPricingThreads);
 }
@@ -125,7 +132,7 @@ bool ReadCallFileHead(std::FILE* in, CallFileHead& head) {
     header = scanner.Next(rest, nullptr, 0, nullptr);
     if (header.content.size() > kMaxRecordBytes || (!header.terminated && !head_is_all)) {
       Complain(FormatMessageText(Tr("line {1}: the header is longer than {2} bytes"),
-                    {std::to_string(line), std::to_string(kMaxRecordBytes)}));
+                                 {std::to_string(line), std::to_string(kMaxRecordBytes)}));
       return false;
     }
     rest.remove_prefix(header.size);
@@ -142,16 +149,15 @@ bool ReadCallFileHead(std::FILE* in, CallFileHead& head) {
   head.columns = *columns;
   head.header = header.content;
   head.rest = rest;
-  const std::size_t whole =
-      head_is_all ? rest.size() : scanner.LastRowEnd(rest, columns->count);
-  head.decimal_mark = DetectDecimalMark(
-      rest.substr(0, whole == std::string_view::npos ? 0 : whole), dialect, *columns);
+  const std::size_t whole = head_is_all ? rest.size() : scanner.LastRowEnd(rest, columns->count);
+  head.decimal_mark = DetectDecimalMark(rest.substr(0, whole == std::string_view::npos ? 0 : whole),
+                                        dialect, *columns);
   head.first_line = line + static_cast<long long>(header.line_breaks) + 1;
   return true;
 }
 
 ExitStatus PriceCallFile(std::FILE* in, CalcPriceFn calc_price, const TTariffParams& params,
-                  bool utf8_file, int threads, bool show_progress) {
+                         bool utf8_file, int threads, bool show_progress) {
   CallFileHead head;
   if (!ReadCallFileHead(in, head)) return kExitNothingDone;
   const CsvDialect& dialect = head.dialect;

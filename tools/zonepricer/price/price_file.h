@@ -15,7 +15,7 @@ namespace zp::tool {
 
 // The start of a call file as its pipeline begins with it.
 struct CallFileHead {
-  std::string bytes;         // the first bytes read; the views below point into it
+  std::string bytes;  // the first bytes read; the views below point into it
   CsvDialect dialect;
   CallColumns columns;
   std::string_view header;   // the header record's content
@@ -38,9 +38,9 @@ bool ReadCallFileHead(std::FILE* in, CallFileHead& head);
 // per core) and writes the priced file to standard output; bad rows are
 // reported on standard error, then the summary, which tells the columns apart
 // by the zone marks of `params` and names them by its titles (decoded as
-// UTF-8 when `utf8_file`, the settings file having a byte-order mark). With `show_progress`, "priced N calls..."
-// on standard error as it goes. Returns the exit status RunPrice documents.
+// UTF-8 when `utf8_file`, the settings file having a byte-order mark). With `show_progress`,
+// "priced N calls..." on standard error as it goes. Returns the exit status RunPrice documents.
 ExitStatus PriceCallFile(std::FILE* in, CalcPriceFn calc_price, const TTariffParams& params,
-                  bool utf8_file, int threads, bool show_progress);
+                         bool utf8_file, int threads, bool show_progress);
 
 }  // namespace zp::tool

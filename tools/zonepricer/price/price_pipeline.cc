@@ -29,8 +29,8 @@ bool WriteAndLetGo(const BlockStages& stages, MappedFile& mapped, const Block& b
   return ok;
 }
 
-PriceOutcome RunOnOneThread(BlockReader& reader, std::string_view pending, const BlockStages& stages,
-                        MappedFile& mapped) {
+PriceOutcome RunOnOneThread(BlockReader& reader, std::string_view pending,
+                            const BlockStages& stages, MappedFile& mapped) {
   // One block being filled, one carrying its unfinished record.
   Block blocks[2];
   std::vector<Block*> free = {&blocks[0], &blocks[1]};
@@ -56,7 +56,7 @@ PriceOutcome RunOnOneThread(BlockReader& reader, std::string_view pending, const
 // their number bounds the memory. Two per pricer, so that one that is slow
 // to be scheduled does not starve the others while the writer waits for it.
 PriceOutcome RunOnThreads(const PriceJob& job, BlockReader& reader, std::string_view pending,
-                      const BlockStages& stages, MappedFile& mapped) {
+                          const BlockStages& stages, MappedFile& mapped) {
   const std::size_t count = static_cast<std::size_t>(job.threads) * 2 + 4;
   std::vector<std::unique_ptr<Block>> blocks;
   std::mutex mutex;
@@ -155,7 +155,7 @@ PriceOutcome RunOnThreads(const PriceJob& job, BlockReader& reader, std::string_
 }  // namespace
 
 PriceOutcome RunBlocks(const PriceJob& job, std::string_view pending, std::FILE* in,
-                   const BlockStages& stages) {
+                       const BlockStages& stages) {
   const CsvScanner scanner(job.dialect);
   // A regular file is mapped where its pending bytes can be found in it, past
   // the kValueMargin bytes its first field may be read back into.
@@ -168,16 +168,16 @@ PriceOutcome RunBlocks(const PriceJob& job, std::string_view pending, std::FILE*
                            mapped_at >= kValueMargin &&
                            static_cast<std::uint64_t>(offset) <= mapped.size() &&
                            std::string_view(mapped.data() + mapped_at, pending.size()) == pending;
-  BlockReader reader(scanner, in,
-                     use_mapping ? std::string_view(mapped.data(), mapped.size())
-                                 : std::string_view(),
-                     mapped_at, job.columns.count);
+  BlockReader reader(
+      scanner, in,
+      use_mapping ? std::string_view(mapped.data(), mapped.size()) : std::string_view(), mapped_at,
+      job.columns.count);
   return job.threads <= 1 ? RunOnOneThread(reader, pending, stages, mapped)
                           : RunOnThreads(job, reader, pending, stages, mapped);
 }
 
-PriceOutcome PriceRows(const PriceJob& job, std::string_view pending, std::FILE* in, OutputSink& out,
-                   PriceTotals& totals) {
+PriceOutcome PriceRows(const PriceJob& job, std::string_view pending, std::FILE* in,
+                       OutputSink& out, PriceTotals& totals) {
   BlockWriter writer(job, out, totals);
   const BlockStages stages{[&job] { return std::make_unique<BlockPricer>(job); },
                            [&writer](const Block& b) { return writer.Write(b); }};

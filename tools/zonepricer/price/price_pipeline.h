@@ -11,9 +11,9 @@
 #include "tariff/tariff_params.h"
 #include "tools/zonepricer/callfile/call_csv.h"
 #include "tools/zonepricer/callfile/csv_reader.h"
-#include "tools/zonepricer/system/output_sink.h"
 #include "tools/zonepricer/host/plugin_library.h"
 #include "tools/zonepricer/price/summary.h"
+#include "tools/zonepricer/system/output_sink.h"
 
 namespace zp::tool {
 
@@ -27,9 +27,9 @@ struct PriceJob {
   char decimal_mark = '.';           // of the costs written
   CalcPriceFn calc_price = nullptr;  // the plug-in's export; called from every thread
   TTariffParams params{};            // only to tell the columns apart in the totals
-  int threads = 1;  // 1: everything on the calling thread; at most kMostPricingThreads
-  bool show_progress = false;        // "priced N calls..." on standard error
-  long long first_line = 1;          // the line number the rows begin on
+  int threads = 1;             // 1: everything on the calling thread; at most kMostPricingThreads
+  bool show_progress = false;  // "priced N calls..." on standard error
+  long long first_line = 1;    // the line number the rows begin on
 };
 
 struct Block;
@@ -71,8 +71,8 @@ enum class PriceOutcome {
 // plug-in's arithmetic is priced as the plug-in prices it, with a warning.
 // Memory stays bounded whatever the input's size. Fills `totals` with what
 // was written.
-PriceOutcome PriceRows(const PriceJob& job, std::string_view pending, std::FILE* in, OutputSink& out,
-                   PriceTotals& totals);
+PriceOutcome PriceRows(const PriceJob& job, std::string_view pending, std::FILE* in,
+                       OutputSink& out, PriceTotals& totals);
 
 // The pipeline under PriceRows, for any stages: the rows of `pending`, then
 // of the rest of `in`, cut into blocks, priced by `stages.make_stage`'s
@@ -80,6 +80,6 @@ PriceOutcome PriceRows(const PriceJob& job, std::string_view pending, std::FILE*
 // order. Memory stays bounded whatever the input's size. kWriteFailed when
 // `write` stopped the run.
 PriceOutcome RunBlocks(const PriceJob& job, std::string_view pending, std::FILE* in,
-                   const BlockStages& stages);
+                       const BlockStages& stages);
 
 }  // namespace zp::tool

@@ -36,8 +36,8 @@ void ProgressLine::Update(long long calls) {
     const long long shown = calls / 1000000 * 1000000;
     WriteText(Stream::kErr,
               "\r" + FormatMessageText(TrN("priced {1} call...", "priced {1} calls...",
-                               static_cast<unsigned long long>(shown)),
-                           {std::to_string(shown)}));
+                                           static_cast<unsigned long long>(shown)),
+                                       {std::to_string(shown)}));
     FlushStream(Stream::kErr);
   }
 }

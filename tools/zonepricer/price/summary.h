@@ -18,8 +18,8 @@ struct PriceTotals {
   long long first_multiline = 0;  // the line the first of them starts on (0: none)
   long long calls = 0;            // rows priced
   long long unmatched = 0;
-  long long bad_rows = 0;         // rows skipped
-  long long wrapped = 0;          // rows priced whose charged steps wrap (StepsWrap)
+  long long bad_rows = 0;  // rows skipped
+  long long wrapped = 0;   // rows priced whose charged steps wrap (StepsWrap)
   long long per_column_calls[kColumnCount] = {};
   // Sums of the costs written, in hundredths, exact.
   HundredthsSum per_column_hundredths[kColumnCount];

@@ -10,9 +10,10 @@ bool StepsWrap(std::int32_t duration, double zone, const TTariffParams& params) 
 }
 
 std::string WrappedStepsText(std::int32_t duration, std::string_view cost) {
-  return FormatMessageText(Tr("the duration {1} is too long for the plug-in's 32-bit arithmetic: its charged "
-                 "steps wrap, and the plug-in prices the call at {2} all the same"),
-              {std::to_string(duration), cost});
+  return FormatMessageText(
+      Tr("the duration {1} is too long for the plug-in's 32-bit arithmetic: its charged "
+         "steps wrap, and the plug-in prices the call at {2} all the same"),
+      {std::to_string(duration), cost});
 }
 
 }  // namespace zp::tool

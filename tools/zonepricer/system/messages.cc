@@ -6,7 +6,8 @@
 
 namespace zp::tool {
 
-std::string FormatMessageText(std::string_view text, std::initializer_list<std::string_view> values) {
+std::string FormatMessageText(std::string_view text,
+                              std::initializer_list<std::string_view> values) {
   const std::vector<std::string_view> args(values);
   std::string out;
   out.reserve(text.size());

@@ -34,7 +34,8 @@ const char* TrN(const char* singular, const char* plural, unsigned long long n);
 
 // `text` with {1}..{9} replaced by the given values in order; a placeholder
 // with no value, and any other brace, is kept as it stands. Pure.
-std::string FormatMessageText(std::string_view text, std::initializer_list<std::string_view> values);
+std::string FormatMessageText(std::string_view text,
+                              std::initializer_list<std::string_view> values);
 
 // The first `bytes` bytes of `text` (all of it when shorter), for quoting a
 // long text in a message; backed off to the start of a character when `text`

@@ -113,7 +113,8 @@ std::string PathFromArgument(const std::string& typed) {
 }
 
 std::string CommandWord(std::string_view word) {
-  const bool plain = !word.empty() && word.find_first_of(" \t&|<>^()%!;,=\"") == std::string_view::npos;
+  const bool plain =
+      !word.empty() && word.find_first_of(" \t&|<>^()%!;,=\"") == std::string_view::npos;
   if (plain) return std::string(word);
   std::string quoted = "\"" + std::string(word);
   // Backslashes before the closing quote would make it a quoted quote.
