@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, when missing.
-# Usage: scripts/setup.sh [linux] [windows] [fuzz]   (default: linux)
+# Usage: scripts/setup.sh [linux] [windows] [format] [fuzz]   (default: linux)
 set -euo pipefail
 
 groups=("$@")
@@ -16,6 +16,8 @@ for group in "${groups[@]}"; do
     windows)
       packages+=(cmake ninja-build googletest libcli11-dev locales-all g++-mingw-w64-i686 binutils-mingw-w64-i686
                  wine wine32:i386 xvfb xauth gettext xdotool xclip) ;;
+    format)
+      packages+=(clang-format git) ;;
     fuzz)
       packages+=(clang libclang-rt-14-dev) ;;
     *) echo "setup.sh: unknown group $group" >&2; exit 2 ;;
