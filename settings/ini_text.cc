@@ -8,184 +8,23 @@
 #include <unordered_set>
 #include <utility>
 
+#include "settings/ini_scan.h"
 #include "settings/text_bytes.h"
 
 namespace zp {
-namespace {
 
-constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
-constexpr std::size_t kNone = static_cast<std::size_t>(-1);
-
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\x1A'; }
-
-std::string_view UpToNul(std::string_view s) { return s.substr(0, s.find('\0')); }
-
-std::string_view TrimBlanks(std::string_view s) {
-  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
-  return s;
-}
-
-// A name as the private-profile functions compare it: blanks trimmed, then
-// cut at a NUL because they compare C strings.
-std::string_view CanonicalName(std::string_view s) { return UpToNul(TrimBlanks(s)); }
-
-std::size_t BomLength(std::string_view text) {
-  return text.substr(0, kUtf8Bom.size()) == kUtf8Bom ? kUtf8Bom.size() : 0;
-}
-
-enum class LineKind { kBlank, kHeader, kKey };
-
-// One line of the text. Offsets index the whole text.
-struct Line {
-  std::size_t begin = 0;  // first byte
-  std::size_t end = 0;    // end of the content, where the terminator starts
-  std::size_t next = 0;   // start of the next line; == end only at the end of the text
-  LineKind kind = LineKind::kBlank;
-  std::string_view name;        // canonical section or key name
-  bool has_value = false;       // key lines: an '=' was found
-  std::size_t name_end = 0;     // key lines: end of the trimmed name
-  std::size_t value_begin = 0;  // key lines with '=': first byte of the trimmed value
-  std::size_t value_end = 0;    // key lines with '=': end of the trimmed value
-};
-
-// Splits the text into lines and classifies each, one line at a time, so
-// that no table of lines is ever built.
-class LineScanner {
- public:
-  explicit LineScanner(std::string_view text) : text_(text), pos_(BomLength(text)) {}
-  // From `pos`, a line's start.
-  LineScanner(std::string_view text, std::size_t pos) : text_(text), pos_(pos) {}
-
-  bool Next(Line& line) {
-    if (pos_ >= text_.size()) return false;
-    line = Line{};
-    line.begin = pos_;
-    std::size_t i = pos_;
-    while (i < text_.size() && text_[i] != '\r' && text_[i] != '\n') ++i;
-    line.end = i;
-    if (i < text_.size())
-      i += (text_[i] == '\r' && i + 1 < text_.size() && text_[i + 1] == '\n') ? 2 : 1;
-    line.next = pos_ = i;
-    Classify(line);
-    return true;
-  }
-
- private:
-  void Classify(Line& line) const {
-    std::size_t b = line.begin;
-    std::size_t e = line.end;
-    while (b < e && IsBlank(text_[b])) ++b;
-    while (e > b && IsBlank(text_[e - 1])) --e;
-    if (b == e) return;
-    const std::string_view content = text_.substr(b, e - b);
-    if (content.front() == '[') {
-      const std::size_t close = content.rfind(']');
-      if (close != std::string_view::npos) {
-        line.kind = LineKind::kHeader;
-        line.name = CanonicalName(content.substr(1, close - 1));
-        return;
-      }
-    }
-    line.kind = LineKind::kKey;
-    const std::size_t eq = content.find('=');
-    if (eq == std::string_view::npos) {
-      line.name = UpToNul(content);
-      line.name_end = e;
-      return;
-    }
-    std::size_t name_end = b + eq;
-    while (name_end > b && IsBlank(text_[name_end - 1])) --name_end;
-    std::size_t value_begin = b + eq + 1;
-    while (value_begin < e && IsBlank(text_[value_begin])) ++value_begin;
-    line.name = UpToNul(text_.substr(b, name_end - b));
-    line.has_value = true;
-    line.name_end = name_end;
-    line.value_begin = value_begin;
-    line.value_end = e;
-  }
-
-  std::string_view text_;
-  std::size_t pos_;
-};
-
-std::string_view ValueView(std::string_view text, const Line& line) {
-  std::string_view v = UpToNul(text.substr(line.value_begin, line.value_end - line.value_begin));
-  if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front()) {
-    v = v.substr(1, v.size() - 2);
-  }
-  return v;
-}
-
-std::string ValueText(std::string_view text, const Line& line) {
-  return std::string(ValueView(text, line));
-}
-
-// Follows which section the scanner is in, counting only the first copy of
-// each section of interest. The callers want a handful of sections, so a
-// linear search per header is cheaper than any map.
-class SectionTracker {
- public:
-  // `names` are canonical and distinct (by SameAsciiName).
-  explicit SectionTracker(std::vector<std::string_view> names)
-      : names_(std::move(names)), seen_(names_.size(), false) {
-    // The opening part of the text is the first copy of the section "",
-    // whether or not it holds any lines.
-    Enter(Find(""));
-  }
-
-  // Returns the section the header starts, or kNone when it is of no
-  // interest or a later copy.
-  std::size_t OnHeader(std::string_view name) {
-    current_ = kNone;
-    const std::size_t index = Find(name);
-    if (index != kNone && !seen_[index]) Enter(index);
-    return current_;
-  }
-
-  std::size_t current() const { return current_; }
-  // True once no later line can belong to a section of interest.
-  bool Finished() const { return current_ == kNone && unseen_ == 0; }
-
- private:
-  std::size_t Find(std::string_view name) const {
-    for (std::size_t i = 0; i < names_.size(); ++i) {
-      if (SameAsciiName(names_[i], name)) return i;
-    }
-    return kNone;
-  }
-
-  void Enter(std::size_t index) {
-    current_ = index;
-    if (index != kNone) {
-      seen_[index] = true;
-      --unseen_;
-    }
-  }
-
-  std::vector<std::string_view> names_;
-  std::vector<bool> seen_;
-  std::size_t unseen_ = names_.size();
-  std::size_t current_ = kNone;
-};
-
-// Returns the index of `name` in `names`, appending it when absent.
-std::size_t Intern(std::vector<std::string_view>& names, std::string_view name) {
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    if (SameAsciiName(names[i], name)) return i;
-  }
-  names.push_back(name);
-  return names.size() - 1;
-}
-
-std::string_view FirstLineEnd(std::string_view text, std::string_view fallback) {
-  const std::size_t i = text.find_first_of("\r\n");
-  if (i == std::string_view::npos) return fallback;
-  if (text[i] == '\n') return "\n";
-  return (i + 1 < text.size() && text[i + 1] == '\n') ? std::string_view("\r\n") : "\r";
-}
-
-}  // namespace
+using ini_scan::BomLength;
+using ini_scan::CanonicalName;
+using ini_scan::FirstLineEnd;
+using ini_scan::Intern;
+using ini_scan::kNone;
+using ini_scan::Line;
+using ini_scan::LineKind;
+using ini_scan::LineScanner;
+using ini_scan::SectionTracker;
+using ini_scan::TrimBlanks;
+using ini_scan::ValueText;
+using ini_scan::ValueView;
 
 bool StartsWithUtf8Bom(std::string_view text) { return BomLength(text) != 0; }
 
