@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tools/zonepricer/callfile/call_header.h"
 #include "tools/zonepricer/callfile/csv_reader.h"
 
 namespace zp::tool {
@@ -17,35 +18,6 @@ struct CallFields {
   std::int32_t duration = 0;  // seconds
   double zone = 0.0;          // the host's zone price, the zone mark
 };
-
-// Where each of the four columns is in a row, found from the header line.
-struct CallColumns {
-  std::size_t date = 0, start = 0, duration = 0, zone = 0;
-  std::size_t count = 0;         // columns in the header
-  std::size_t cost = kNoColumn;  // a cost column of an already priced file
-  bool russian = false;          // a read column has a Russian name
-  bool single_byte = false;      // ... written in Windows-1251 rather than UTF-8
-
-  static constexpr std::size_t kNoColumn = static_cast<std::size_t>(-1);
-};
-
-// The header must name the four columns, in English or in Russian (any order,
-// any case, blanks around names allowed, names may be quoted; Russian names in
-// UTF-8 or Windows-1251):
-//   date      Дата
-//   start     Время, Начало
-//   duration  Длительность, Продолжительность
-//   zone      Зона, Метка зоны
-//   cost      Стоимость (optional: the column a priced file already has)
-// Other columns are carried along. Returns nullopt and sets `error`
-// otherwise. The first form reads one comma-separated line.
-std::optional<CallColumns> ParseHeader(std::string_view line, std::string& error);
-std::optional<CallColumns> ParseHeader(std::string_view record, const CsvDialect& dialect,
-                                       std::string& error);
-
-// The name of the cost column added to a header that has none: "cost", or
-// "Стоимость" (in the header's own encoding) when it names a column in Russian.
-std::string_view CostColumnName(const CallColumns& columns);
 
 // A bad value is quoted in its message by at most this many of its bytes,
 // and "…" when it is longer: a field may be a megabyte long.
@@ -83,6 +55,10 @@ std::optional<CallFields> ParseCallValues(const std::string_view (&values)[4], b
 // stall the loop over rows cannot afford. False on a bad value.
 bool ParseCallValuesInto(const std::string_view (&values)[4], bool decimal_comma, ZoneMemo& memo,
                          std::string& error, ValueBytes bytes, CallFields& call);
+
+// One comma-separated header line, read as ParseHeader reads a record
+// (call_header.h); a CR before the line's end is dropped.
+std::optional<CallColumns> ParseHeader(std::string_view line, std::string& error);
 
 // One comma-separated row. Dates are YYYY-MM-DD, DD.MM.YYYY or a day number;
 // start times HH:MM:SS, H:MM:SS, H:MM or seconds after midnight; durations
