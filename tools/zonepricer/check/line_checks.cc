@@ -8,22 +8,12 @@
 
 #include "settings/text_bytes.h"
 #include "tools/zonepricer/check/name_match.h"
+#include "tools/zonepricer/check/section_walk.h"
 #include "tools/zonepricer/check/shown_text.h"
 #include "tools/zonepricer/system/messages.h"
 
 namespace zp::tool {
 namespace {
-
-constexpr std::string_view kSections[] = {"Parameters", "Area1", "Area2", "Holidays"};
-constexpr std::size_t kNoSection = std::size(kSections);
-
-// The index of a section the plug-in reads, or kNoSection.
-std::size_t KnownSection(std::string_view name) {
-  for (std::size_t s = 0; s < std::size(kSections); ++s) {
-    if (SameAsciiName(kSections[s], name)) return s;
-  }
-  return kNoSection;
-}
 
 // Lists stay short, so that one warning stays one readable line whatever
 // the file holds.
@@ -67,50 +57,6 @@ std::string NameList(const ShortList<std::string_view>& names) {
         FormatMessageText(Tr(" and {1} more"), {std::to_string(names.count - names.first.size())});
   }
   return out;
-}
-
-// Which section, and which copy of it, the lines are in, as the reader
-// counts them: only the opening part before any header and the first copy
-// of each section are ever read.
-class SectionWalk {
- public:
-  void OnHeader(std::string_view name) {
-    after_header_ = true;
-    name_ = name;
-    known_ = KnownSection(name);
-    first_copy_ = known_ != kNoSection && !seen_[known_];
-    if (known_ != kNoSection) seen_[known_] = true;
-  }
-  bool in_prologue() const { return !after_header_; }
-  std::string_view name() const { return name_; }
-  std::size_t known() const { return known_; }
-  // The first copy of a section the plug-in reads.
-  bool first_copy() const { return first_copy_; }
-
- private:
-  bool after_header_ = false;
-  std::string_view name_;
-  std::size_t known_ = kNoSection;
-  bool first_copy_ = false;
-  bool seen_[std::size(kSections)] = {};
-};
-
-// Goes through the lines of `text`, calling on_header(line, walk) for each
-// header, once `walk` has entered its section, and on_key(line, walk) for
-// each key line of the first copy of a section the plug-in reads.
-template <typename OnHeader, typename OnKey>
-void WalkReadSections(std::string_view text, OnHeader on_header, OnKey on_key) {
-  SectionWalk walk;
-  IniLineReader reader(text);
-  IniLine line;
-  while (reader.Next(line)) {
-    if (line.kind == IniLine::Kind::kHeader) {
-      walk.OnHeader(line.name);
-      on_header(line, walk);
-    } else if (line.kind == IniLine::Kind::kKey && walk.first_copy()) {
-      on_key(line, walk);
-    }
-  }
 }
 
 // A file may hold millions of lines: they are read one at a time, twice,
