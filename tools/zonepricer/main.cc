@@ -205,13 +205,17 @@ ExitStatus Run(const std::vector<std::string>& arguments) {
   // The argument's name is shown in the help, in the user's language.
   price->add_option(Tr("FILE"), input, Tr("Call file; standard input when missing or -"))
       ->type_name("");
-  // Read here rather than by CLI11's validators, whose words are English.
+  // The pricing threads, as price and compare take them; read later rather
+  // than by CLI11's validators, whose words are English.
+  auto add_jobs_option = [&](CLI::App* command, std::string& jobs) {
+    command
+        ->add_option("-j,--jobs", jobs,
+                     FormatMessageText(Tr("Threads that price, {1} to {2} (default: one per core)"),
+                                       {"1", std::to_string(kMaxJobs)}))
+        ->type_name(Tr("N"));
+  };
   std::string jobs_text;
-  price
-      ->add_option("-j,--jobs", jobs_text,
-                   FormatMessageText(Tr("Threads that price, {1} to {2} (default: one per core)"),
-                                     {"1", std::to_string(kMaxJobs)}))
-      ->type_name(Tr("N"));
+  add_jobs_option(price, jobs_text);
 
   CompareCommand compare;
   std::string compare_input, compare_format, tolerance;
@@ -242,11 +246,7 @@ ExitStatus Run(const std::vector<std::string>& arguments) {
                    Tr("Calls differ when their costs are further apart than this (default: 0)"))
       ->type_name(Tr("AMOUNT"));
   std::string compare_jobs;
-  comparing
-      ->add_option("-j,--jobs", compare_jobs,
-                   FormatMessageText(Tr("Threads that price, {1} to {2} (default: one per core)"),
-                                     {"1", std::to_string(kMaxJobs)}))
-      ->type_name(Tr("N"));
+  add_jobs_option(comparing, compare_jobs);
   comparing->add_option("--format", compare_format, Tr("text (default) or json"))
       ->type_name(Tr("FORMAT"));
 

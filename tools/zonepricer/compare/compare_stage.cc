@@ -149,9 +149,9 @@ bool CompareWriter::Write(const Block& block) {
     if (ReportProblem(*p, line_)) stopped_ = true;
   }
   tally_.Add(notes.tally, line_ - 1);
+  AddTotals(totals_, block.totals, line_);
   line_ += block.lines;
   if (out_ != nullptr && !out_->Write(block.output.view())) stopped_ = true;
-  AddTotals(totals_, block.totals);
   if (job_.price.show_progress) progress_.Update(totals_.calls);
   return !stopped_;
 }

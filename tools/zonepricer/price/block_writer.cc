@@ -26,12 +26,9 @@ bool BlockWriter::Write(const Block& block) {
   for (const Problem& p : block.problems) {
     if (ReportProblem(p, line_)) stopped_ = true;
   }
-  if (totals_.first_multiline == 0 && block.totals.first_multiline != 0) {
-    totals_.first_multiline = line_ + block.totals.first_multiline - 1;
-  }
+  AddTotals(totals_, block.totals, line_);
   line_ += block.lines;
   if (!out_.Write(block.output.view())) stopped_ = true;
-  AddTotals(totals_, block.totals);
   if (job_.show_progress) progress_.Update(totals_.calls);
   return !stopped_;
 }

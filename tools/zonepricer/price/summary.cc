@@ -7,7 +7,10 @@
 
 namespace zp::tool {
 
-void AddTotals(PriceTotals& sum, const PriceTotals& part) {
+void AddTotals(PriceTotals& sum, const PriceTotals& part, long long part_first_line) {
+  if (sum.first_multiline == 0 && part.first_multiline != 0) {
+    sum.first_multiline = part_first_line + part.first_multiline - 1;
+  }
   sum.rows += part.rows;
   sum.multiline_rows += part.multiline_rows;
   sum.calls += part.calls;

@@ -25,9 +25,10 @@ struct PriceTotals {
   HundredthsSum per_column_hundredths[kColumnCount];
 };
 
-// Adds the counts of `part` to `sum`; `first_multiline` is left to the
-// caller, who knows where `part` starts.
-void AddTotals(PriceTotals& sum, const PriceTotals& part);
+// Adds the counts of `part`, whose lines start at line `part_first_line` of
+// the input, to `sum`; its `first_multiline`, counted within the part, is
+// taken as the input's line when `sum` has none yet.
+void AddTotals(PriceTotals& sum, const PriceTotals& part, long long part_first_line);
 
 // A block's rows and costs by column, 0 for none.
 struct ColumnTally {
