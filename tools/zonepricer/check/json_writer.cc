@@ -7,31 +7,10 @@
 
 namespace zp::tool {
 
-void JsonWriter::BeginObject() {
-  BeforeValue();
-  out_ += '{';
-  levels_.push_back({true, 0});
-}
-
-void JsonWriter::EndObject() {
-  const bool empty = levels_.back().count == 0;
-  levels_.pop_back();
-  if (!empty) NewLine();
-  out_ += '}';
-}
-
-void JsonWriter::BeginArray() {
-  BeforeValue();
-  out_ += '[';
-  levels_.push_back({false, 0});
-}
-
-void JsonWriter::EndArray() {
-  const bool empty = levels_.back().count == 0;
-  levels_.pop_back();
-  if (!empty) NewLine();
-  out_ += ']';
-}
+void JsonWriter::BeginObject() { Open('{', true); }
+void JsonWriter::EndObject() { Close('}'); }
+void JsonWriter::BeginArray() { Open('[', false); }
+void JsonWriter::EndArray() { Close(']'); }
 
 void JsonWriter::Key(std::string_view name) {
   if (levels_.back().count++ > 0) out_ += ',';
@@ -66,6 +45,40 @@ void JsonWriter::Bool(bool value) {
 void JsonWriter::Null() {
   BeforeValue();
   out_ += "null";
+}
+
+void JsonWriter::StringField(std::string_view key, std::string_view text) {
+  Key(key);
+  String(text);
+}
+
+void JsonWriter::NumberField(std::string_view key, double value) {
+  Key(key);
+  Number(value);
+}
+
+void JsonWriter::IntegerField(std::string_view key, std::int64_t value) {
+  Key(key);
+  Integer(value);
+}
+
+void JsonWriter::BoolField(std::string_view key, bool value) {
+  Key(key);
+  Bool(value);
+}
+
+void JsonWriter::Open(char bracket, bool is_object) {
+  BeforeValue();
+  out_ += bracket;
+  levels_.push_back({is_object, 0});
+}
+
+// An empty container closes right after its bracket: "{}" or "[]".
+void JsonWriter::Close(char bracket) {
+  const bool empty = levels_.back().count == 0;
+  levels_.pop_back();
+  if (!empty) NewLine();
+  out_ += bracket;
 }
 
 void JsonWriter::BeforeValue() {

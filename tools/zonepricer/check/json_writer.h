@@ -33,6 +33,13 @@ class JsonWriter {
   void Bool(bool value);
   void Null();
 
+  // Key() and its value in one call, for the reports' many plain members.
+  // The names carry the type so a string literal can never pick the bool one.
+  void StringField(std::string_view key, std::string_view text);
+  void NumberField(std::string_view key, double value);
+  void IntegerField(std::string_view key, std::int64_t value);
+  void BoolField(std::string_view key, bool value);
+
   // The document so far; complete once every container is closed.
   const std::string& text() const { return out_; }
 
@@ -41,6 +48,8 @@ class JsonWriter {
     bool is_object;
     std::size_t count;
   };
+  void Open(char bracket, bool is_object);
+  void Close(char bracket);
   void BeforeValue();
   void NewLine();
   void Quoted(std::string_view text);
