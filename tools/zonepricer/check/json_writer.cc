@@ -12,12 +12,13 @@ void JsonWriter::EndObject() { Close('}'); }
 void JsonWriter::BeginArray() { Open('[', false); }
 void JsonWriter::EndArray() { Close(']'); }
 
-void JsonWriter::Key(std::string_view name) {
+JsonWriter& JsonWriter::Key(std::string_view name) {
   if (levels_.back().count++ > 0) out_ += ',';
   NewLine();
   Quoted(name);
   out_ += ": ";
   after_key_ = true;
+  return *this;
 }
 
 void JsonWriter::String(std::string_view text) {
@@ -45,26 +46,6 @@ void JsonWriter::Bool(bool value) {
 void JsonWriter::Null() {
   BeforeValue();
   out_ += "null";
-}
-
-void JsonWriter::StringField(std::string_view key, std::string_view text) {
-  Key(key);
-  String(text);
-}
-
-void JsonWriter::NumberField(std::string_view key, double value) {
-  Key(key);
-  Number(value);
-}
-
-void JsonWriter::IntegerField(std::string_view key, std::int64_t value) {
-  Key(key);
-  Integer(value);
-}
-
-void JsonWriter::BoolField(std::string_view key, bool value) {
-  Key(key);
-  Bool(value);
 }
 
 void JsonWriter::Open(char bracket, bool is_object) {

@@ -21,7 +21,9 @@ class JsonWriter {
   void EndObject();
   void BeginArray();
   void EndArray();
-  void Key(std::string_view name);
+  // Returns the writer, so that a plain member reads as one line:
+  // json.Key("rows").Integer(n).
+  JsonWriter& Key(std::string_view name);
   // Well-formed UTF-8 is copied; each byte that is not part of it becomes
   // U+FFFD, so the document is always valid UTF-8. Quotes, backslashes and
   // control characters are escaped.
@@ -32,13 +34,6 @@ class JsonWriter {
   void Integer(std::int64_t value);
   void Bool(bool value);
   void Null();
-
-  // Key() and its value in one call, for the reports' many plain members.
-  // The names carry the type so a string literal can never pick the bool one.
-  void StringField(std::string_view key, std::string_view text);
-  void NumberField(std::string_view key, double value);
-  void IntegerField(std::string_view key, std::int64_t value);
-  void BoolField(std::string_view key, bool value);
 
   // The document so far; complete once every container is closed.
   const std::string& text() const { return out_; }
