@@ -15,15 +15,11 @@
 # rounding of ties away from zero moves some of them a cent).
 # Usage: [ROUNDS=N] bench/compare_vs_engines.sh [LARGE] [BUILD_DIR]
 set -euo pipefail
-root="$(cd "$(dirname "$0")/.." && pwd)"
+source "$(dirname "$0")/lib.sh"
 large="${1:-10000000}"
 build="${2:-$root/build}"
-if [ ! -x "$build/bin/zonepricer" ]; then
-  "$root/scripts/build.sh" "$build" >/dev/null
-fi
-command -v mawk >/dev/null || { echo "compare_vs_engines.sh: mawk is missing (Debian package mawk)" >&2; exit 2; }
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
+built "$build"
+needs mawk mawk
 mkdir -p "$work/a" "$work/b"
 
 source "$root/bench/engines_common.sh"

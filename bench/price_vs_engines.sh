@@ -17,16 +17,12 @@
 # Usage: [ROUNDS=N] bench/price_vs_engines.sh [SMALL] [LARGE] [BUILD_DIR]
 #        (defaults 1000000, 10000000, build/)
 set -euo pipefail
-root="$(cd "$(dirname "$0")/.." && pwd)"
+source "$(dirname "$0")/lib.sh"
 small="${1:-1000000}"
 large="${2:-10000000}"
 build="${3:-$root/build}"
-if [ ! -x "$build/bin/zonepricer" ]; then
-  "$root/scripts/build.sh" "$build" >/dev/null
-fi
-command -v mawk >/dev/null || { echo "price_vs_engines.sh: mawk is missing (Debian package mawk)" >&2; exit 2; }
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
+built "$build"
+needs mawk mawk
 
 source "$root/bench/engines_common.sh"
 write_tie_prone_tariff "$work"
