@@ -89,11 +89,7 @@ for _ in $(seq "$rounds"); do
   out="$work/compared.txt" timed zp compare --settings "$work/a" --with "$work/b" "$work/large.csv" |
     sed 's/^/compare /'
   if $has_duck; then
-    rm -f "$work/duck.txt"
-    t0=$(now)
-    NODE_PATH="$duck/node_modules" node "$work/duckdb.js" "$work/compare.sql" "$work/large.csv" \
-      "$work/duck.txt"
-    echo "duck $(seconds "$t0" "$(now)")"
+    duck_timed "$work/compare.sql" "$work/large.csv" "$work/duck.txt" | sed 's/^/duck /'
   fi
 done >> "$work/times"
 of() { mawk -v k="$1" '$1 == k { print $2 }' "$work/times" | median; }

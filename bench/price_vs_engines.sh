@@ -110,11 +110,7 @@ duck="$(duckdb_folder "$build")"
 if [ -n "$duck" ]; then
   for _ in $(seq "$rounds"); do
     out="$work/zp-large.csv" timed zp "$work/large.csv" | sed 's/^/zp_large2 /'
-    rm -f "$work/duck-large.csv"
-    t0=$(now)
-    NODE_PATH="$duck/node_modules" node "$work/duckdb.js" "$work/price.sql" "$work/large.csv" \
-      "$work/duck-large.csv"
-    echo "duck_large $(seconds "$t0" "$(now)")"
+    duck_timed "$work/price.sql" "$work/large.csv" "$work/duck-large.csv" | sed 's/^/duck_large /'
   done >> "$work/times"
   zp_large=$(of zp_large2); duck_large=$(of duck_large)
   printf 'DuckDB, SQL CASE, %s calls: %s s   zonepricer %sx faster; rows that differ: %s\n' \
