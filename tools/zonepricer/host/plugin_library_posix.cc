@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "paramdlg/dialog_module.h"
+#include "paramdlg/dialog_process.h"
 #include "tools/zonepricer/host/plugin_library.h"
 #include "tools/zonepricer/host/plugin_module.h"
 #include "tools/zonepricer/system/messages.h"
@@ -75,8 +76,8 @@ std::string DefaultPluginPath() {
 }
 
 std::string NoDialogExplanation() {
-  return FormatMessageText(Tr("no display, or {1} is missing next to the plug-in"),
-                           {kDialogModuleFileName});
+  return FormatMessageText(Tr("no display, or {1} or {2} is missing next to the plug-in"),
+                           {kDialogModuleFileName, kDialogRunnerFileName});
 }
 
 }  // namespace zp::tool
