@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "platform/utf8.h"
 
 namespace zp::platform {
 namespace {
@@ -58,20 +59,6 @@ char DecimalSeparator() {
 std::string_view NewLine() { return "\n"; }
 
 namespace {
-
-// Appends the UTF-8 form of `code_point` (below U+10000 here).
-void AppendUtf8(std::string& out, char16_t code_point) {
-  if (code_point < 0x80) {
-    out += static_cast<char>(code_point);
-  } else if (code_point < 0x800) {
-    out += static_cast<char>(0xC0 | (code_point >> 6));
-    out += static_cast<char>(0x80 | (code_point & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (code_point >> 12));
-    out += static_cast<char>(0x80 | ((code_point >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code_point & 0x3F));
-  }
-}
 
 // Windows-1251 bytes 0x80..0xBF; 0xC0..0xFF are U+0410..U+044F in order.
 // 0x98, unassigned, maps to U+0098 as browsers decode it.

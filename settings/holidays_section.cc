@@ -1,9 +1,11 @@
 #include "settings/holidays_section.h"
 
 #include <algorithm>
+#include <array>
 #include <optional>
 
 #include "settings/ini_text.h"
+#include "settings/text_bytes.h"
 
 namespace zp {
 namespace {
@@ -98,10 +100,33 @@ HolidayCalendar CalendarOf(const std::vector<HolidayItem>& items) {
   return calendar;
 }
 
+// True when `text` holds `word` in any ASCII case, as a header naming the
+// section must. Horspool's skips over folded bytes: the standard searcher
+// with a folding predicate keeps its skips in a hash map and runs at half
+// the speed.
+bool HoldsAsciiName(std::string_view text, std::string_view word) {
+  const std::size_t n = word.size();
+  std::array<std::size_t, 256> skip;
+  skip.fill(n);
+  for (std::size_t i = 0; i + 1 < n; ++i) {
+    const unsigned char lower = static_cast<unsigned char>(AsciiLower(word[i]));
+    const unsigned char upper = lower >= 'a' && lower <= 'z' ? lower - ('a' - 'A') : lower;
+    skip[lower] = skip[upper] = n - 1 - i;
+  }
+  for (std::size_t at = 0; at + n <= text.size();
+       at += skip[static_cast<unsigned char>(text[at + n - 1])]) {
+    if (SameAsciiName(text.substr(at, n), word)) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 HolidayReading ReadHolidaysFromText(std::string_view text) {
   HolidayReading reading;
+  // Most files have no calendar, and a search for the section's name costs
+  // far less than a pass over the lines.
+  if (!HoldsAsciiName(text, kHolidaysSection)) return reading;
   // One pass for Days, Workdays and the first batch of numbered keys; one
   // more per further batch, which only a calendar of more lines needs.
   std::vector<std::string> names = {std::string(kHolidaysKey), std::string(kWorkdaysKey)};

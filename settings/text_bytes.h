@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/utf8.h"
+
 namespace zp {
 
 // `c` with 'A'..'Z' made 'a'..'z'; every other byte as it is.
@@ -56,9 +58,7 @@ constexpr bool IsUtf8ContinuationByte(char c) {
   return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
 }
 
-// Appends the UTF-8 form of `code_point` (at most U+10FFFF), one to four
-// bytes; a surrogate's value gets the three bytes its value would take.
-void AppendUtf8(std::string& out, char32_t code_point);
+using platform::AppendUtf8;
 
 // How many characters `text` holds read as UTF-8: the bytes that are no
 // continuation bytes (the columns it takes on a terminal, for the letters

@@ -42,5 +42,17 @@ row "Cancel while another program changes a price" - repriced.ini 1 \
 row "Cancel while another program adds a comment" - commented.ini 0 \
   "was changed, and holds the tariff in force, the one loaded before."
 
+# Without the dialog beside the plug-in nothing changes, and the message
+# names both files the dialog needs there.
+mkdir "$work/alone"
+cp "$plugin" "$work/alone/ZonePricer.so"
+cp "$src/examples/ZonePricer.ini" "$ini"
+"$tool" edit --settings "$work/settings" --plugin "$work/alone/ZonePricer.so" >"$work/out" 2>"$work/err"
+rc=$?
+[ "$rc" -eq 2 ] || fail "no dialog: exit $rc, expected 2: $(cat "$work/err")"
+grep -q "ZonePricerDialog.so or zonepricer-dialog is missing next to the plug-in); nothing changed$" "$work/err" ||
+  fail "no dialog: said '$(cat "$work/err")'"
+cmp -s "$ini" "$src/examples/ZonePricer.ini" || fail "no dialog: the settings file changed"
+
 [ $failures -eq 0 ] && echo "edit outcomes: all checks passed"
 exit $failures

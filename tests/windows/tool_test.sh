@@ -187,6 +187,10 @@ row $R 1 '^B - A всего: 14,50; различаются 24 из 38' "$tool" c
 [ "$(wc -l <"$work/Разница.csv")" -eq 25 ] || fail "compare: the differences file has $(wc -l <"$work/Разница.csv") lines, not 25"
 grep -q '<svg class="week"' "$work/Отчёт.html" || fail "compare: no week picture in the report"
 row $R 0 '^B - A всего: 0,00; различаются 0 из 38' "$tool" compare --settings "$ru" --with "$ru" "$(win "$work/Звонки.csv")"
+# The second copy is made of the plug-in --plugin names, read as the first
+# one is: cmd.exe's trailing quote dropped.
+row $R 0 '^38 rows read, 38 priced, 0 skipped' "$work/plain/zonepricer.exe" compare --settings "$ru" --with "$ru" \
+  --plugin "$(win "$app/ZonePricer.dll")\"" "$(win "$work/Звонки.csv")"
 left=$(find "${WINEPREFIX:-$HOME/.wine}/drive_c" -maxdepth 7 -type d -name 'zonepricer-*' 2>/dev/null)
 [ -z "$left" ] || fail "compare: the copy of the plug-in was left behind: $left"
 

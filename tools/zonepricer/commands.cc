@@ -40,12 +40,16 @@ std::string AsReceived(const std::string& typed) {
   return " " + FormatMessageText(Tr("(the argument received was {1})"), {typed});
 }
 
+// The plug-in library --plugin names, or the default one.
+std::string PluginPath(const PluginOptions& options) {
+  return options.plugin_path.empty() ? DefaultPluginPath() : PathFromArgument(options.plugin_path);
+}
+
 // The plug-in library --plugin names, or the default one; null after saying
 // why there is none.
 std::unique_ptr<PluginLibrary> LoadPlugin(const PluginOptions& options) {
   std::string error;
-  const std::string path =
-      options.plugin_path.empty() ? DefaultPluginPath() : PathFromArgument(options.plugin_path);
+  const std::string path = PluginPath(options);
   auto library = PluginLibrary::Load(path, error);
   if (!library) {
     if (path != options.plugin_path && !options.plugin_path.empty()) {
@@ -252,8 +256,7 @@ ExitStatus RunCompare(const PluginOptions& options, const CompareCommand& comman
     const auto with_folder = SettingsFolderForInit(command.with_folder);
     if (!with_folder) return kExitNothingDone;
     std::string error;
-    auto copy = PluginLibrary::LoadCopy(
-        options.plugin_path.empty() ? DefaultPluginPath() : options.plugin_path, error);
+    auto copy = PluginLibrary::LoadCopy(PluginPath(options), error);
     if (!copy) {
       Complain(error);
       return kExitNothingDone;

@@ -162,6 +162,13 @@ bool ReadJobs(const std::string& text, int& jobs) {
   return true;
 }
 
+// An option that takes a value, with its help and the name of what it
+// takes (both in the user's language; "" for none).
+void AddOption(CLI::App* command, const std::string& name, std::string& value,
+               const std::string& help, const std::string& type_name) {
+  command->add_option(name, value, help)->type_name(type_name);
+}
+
 ExitStatus Run(const std::vector<std::string>& arguments) {
   CLI::App app{Tr("Loads the ZonePricer plug-in as a call-accounting host does and prices calls."),
                "zonepricer"};
@@ -184,17 +191,14 @@ ExitStatus Run(const std::vector<std::string>& arguments) {
   PluginOptions options;
   auto add_plugin_options = [&](CLI::App* command) {
     command->allow_extras();
-    command
-        ->add_option("--settings", options.settings_folder,
-                     Tr("Folder of ZonePricer.ini, passed to the plug-in's Init (required)"))
-        ->type_name(Tr("DIR"));
-    command
-        ->add_option("--plugin", options.plugin_path,
-                     FormatMessageText(
-                         Tr("The plug-in library (default: {1} next to this program, or where it "
-                            "is installed)"),
-                         {PluginFileName()}))
-        ->type_name(Tr("FILE"));
+    AddOption(command, "--settings", options.settings_folder,
+              Tr("Folder of ZonePricer.ini, passed to the plug-in's Init (required)"), Tr("DIR"));
+    AddOption(
+        command, "--plugin", options.plugin_path,
+        FormatMessageText(Tr("The plug-in library (default: {1} next to this program, or where it "
+                             "is installed)"),
+                          {PluginFileName()}),
+        Tr("FILE"));
   };
 
   std::string input;
@@ -203,16 +207,14 @@ ExitStatus Run(const std::vector<std::string>& arguments) {
                   "Дата,Время,Длительность,Зона); adds a cost column"));
   add_plugin_options(price);
   // The argument's name is shown in the help, in the user's language.
-  price->add_option(Tr("FILE"), input, Tr("Call file; standard input when missing or -"))
-      ->type_name("");
+  AddOption(price, Tr("FILE"), input, Tr("Call file; standard input when missing or -"), "");
   // The pricing threads, as price and compare take them; read later rather
   // than by CLI11's validators, whose words are English.
   auto add_jobs_option = [&](CLI::App* command, std::string& jobs) {
-    command
-        ->add_option("-j,--jobs", jobs,
-                     FormatMessageText(Tr("Threads that price, {1} to {2} (default: one per core)"),
-                                       {"1", std::to_string(kMaxJobs)}))
-        ->type_name(Tr("N"));
+    AddOption(command, "-j,--jobs", jobs,
+              FormatMessageText(Tr("Threads that price, {1} to {2} (default: one per core)"),
+                                {"1", std::to_string(kMaxJobs)}),
+              Tr("N"));
   };
   std::string jobs_text;
   add_jobs_option(price, jobs_text);
@@ -223,46 +225,36 @@ ExitStatus Run(const std::vector<std::string>& arguments) {
       "compare", Tr("Price a call file under two tariffs, or against a billed column, and "
                     "show where they differ"));
   add_plugin_options(comparing);
-  comparing
-      ->add_option(Tr("FILE"), compare_input, Tr("Call file; standard input when missing or -"))
-      ->type_name("");
-  comparing
-      ->add_option("--with", compare.with_folder,
-                   Tr("Folder of the second tariff's ZonePricer.ini"))
-      ->type_name(Tr("DIR"));
-  comparing
-      ->add_option("--billed", compare.billed_column,
-                   Tr("Column of the call file that holds the cost billed"))
-      ->type_name(Tr("COLUMN"));
-  comparing
-      ->add_option("--differences", compare.differences_path,
-                   Tr("Write the rows that differ, with both costs and the difference, to this "
-                      "CSV file"))
-      ->type_name(Tr("FILE"));
-  comparing->add_option("--html", compare.html_path, Tr("Write a report page to this HTML file"))
-      ->type_name(Tr("FILE"));
-  comparing
-      ->add_option("--tolerance", tolerance,
-                   Tr("Calls differ when their costs are further apart than this (default: 0)"))
-      ->type_name(Tr("AMOUNT"));
+  AddOption(comparing, Tr("FILE"), compare_input, Tr("Call file; standard input when missing or -"),
+            "");
+  AddOption(comparing, "--with", compare.with_folder,
+            Tr("Folder of the second tariff's ZonePricer.ini"), Tr("DIR"));
+  AddOption(comparing, "--billed", compare.billed_column,
+            Tr("Column of the call file that holds the cost billed"), Tr("COLUMN"));
+  AddOption(comparing, "--differences", compare.differences_path,
+            Tr("Write the rows that differ, with both costs and the difference, to this "
+               "CSV file"),
+            Tr("FILE"));
+  AddOption(comparing, "--html", compare.html_path, Tr("Write a report page to this HTML file"),
+            Tr("FILE"));
+  AddOption(comparing, "--tolerance", tolerance,
+            Tr("Calls differ when their costs are further apart than this (default: 0)"),
+            Tr("AMOUNT"));
   std::string compare_jobs;
   add_jobs_option(comparing, compare_jobs);
-  comparing->add_option("--format", compare_format, Tr("text (default) or json"))
-      ->type_name(Tr("FORMAT"));
+  AddOption(comparing, "--format", compare_format, Tr("text (default) or json"), Tr("FORMAT"));
 
   OneCall call;
   CLI::App* one = app.add_subcommand("call", Tr("Price one call and print its cost"));
   add_plugin_options(one);
-  one->add_option("--date", call.date,
-                  Tr("YYYY-MM-DD, DD.MM.YYYY or a day number (days since 1899-12-30) (required)"))
-      ->type_name(Tr("DATE"));
-  one->add_option("--start", call.start, Tr("HH:MM:SS or seconds after midnight (required)"))
-      ->type_name(Tr("TIME"));
-  one->add_option("--duration", call.duration, Tr("Whole seconds (required)"))
-      ->type_name(Tr("SECONDS"));
-  one->add_option("--zone", call.zone,
-                  Tr("The zone's price, which selects the tariff column (required)"))
-      ->type_name(Tr("PRICE"));
+  AddOption(one, "--date", call.date,
+            Tr("YYYY-MM-DD, DD.MM.YYYY or a day number (days since 1899-12-30) (required)"),
+            Tr("DATE"));
+  AddOption(one, "--start", call.start, Tr("HH:MM:SS or seconds after midnight (required)"),
+            Tr("TIME"));
+  AddOption(one, "--duration", call.duration, Tr("Whole seconds (required)"), Tr("SECONDS"));
+  AddOption(one, "--zone", call.zone,
+            Tr("The zone's price, which selects the tariff column (required)"), Tr("PRICE"));
 
   CLI::App* edit =
       app.add_subcommand("edit", Tr("Open the parameters dialog (Init, then SetParams)"));
@@ -274,12 +266,9 @@ ExitStatus Run(const std::vector<std::string>& arguments) {
       "check", Tr("Show what the plug-in will read from ZonePricer.ini, what looks wrong in it, "
                   "and the day as calls will be priced"));
   check->allow_extras();
-  check
-      ->add_option("--settings", check_folder,
-                   Tr("Folder of ZonePricer.ini, as given to Init (required)"))
-      ->type_name(Tr("DIR"));
-  check->add_option("--format", check_format, Tr("text (default) or json"))
-      ->type_name(Tr("FORMAT"));
+  AddOption(check, "--settings", check_folder,
+            Tr("Folder of ZonePricer.ini, as given to Init (required)"), Tr("DIR"));
+  AddOption(check, "--format", check_format, Tr("text (default) or json"), Tr("FORMAT"));
   bool check_fix = false;
   check->add_flag("--fix", check_fix,
                   Tr("Rewrite the decimals written with the other decimal separator into this "

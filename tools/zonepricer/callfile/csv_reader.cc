@@ -9,6 +9,31 @@
 #endif
 
 namespace zp::tool {
+namespace {
+
+// The quote rule, the same when the dialect is guessed as when rows are
+// read: a quote opens a quoted field only as the field's first byte, and a
+// quote just past a closing one is the second of a doubled pair and goes back
+// inside. `Position` is where a byte stands: an index or a pointer.
+template <typename Position>
+class QuoteState {
+ public:
+  bool inside() const { return inside_; }
+  void See(Position quote, Position field_start) {
+    if (inside_) {
+      inside_ = false;
+      reopen_ = quote + 1;
+    } else if (quote == field_start || quote == reopen_) {
+      inside_ = true;
+    }
+  }
+
+ private:
+  bool inside_ = false;
+  Position reopen_{};
+};
+
+}  // namespace
 
 CsvDialect DetectDialect(std::string_view head) {
   CsvDialect dialect;
@@ -28,18 +53,13 @@ CsvDialect DetectDialect(std::string_view head) {
   std::size_t commas = 0, semicolons = 0, tabs = 0;
   // Which of the three is the delimiter is not known yet: a quote opens a
   // field after any of them.
-  bool in_quotes = false;
-  std::size_t field_start = 0, reopen = std::string_view::npos;
+  QuoteState<std::size_t> quotes;
+  std::size_t field_start = 0;
   for (std::size_t i = 0; i < head.size(); ++i) {
     const char c = head[i];
     if (c == '"') {
-      if (in_quotes) {
-        in_quotes = false;
-        reopen = i + 1;
-      } else if (i == field_start || i == reopen) {
-        in_quotes = true;
-      }
-    } else if (in_quotes) {
+      quotes.See(i, field_start);
+    } else if (quotes.inside()) {
       continue;
     } else if (c == ',') {
       ++commas;
@@ -114,10 +134,7 @@ CsvRecord CsvScanner::Next(std::string_view text, const bool* wanted, std::size_
   const char* p = end;
   std::size_t index = 0;
   CsvRecord record;
-  bool in_quotes = false;
-  // Just past the last closing quote: a quote there is the second of a
-  // doubled one, and goes back inside the quotes.
-  const char* reopen = nullptr;
+  QuoteState<const char*> quotes;
   auto close_field = [&](const char* stop) {
     if (index < wanted_count && wanted[index]) {
       spans[index] = std::string_view(field, static_cast<std::size_t>(stop - field));
@@ -130,13 +147,8 @@ CsvRecord CsvScanner::Next(std::string_view text, const bool* wanted, std::size_
       const char c = *at;
       if (c == '"') {
         record.quoted = true;
-        if (in_quotes) {
-          in_quotes = false;
-          reopen = at + 1;
-        } else if (at == field || at == reopen) {
-          in_quotes = true;
-        }
-      } else if (in_quotes) {
+        quotes.See(at, field);
+      } else if (quotes.inside()) {
         if (c == terminator) ++record.line_breaks;
       } else if (c == delimiter) {
         close_field(at);
@@ -154,7 +166,7 @@ CsvRecord CsvScanner::Next(std::string_view text, const bool* wanted, std::size_
   record.content = std::string_view(begin, static_cast<std::size_t>(content_end - begin));
   record.size = static_cast<std::size_t>(p - begin) + (record.terminated ? 1 : 0);
   record.fields = index;
-  record.unclosed = in_quotes;
+  record.unclosed = quotes.inside();
   return record;
 }
 
@@ -378,17 +390,12 @@ std::size_t CsvScanner::LastRowEnd(std::string_view text, std::size_t row_fields
 
 std::vector<std::string_view> SplitFields(std::string_view content, char delimiter) {
   std::vector<std::string_view> fields;
-  std::size_t start = 0, reopen = std::string_view::npos;
-  bool in_quotes = false;
+  std::size_t start = 0;
+  QuoteState<std::size_t> quotes;
   for (std::size_t i = 0; i < content.size(); ++i) {
     if (content[i] == '"') {
-      if (in_quotes) {
-        in_quotes = false;
-        reopen = i + 1;
-      } else if (i == start || i == reopen) {
-        in_quotes = true;
-      }
-    } else if (content[i] == delimiter && !in_quotes) {
+      quotes.See(i, start);
+    } else if (content[i] == delimiter && !quotes.inside()) {
       fields.push_back(content.substr(start, i - start));
       start = i + 1;
     }

@@ -110,8 +110,7 @@ void JsonPrices(JsonWriter& json, double column1, double column2) {
 // A weekday as JSON: the year, its name, and whether it is a weekend day.
 void JsonWeekday(JsonWriter& json, const HolidayItem& item, std::int64_t year) {
   json.BeginObject();
-  json.Key("year");
-  json.Integer(year);
+  json.Key("year").Integer(year);
   const std::optional<std::int64_t> day = DayOfItemIn(item, year);
   json.Key("weekday");
   if (day) {
@@ -119,8 +118,7 @@ void JsonWeekday(JsonWriter& json, const HolidayItem& item, std::int64_t year) {
   } else {
     json.Null();  // 29 February of a common year
   }
-  json.Key("weekend");
-  json.Bool(day && WeekdayOf(*day) >= 5);
+  json.Key("weekend").Bool(day && WeekdayOf(*day) >= 5);
   json.EndObject();
 }
 
@@ -132,17 +130,12 @@ void JsonCalendarDates(JsonWriter& json, const CheckReport& report, HolidayKind 
   for (const HolidayItem& item : report.holidays.items) {
     if (item.kind != kind || item.problem != HolidayItemProblem::kNone) continue;
     json.BeginObject();
-    json.Key("date");
-    json.String(item.text);
-    json.Key("key");
-    json.String(item.key);
+    json.Key("date").String(item.text);
+    json.Key("key").String(item.key);
     JsonLine(json, HolidayItemLine(report, item));
-    json.Key("every_year");
-    json.Bool(item.date.Year == 0);
-    json.Key("month");
-    json.Integer(item.date.Month);
-    json.Key("day");
-    json.Integer(item.date.Day);
+    json.Key("every_year").Bool(item.date.Year == 0);
+    json.Key("month").Integer(item.date.Month);
+    json.Key("day").Integer(item.date.Day);
     json.Key("weekdays");
     json.BeginArray();
     if (item.date.Year == 0) {
@@ -164,28 +157,20 @@ std::string FormatCheckJson(const CheckReport& report) {
   JsonWriter json;
   json.BeginObject();
   JsonText(json, "file", report.path);
-  json.Key("status");
-  json.String(StatusName(report.file));
-  json.Key("decimal_separator");
-  json.String(std::string(1, report.separator));
-  json.Key("encoding");
-  json.String(FileEncodingName(report.encoding));
-  json.Key("utf8_bom");
-  json.Bool(report.encoding == FileEncoding::kUtf8Bom);
-  json.Key("exit_status");
-  json.Integer(CheckExitStatus(report));
+  json.Key("status").String(StatusName(report.file));
+  json.Key("decimal_separator").String(std::string(1, report.separator));
+  json.Key("encoding").String(FileEncodingName(report.encoding));
+  json.Key("utf8_bom").Bool(report.encoding == FileEncoding::kUtf8Bom);
+  json.Key("exit_status").Integer(CheckExitStatus(report));
 
   json.Key("keys");
   json.BeginArray();
   for (const CheckedKey& k : report.keys) {
     const KeyReading& r = k.reading;
     json.BeginObject();
-    json.Key("section");
-    json.String(r.section);
-    json.Key("key");
-    json.String(r.key);
-    json.Key("outcome");
-    json.String(KeyOutcomeName(r.outcome));
+    json.Key("section").String(r.section);
+    json.Key("key").String(r.key);
+    json.Key("outcome").String(KeyOutcomeName(r.outcome));
     JsonLine(json, k.line);
     if (r.found) {
       JsonText(json, "found", *r.found);
@@ -198,11 +183,9 @@ std::string FormatCheckJson(const CheckReport& report) {
       json.Key("shown");  // the title as the dialogs show it
       json.String(TitleToUtf8(*text, report.utf8_bom));
     } else if (const auto* integer = std::get_if<std::int32_t>(&r.used)) {
-      json.Key("value");
-      json.Integer(*integer);
+      json.Key("value").Integer(*integer);
     } else {
-      json.Key("value");
-      json.Number(std::get<double>(r.used));
+      json.Key("value").Number(std::get<double>(r.used));
     }
     json.EndObject();
   }
@@ -217,13 +200,10 @@ std::string FormatCheckJson(const CheckReport& report) {
   json.BeginArray();
   for (const CheckWarning& w : report.warnings) {
     json.BeginObject();
-    json.Key("kind");
-    json.String(KindName(w.kind));
-    json.Key("subject");
-    json.String(w.subject);
+    json.Key("kind").String(KindName(w.kind));
+    json.Key("subject").String(w.subject);
     JsonLine(json, w.line);
-    json.Key("message");
-    json.String(w.message);
+    json.Key("message").String(w.message);
     json.EndObject();
   }
   json.EndArray();
@@ -252,20 +232,15 @@ std::string FormatCheckJson(const CheckReport& report) {
   json.BeginArray();
   for (int period = 0; period < kPeriodCount; ++period) {
     json.BeginObject();
-    json.Key("period");
-    json.Integer(period + 1);
+    json.Key("period").Integer(period + 1);
     json.Key("hours");
     json.BeginArray();
     for (const TimeRange& range : report.day[period]) {
       json.BeginObject();
-      json.Key("from");
-      json.String(FormatTimeOfDay(range.begin));
-      json.Key("to");
-      json.String(FormatTimeOfDay(range.end));
-      json.Key("from_seconds");
-      json.Integer(range.begin);
-      json.Key("to_seconds");
-      json.Integer(range.end);
+      json.Key("from").String(FormatTimeOfDay(range.begin));
+      json.Key("to").String(FormatTimeOfDay(range.end));
+      json.Key("from_seconds").Integer(range.begin);
+      json.Key("to_seconds").Integer(range.end);
       json.EndObject();
     }
     json.EndArray();

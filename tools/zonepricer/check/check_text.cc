@@ -279,6 +279,15 @@ std::string FormatCheckText(const CheckReport& report) {
     for (const CheckWarning& w : report.warnings) {
       out += Tr("warning: ") + FormatCheckWarning(w) + "\n";
     }
+    // The one warning the tool can mend itself says how.
+    if (std::any_of(report.warnings.begin(), report.warnings.end(), [](const CheckWarning& w) {
+          return w.kind == CheckWarningKind::kOtherSeparator;
+        })) {
+      out += FormatMessageText(Tr("zonepricer check --fix with the same --settings rewrites the "
+                                  "decimals written with the other separator with '{1}'."),
+                               {std::string(1, report.separator)});
+      out += "\n";
+    }
   }
   out += "\n";
   AppendDayTable(report, out);

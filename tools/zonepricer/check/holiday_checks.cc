@@ -78,22 +78,9 @@ std::string HolidayKeyName(const HolidayItem& item) {
 }
 
 std::string WeekdayText(int weekday) {
-  switch (weekday) {
-    case 0:
-      return Tr("Monday");
-    case 1:
-      return Tr("Tuesday");
-    case 2:
-      return Tr("Wednesday");
-    case 3:
-      return Tr("Thursday");
-    case 4:
-      return Tr("Friday");
-    case 5:
-      return Tr("Saturday");
-    default:
-      return Tr("Sunday");
-  }
+  const char* const names[] = {Tr("Monday"), Tr("Tuesday"),  Tr("Wednesday"), Tr("Thursday"),
+                               Tr("Friday"), Tr("Saturday"), Tr("Sunday")};
+  return names[weekday >= 0 && weekday < 6 ? weekday : 6];
 }
 
 const char* WeekdayKeyword(int weekday) {

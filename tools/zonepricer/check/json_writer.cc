@@ -7,38 +7,18 @@
 
 namespace zp::tool {
 
-void JsonWriter::BeginObject() {
-  BeforeValue();
-  out_ += '{';
-  levels_.push_back({true, 0});
-}
+void JsonWriter::BeginObject() { Open('{', true); }
+void JsonWriter::EndObject() { Close('}'); }
+void JsonWriter::BeginArray() { Open('[', false); }
+void JsonWriter::EndArray() { Close(']'); }
 
-void JsonWriter::EndObject() {
-  const bool empty = levels_.back().count == 0;
-  levels_.pop_back();
-  if (!empty) NewLine();
-  out_ += '}';
-}
-
-void JsonWriter::BeginArray() {
-  BeforeValue();
-  out_ += '[';
-  levels_.push_back({false, 0});
-}
-
-void JsonWriter::EndArray() {
-  const bool empty = levels_.back().count == 0;
-  levels_.pop_back();
-  if (!empty) NewLine();
-  out_ += ']';
-}
-
-void JsonWriter::Key(std::string_view name) {
+JsonWriter& JsonWriter::Key(std::string_view name) {
   if (levels_.back().count++ > 0) out_ += ',';
   NewLine();
   Quoted(name);
   out_ += ": ";
   after_key_ = true;
+  return *this;
 }
 
 void JsonWriter::String(std::string_view text) {
@@ -66,6 +46,20 @@ void JsonWriter::Bool(bool value) {
 void JsonWriter::Null() {
   BeforeValue();
   out_ += "null";
+}
+
+void JsonWriter::Open(char bracket, bool is_object) {
+  BeforeValue();
+  out_ += bracket;
+  levels_.push_back({is_object, 0});
+}
+
+// An empty container closes right after its bracket: "{}" or "[]".
+void JsonWriter::Close(char bracket) {
+  const bool empty = levels_.back().count == 0;
+  levels_.pop_back();
+  if (!empty) NewLine();
+  out_ += bracket;
 }
 
 void JsonWriter::BeforeValue() {

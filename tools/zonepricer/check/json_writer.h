@@ -21,7 +21,9 @@ class JsonWriter {
   void EndObject();
   void BeginArray();
   void EndArray();
-  void Key(std::string_view name);
+  // Returns the writer, so that a plain member reads as one line:
+  // json.Key("rows").Integer(n).
+  JsonWriter& Key(std::string_view name);
   // Well-formed UTF-8 is copied; each byte that is not part of it becomes
   // U+FFFD, so the document is always valid UTF-8. Quotes, backslashes and
   // control characters are escaped.
@@ -41,6 +43,8 @@ class JsonWriter {
     bool is_object;
     std::size_t count;
   };
+  void Open(char bracket, bool is_object);
+  void Close(char bracket);
   void BeforeValue();
   void NewLine();
   void Quoted(std::string_view text);

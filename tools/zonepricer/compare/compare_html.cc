@@ -221,35 +221,32 @@ std::string Colour(double rate, double low, double high) {
   return text;
 }
 
+// A paragraph of class `name` saying `message` with `dates` listed in it;
+// nothing when there are none.
+std::string DatesParagraph(const char* name, const std::string& message,
+                           const std::vector<std::string>& dates) {
+  if (dates.empty()) return {};
+  std::string list;
+  for (const std::string& date : dates) list += (list.empty() ? "" : ", ") + date;
+  return "<p class=\"" + std::string(name) + "\">" + Escaped(FormatMessageText(message, {list})) +
+         "</p>\n";
+}
+
 // The office calendar under a week picture: the holidays priced as a
 // weekend and the moved workdays priced as a weekday; nothing when the
 // settings set none.
 std::string CalendarNote(const HolidayCalendar& calendar) {
-  std::string out;
-  std::string holidays;
+  std::vector<std::string> holidays;
   for (const auto& [month, day] : calendar.EveryYear) {
     char text[16];
     std::snprintf(text, sizeof text, "%02d.%02d", static_cast<int>(day), static_cast<int>(month));
-    holidays += (holidays.empty() ? "" : ", ") + std::string(text);
+    holidays.emplace_back(text);
   }
-  for (std::int32_t day : calendar.Holidays) {
-    holidays += (holidays.empty() ? "" : ", ") + FormatDay(day);
-  }
-  if (!holidays.empty()) {
-    out += "<p class=\"holidays\">" +
-           Escaped(FormatMessageText(Tr("Holidays, priced as a weekend: {1}"), {holidays})) +
-           "</p>\n";
-  }
-  std::string workdays;
-  for (std::int32_t day : calendar.Workdays) {
-    workdays += (workdays.empty() ? "" : ", ") + FormatDay(day);
-  }
-  if (!workdays.empty()) {
-    out += "<p class=\"workdays\">" +
-           Escaped(FormatMessageText(Tr("Moved workdays, priced as a weekday: {1}"), {workdays})) +
-           "</p>\n";
-  }
-  return out;
+  for (std::int32_t day : calendar.Holidays) holidays.push_back(FormatDay(day));
+  std::vector<std::string> workdays;
+  for (std::int32_t day : calendar.Workdays) workdays.push_back(FormatDay(day));
+  return DatesParagraph("holidays", Tr("Holidays, priced as a weekend: {1}"), holidays) +
+         DatesParagraph("workdays", Tr("Moved workdays, priced as a weekday: {1}"), workdays);
 }
 
 std::string WeekPicture(const CompareSide& side, const char* which, int column, double low,

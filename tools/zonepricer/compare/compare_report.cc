@@ -58,32 +58,23 @@ std::string GroupLine(const std::string& label, const GroupTally& g, char mark) 
 }
 
 void JsonGroup(JsonWriter& json, const GroupTally& g) {
-  json.Key("calls");
-  json.Integer(g.calls);
-  json.Key("charged_minutes");
-  json.String(MinutesText(g.charged_seconds, '.'));
-  json.Key("total_first");
-  json.String(g.first.Text('.'));
-  json.Key("total_second");
-  json.String(g.second.Text('.'));
-  json.Key("difference");
-  json.String(g.difference.Text('.'));
-  json.Key("differing");
-  json.Integer(g.differing);
+  json.Key("calls").Integer(g.calls);
+  json.Key("charged_minutes").String(MinutesText(g.charged_seconds, '.'));
+  json.Key("total_first").String(g.first.Text('.'));
+  json.Key("total_second").String(g.second.Text('.'));
+  json.Key("difference").String(g.difference.Text('.'));
+  json.Key("differing").Integer(g.differing);
 }
 
 void JsonSide(JsonWriter& json, const CompareSide& side) {
   json.BeginObject();
-  json.Key("settings");
-  json.String(side.name);
+  json.Key("settings").String(side.name);
   for (int c = 0; c < kColumnCount; ++c) {
     json.Key(c == 0 ? "column_1" : "column_2");
     json.BeginObject();
-    json.Key("title");
-    json.String(
+    json.Key("title").String(
         TitleToUtf8(c == 0 ? side.params.Col1label : side.params.Col2label, side.utf8_file));
-    json.Key("zone_mark");
-    json.Number(side.params.Area[c].MarkPrice);
+    json.Key("zone_mark").Number(side.params.Area[c].MarkPrice);
     json.EndObject();
   }
   json.EndObject();
@@ -189,38 +180,29 @@ std::string FormatCompareText(const CompareResult& r, char mark) {
 std::string FormatCompareJson(const CompareResult& r) {
   JsonWriter json;
   json.BeginObject();
-  json.Key("rows_read");
-  json.Integer(r.totals.rows);
-  json.Key("priced");
-  json.Integer(r.totals.calls);
-  json.Key("skipped");
-  json.Integer(r.totals.bad_rows);
+  json.Key("rows_read").Integer(r.totals.rows);
+  json.Key("priced").Integer(r.totals.calls);
+  json.Key("skipped").Integer(r.totals.bad_rows);
   json.Key("first");
   JsonSide(json, r.first);
   json.Key("second");
   if (r.billed) {
     json.BeginObject();
-    json.Key("billed_column");
-    json.String(r.second.name);
-    json.Key("empty");
-    json.Integer(r.tally.billed_empty);
-    json.Key("unreadable");
-    json.Integer(r.tally.billed_unreadable);
+    json.Key("billed_column").String(r.second.name);
+    json.Key("empty").Integer(r.tally.billed_empty);
+    json.Key("unreadable").Integer(r.tally.billed_unreadable);
     json.EndObject();
   } else {
     JsonSide(json, r.second);
   }
-  json.Key("tolerance");
-  json.String(HundredthsText(r.tolerance, '.'));
+  json.Key("tolerance").String(HundredthsText(r.tolerance, '.'));
   json.Key("groups");
   json.BeginArray();
   for (int c : {1, 2, 0}) {
     for (int p = 0; p < kGroupPeriods; ++p) {
       json.BeginObject();
-      json.Key("column");
-      json.Integer(c);
-      json.Key("period");
-      json.String(PeriodKey(p));
+      json.Key("column").Integer(c);
+      json.Key("period").String(PeriodKey(p));
       JsonGroup(json, r.tally.groups[c][p]);
       json.EndObject();
     }
@@ -236,12 +218,10 @@ std::string FormatCompareJson(const CompareResult& r) {
     const std::int64_t floor = HistogramBinFloor(b);
     const std::int64_t sign = b < 5 ? -1 : 1;
     json.BeginObject();
-    json.Key("from");
-    json.String(HundredthsText(sign * (b == 0 || b == 9 ? floor : floor * 10 - 1), '.'));
-    json.Key("to");
-    json.String(HundredthsText(sign * floor, '.'));
-    json.Key("calls");
-    json.Integer(r.tally.histogram[b]);
+    json.Key("from").String(
+        HundredthsText(sign * (b == 0 || b == 9 ? floor : floor * 10 - 1), '.'));
+    json.Key("to").String(HundredthsText(sign * floor, '.'));
+    json.Key("calls").Integer(r.tally.histogram[b]);
     json.EndObject();
   }
   json.EndArray();
@@ -249,22 +229,14 @@ std::string FormatCompareJson(const CompareResult& r) {
   json.BeginArray();
   for (const LargeDifference& d : r.tally.largest) {
     json.BeginObject();
-    json.Key("line");
-    json.Integer(d.line);
-    json.Key("date");
-    json.String(FormatDay(d.day));
-    json.Key("start");
-    json.String(FormatTimeOfDay(d.start));
-    json.Key("duration");
-    json.Integer(d.duration);
-    json.Key("zone");
-    json.Number(d.zone);
-    json.Key("first");
-    json.String(HundredthsText(d.first, '.'));
-    json.Key("second");
-    json.String(HundredthsText(d.second, '.'));
-    json.Key("difference");
-    json.String(HundredthsText(d.difference(), '.'));
+    json.Key("line").Integer(d.line);
+    json.Key("date").String(FormatDay(d.day));
+    json.Key("start").String(FormatTimeOfDay(d.start));
+    json.Key("duration").Integer(d.duration);
+    json.Key("zone").Number(d.zone);
+    json.Key("first").String(HundredthsText(d.first, '.'));
+    json.Key("second").String(HundredthsText(d.second, '.'));
+    json.Key("difference").String(HundredthsText(d.difference(), '.'));
     json.EndObject();
   }
   json.EndArray();

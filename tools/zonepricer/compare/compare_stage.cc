@@ -8,7 +8,6 @@
 #include "tariff/calc_call_price.h"
 #include "tools/zonepricer/callfile/cost_text.h"
 #include "tools/zonepricer/compare/billed_cost.h"
-#include "tools/zonepricer/price/block_writer.h"
 #include "tools/zonepricer/price/wrapped_steps.h"
 #include "tools/zonepricer/system/messages.h"
 
@@ -139,21 +138,8 @@ void CompareStage::Compare(const ParsedRow& row, std::int64_t first, double firs
 
 bool CompareWriter::Write(const Block& block) {
   const auto& notes = static_cast<const CompareNotes&>(*block.notes);
-  // Bad rows and billed cells, each in line order; a block holds few.
-  std::vector<const Problem*> problems;
-  for (const Problem& p : block.problems) problems.push_back(&p);
-  for (const Problem& p : notes.billed_problems) problems.push_back(&p);
-  std::stable_sort(problems.begin(), problems.end(),
-                   [](const Problem* a, const Problem* b) { return a->line < b->line; });
-  for (const Problem* p : problems) {
-    if (ReportProblem(*p, line_)) stopped_ = true;
-  }
-  tally_.Add(notes.tally, line_ - 1);
-  AddTotals(totals_, block.totals, line_);
-  line_ += block.lines;
-  if (out_ != nullptr && !out_->Write(block.output.view())) stopped_ = true;
-  if (job_.price.show_progress) progress_.Update(totals_.calls);
-  return !stopped_;
+  tally_.Add(notes.tally, writer_.line() - 1);
+  return writer_.Write(block, notes.billed_problems);
 }
 
 }  // namespace zp::tool

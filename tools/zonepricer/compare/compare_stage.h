@@ -13,6 +13,7 @@
 #include "tools/zonepricer/compare/compare_tally.h"
 #include "tools/zonepricer/price/block.h"
 #include "tools/zonepricer/price/block_pricer.h"
+#include "tools/zonepricer/price/block_writer.h"
 #include "tools/zonepricer/price/price_pipeline.h"
 #include "tools/zonepricer/price/summary.h"
 #include "tools/zonepricer/system/output_sink.h"
@@ -78,20 +79,15 @@ struct CompareNotes : BlockNotes {
 class CompareWriter {
  public:
   CompareWriter(const CompareJob& job, OutputSink* out, CompareTally& tally, PriceTotals& totals)
-      : job_(job), out_(out), tally_(tally), totals_(totals), line_(job.price.first_line) {}
+      : tally_(tally), writer_(job.price, out, totals) {}
 
   // False once the output has failed or the input was refused.
   bool Write(const Block& block);
-  void Finish() { progress_.Finish(); }
+  void Finish() { writer_.Finish(); }
 
  private:
-  const CompareJob& job_;
-  OutputSink* out_;
   CompareTally& tally_;
-  PriceTotals& totals_;
-  long long line_;
-  ProgressLine progress_;
-  bool stopped_ = false;
+  BlockWriter writer_;
 };
 
 }  // namespace zp::tool

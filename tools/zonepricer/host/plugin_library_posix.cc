@@ -7,32 +7,27 @@
 #include <fstream>
 
 #include "paramdlg/dialog_module.h"
+#include "paramdlg/dialog_process.h"
 #include "tools/zonepricer/host/plugin_library.h"
+#include "tools/zonepricer/host/plugin_module.h"
 #include "tools/zonepricer/system/messages.h"
 #include "tools/zonepricer/system/tool_platform.h"
 
 namespace zp::tool {
 
-std::unique_ptr<PluginLibrary> PluginLibrary::Load(const std::string& path, std::string& error) {
+void* OpenModule(const std::string& path, std::string& reason) {
   // A path without a slash would make dlopen search the library path instead.
   const std::string file = path.find('/') == std::string::npos ? "./" + path : path;
-  void* handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (handle == nullptr) {
-    error = FormatMessageText(Tr("cannot load the plug-in {1}: {2}"), {path, dlerror()});
-    return nullptr;
-  }
-  std::unique_ptr<PluginLibrary> library(new PluginLibrary);
-  library->handle_ = handle;
-  library->CalcPrice = reinterpret_cast<CalcPriceFn>(dlsym(handle, "CalcPrice"));
-  library->SetParams = reinterpret_cast<SetParamsFn>(dlsym(handle, "SetParams"));
-  library->Init = reinterpret_cast<InitFn>(dlsym(handle, "Init"));
-  if (!library->CalcPrice || !library->SetParams || !library->Init) {
-    error = FormatMessageText(Tr("the plug-in {1} does not export CalcPrice, SetParams and Init"),
-                              {path});
-    return nullptr;
-  }
-  return library;
+  void* module = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (module == nullptr) reason = dlerror();
+  return module;
 }
+
+ModuleSymbol FindExport(void* module, const char* name) {
+  return reinterpret_cast<ModuleSymbol>(dlsym(module, name));
+}
+
+void CloseModule(void* module) { dlclose(module); }
 
 std::unique_ptr<PluginLibrary> PluginLibrary::LoadCopy(const std::string& path,
                                                        std::string& error) {
@@ -66,7 +61,7 @@ std::unique_ptr<PluginLibrary> PluginLibrary::LoadCopy(const std::string& path,
 }
 
 PluginLibrary::~PluginLibrary() {
-  if (handle_ != nullptr) dlclose(handle_);
+  if (handle_ != nullptr) CloseModule(handle_);
 }
 
 std::string PluginFileName() { return "ZonePricer.so"; }
@@ -81,8 +76,8 @@ std::string DefaultPluginPath() {
 }
 
 std::string NoDialogExplanation() {
-  return FormatMessageText(Tr("no display, or {1} is missing next to the plug-in"),
-                           {kDialogModuleFileName});
+  return FormatMessageText(Tr("no display, or {1} or {2} is missing next to the plug-in"),
+                           {kDialogModuleFileName, kDialogRunnerFileName});
 }
 
 }  // namespace zp::tool

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "tools/zonepricer/host/plugin_library.h"
+#include "tools/zonepricer/host/plugin_module.h"
 #include "tools/zonepricer/system/messages.h"
 #include "tools/zonepricer/system/text_win32.h"
 #include "tools/zonepricer/system/tool_platform.h"
@@ -25,36 +26,22 @@ std::string SystemMessage(DWORD code) {
   return message.empty() ? "error " + std::to_string(code) : Encode(CP_UTF8, message);
 }
 
-// An export by name, as a host resolves it; the DLL exports them undecorated.
-template <typename Fn>
-Fn Export(HMODULE module, const char* name) {
-  // Through void (*)(), which GCC accepts as a cast to any function type.
-  return reinterpret_cast<Fn>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
-}
-
 }  // namespace
 
-std::unique_ptr<PluginLibrary> PluginLibrary::Load(const std::string& path, std::string& error) {
+void* OpenModule(const std::string& path, std::string& reason) {
   // A bare name would make LoadLibrary search the system folders and PATH.
   const std::string file = path.find_first_of("\\/:") == std::string::npos ? ".\\" + path : path;
   HMODULE module = LoadLibraryW(Decode(CP_UTF8, file).c_str());
-  if (module == nullptr) {
-    error = FormatMessageText(Tr("cannot load the plug-in {1}: {2}"),
-                              {path, SystemMessage(GetLastError())});
-    return nullptr;
-  }
-  std::unique_ptr<PluginLibrary> library(new PluginLibrary);
-  library->handle_ = module;
-  library->CalcPrice = Export<CalcPriceFn>(module, "CalcPrice");
-  library->SetParams = Export<SetParamsFn>(module, "SetParams");
-  library->Init = Export<InitFn>(module, "Init");
-  if (!library->CalcPrice || !library->SetParams || !library->Init) {
-    error = FormatMessageText(Tr("the plug-in {1} does not export CalcPrice, SetParams and Init"),
-                              {path});
-    return nullptr;
-  }
-  return library;
+  if (module == nullptr) reason = SystemMessage(GetLastError());
+  return module;
 }
+
+ModuleSymbol FindExport(void* module, const char* name) {
+  // To the plain pointer type, which GCC lets cast to any other function type.
+  return reinterpret_cast<ModuleSymbol>(GetProcAddress(static_cast<HMODULE>(module), name));
+}
+
+void CloseModule(void* module) { FreeLibrary(static_cast<HMODULE>(module)); }
 
 std::unique_ptr<PluginLibrary> PluginLibrary::LoadCopy(const std::string& path,
                                                        std::string& error) {
@@ -85,7 +72,7 @@ std::unique_ptr<PluginLibrary> PluginLibrary::LoadCopy(const std::string& path,
 }
 
 PluginLibrary::~PluginLibrary() {
-  if (handle_ != nullptr) FreeLibrary(static_cast<HMODULE>(handle_));
+  if (handle_ != nullptr) CloseModule(handle_);
   if (!copy_file_.empty()) {
     DeleteFileW(Decode(CP_UTF8, copy_file_).c_str());
     RemoveDirectoryW(Decode(CP_UTF8, copy_folder_).c_str());

@@ -1,5 +1,6 @@
 #include "tools/zonepricer/price/block_writer.h"
 
+#include <algorithm>
 #include <string>
 
 #include "tools/zonepricer/system/messages.h"
@@ -22,13 +23,25 @@ bool ReportProblem(const Problem& problem, long long first_line) {
   return false;
 }
 
-bool BlockWriter::Write(const Block& block) {
-  for (const Problem& p : block.problems) {
-    if (ReportProblem(p, line_)) stopped_ = true;
+bool BlockWriter::Write(const Block& block, const std::vector<Problem>& more) {
+  if (more.empty()) {
+    for (const Problem& p : block.problems) {
+      if (ReportProblem(p, line_)) stopped_ = true;
+    }
+  } else {
+    // Each list is in line order and a block holds few.
+    std::vector<const Problem*> problems;
+    for (const Problem& p : block.problems) problems.push_back(&p);
+    for (const Problem& p : more) problems.push_back(&p);
+    std::stable_sort(problems.begin(), problems.end(),
+                     [](const Problem* a, const Problem* b) { return a->line < b->line; });
+    for (const Problem* p : problems) {
+      if (ReportProblem(*p, line_)) stopped_ = true;
+    }
   }
   AddTotals(totals_, block.totals, line_);
   line_ += block.lines;
-  if (!out_.Write(block.output.view())) stopped_ = true;
+  if (out_ != nullptr && !out_->Write(block.output.view())) stopped_ = true;
   if (job_.show_progress) progress_.Update(totals_.calls);
   return !stopped_;
 }

@@ -178,7 +178,7 @@ PriceOutcome RunBlocks(const PriceJob& job, std::string_view pending, std::FILE*
 
 PriceOutcome PriceRows(const PriceJob& job, std::string_view pending, std::FILE* in,
                        OutputSink& out, PriceTotals& totals) {
-  BlockWriter writer(job, out, totals);
+  BlockWriter writer(job, &out, totals);
   const BlockStages stages{[&job] { return std::make_unique<BlockPricer>(job); },
                            [&writer](const Block& b) { return writer.Write(b); }};
   PriceOutcome end = RunBlocks(job, pending, in, stages);
