@@ -11,18 +11,11 @@
 # Prints one line a run.
 # Usage: bench/check_memory.sh [LINES] [BUILD_DIR]   (BUILD_DIR default build/)
 set -euo pipefail
-root="$(cd "$(dirname "$0")/.." && pwd)"
+source "$(dirname "$0")/lib.sh"
 lines="${1:-4000000}"
 build="${2:-$root/build}"
-if [ ! -x "$build/bin/zonepricer" ]; then
-  "$root/scripts/build.sh" "$build" >/dev/null
-fi
-if [ ! -x /usr/bin/time ]; then
-  echo "check_memory.sh: /usr/bin/time is missing (Debian package time)" >&2
-  exit 2
-fi
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
+built "$build"
+needs /usr/bin/time time
 
 # write KIND N: the settings file of N lines of KIND.
 write() {

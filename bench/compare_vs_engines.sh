@@ -15,15 +15,11 @@
 # rounding of ties away from zero moves some of them a cent).
 # Usage: [ROUNDS=N] bench/compare_vs_engines.sh [LARGE] [BUILD_DIR]
 set -euo pipefail
-root="$(cd "$(dirname "$0")/.." && pwd)"
+source "$(dirname "$0")/lib.sh"
 large="${1:-10000000}"
 build="${2:-$root/build}"
-if [ ! -x "$build/bin/zonepricer" ]; then
-  "$root/scripts/build.sh" "$build" >/dev/null
-fi
-command -v mawk >/dev/null || { echo "compare_vs_engines.sh: mawk is missing (Debian package mawk)" >&2; exit 2; }
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
+built "$build"
+needs mawk mawk
 mkdir -p "$work/a" "$work/b"
 
 source "$root/bench/engines_common.sh"
@@ -93,11 +89,7 @@ for _ in $(seq "$rounds"); do
   out="$work/compared.txt" timed zp compare --settings "$work/a" --with "$work/b" "$work/large.csv" |
     sed 's/^/compare /'
   if $has_duck; then
-    rm -f "$work/duck.txt"
-    t0=$(now)
-    NODE_PATH="$duck/node_modules" node "$work/duckdb.js" "$work/compare.sql" "$work/large.csv" \
-      "$work/duck.txt"
-    echo "duck $(seconds "$t0" "$(now)")"
+    duck_timed "$work/compare.sql" "$work/large.csv" "$work/duck.txt" | sed 's/^/duck /'
   fi
 done >> "$work/times"
 of() { mawk -v k="$1" '$1 == k { print $2 }' "$work/times" | median; }

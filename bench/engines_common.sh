@@ -1,7 +1,7 @@
 # What the engine benchmarks share (sourced by price_vs_engines.sh and
 # compare_vs_engines.sh): the tie-prone tariff, timing in medians of rounds,
-# and DuckDB through npm's @duckdb/node-api, installed into the build folder
-# on first use.
+# and DuckDB through npm's @duckdb/node-api (installed into the build folder
+# on first use) and its timed runs.
 
 # Writes the tie-prone tariff (rates in eighths, 30-second steps, so many
 # costs end in exactly half a hundredth) to $1/ZonePricer.ini.
@@ -50,4 +50,15 @@ duckdb_folder() {
   fi
   [ -d "$duck/node_modules/@duckdb/node-api" ] && echo "$duck"
   return 0
+}
+
+# duck_timed SQL IN OUT: runs the script's $work/duckdb.js with the DuckDB of
+# $duck (see duckdb_folder) on SQL and the call file IN, writing the new file
+# OUT, and prints its seconds.
+duck_timed() {
+  rm -f "$3"
+  local t0
+  t0=$(now)
+  NODE_PATH="$duck/node_modules" node "$work/duckdb.js" "$1" "$2" "$3"
+  echo "$(seconds "$t0" "$(now)")"
 }

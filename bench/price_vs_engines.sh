@@ -17,16 +17,12 @@
 # Usage: [ROUNDS=N] bench/price_vs_engines.sh [SMALL] [LARGE] [BUILD_DIR]
 #        (defaults 1000000, 10000000, build/)
 set -euo pipefail
-root="$(cd "$(dirname "$0")/.." && pwd)"
+source "$(dirname "$0")/lib.sh"
 small="${1:-1000000}"
 large="${2:-10000000}"
 build="${3:-$root/build}"
-if [ ! -x "$build/bin/zonepricer" ]; then
-  "$root/scripts/build.sh" "$build" >/dev/null
-fi
-command -v mawk >/dev/null || { echo "price_vs_engines.sh: mawk is missing (Debian package mawk)" >&2; exit 2; }
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
+built "$build"
+needs mawk mawk
 
 source "$root/bench/engines_common.sh"
 write_tie_prone_tariff "$work"
@@ -114,11 +110,7 @@ duck="$(duckdb_folder "$build")"
 if [ -n "$duck" ]; then
   for _ in $(seq "$rounds"); do
     out="$work/zp-large.csv" timed zp "$work/large.csv" | sed 's/^/zp_large2 /'
-    rm -f "$work/duck-large.csv"
-    t0=$(now)
-    NODE_PATH="$duck/node_modules" node "$work/duckdb.js" "$work/price.sql" "$work/large.csv" \
-      "$work/duck-large.csv"
-    echo "duck_large $(seconds "$t0" "$(now)")"
+    duck_timed "$work/price.sql" "$work/large.csv" "$work/duck-large.csv" | sed 's/^/duck_large /'
   done >> "$work/times"
   zp_large=$(of zp_large2); duck_large=$(of duck_large)
   printf 'DuckDB, SQL CASE, %s calls: %s s   zonepricer %sx faster; rows that differ: %s\n' \

@@ -9,18 +9,11 @@
 # Prints one line per file and program; asserts nothing.
 # Usage: bench/settings_load.sh [LINES] [BUILD_DIR]   (BUILD_DIR default build-bench/)
 set -euo pipefail
-root="$(cd "$(dirname "$0")/.." && pwd)"
+source "$(dirname "$0")/lib.sh"
 lines="${1:-4000000}"
 build="${2:-$root/build-bench}"
-if [ ! -x "$build/bin/zonepricer" ] || [ ! -x "$build/bin/plugin_init_bench" ]; then
-  "$root/scripts/build.sh" "$build" -DZP_BUILD_BENCH=ON -DZP_BUILD_TESTS=OFF >/dev/null
-fi
-if [ ! -x /usr/bin/time ]; then
-  echo "settings_load.sh: /usr/bin/time is missing (Debian package time)" >&2
-  exit 2
-fi
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
+built "$build" plugin_init_bench -- -DZP_BUILD_BENCH=ON -DZP_BUILD_TESTS=OFF
+needs /usr/bin/time time
 
 # Prints "<seconds> <peak KiB>" of `zonepricer call` on folder $1.
 measure_call() {

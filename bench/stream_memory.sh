@@ -6,19 +6,12 @@
 # Prints both figures and fails when the large run needs clearly more.
 # Usage: bench/stream_memory.sh [CALLS] [BUILD_DIR]   (BUILD_DIR default build/)
 set -euo pipefail
-root="$(cd "$(dirname "$0")/.." && pwd)"
+source "$(dirname "$0")/lib.sh"
 calls="${1:-10000000}"
 build="${2:-$root/build}"
 small=3000000
-if [ ! -x "$build/bin/zonepricer" ]; then
-  "$root/scripts/build.sh" "$build" >/dev/null
-fi
-if [ ! -x /usr/bin/time ]; then
-  echo "stream_memory.sh: /usr/bin/time is missing (Debian package time)" >&2
-  exit 2
-fi
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
+built "$build"
+needs /usr/bin/time time
 
 generate() { "$root/bench/generate_calls.sh" "$1" 7; }
 

@@ -41,26 +41,13 @@ cp "$folder/ZonePricer.ini" "$folder/before.ini"
 
 # A server of our own on a display number it picks itself.
 start_xvfb "$folder"
+export DISPLAY="$display"
 
-env -u QT_QPA_PLATFORM -u WAYLAND_DISPLAY -u WAYLAND_SOCKET LC_ALL=C DISPLAY="$display" \
+env -u QT_QPA_PLATFORM -u WAYLAND_DISPLAY -u WAYLAND_SOCKET LC_ALL=C \
   "$host" display-lost "$plugin" "$folder" >"$folder/output.txt" 2>"$folder/errors.txt" &
 pid=$!
-window=""
-tries=0
-while [ -z "$window" ] && [ "$tries" -lt 300 ] && kill -0 "$pid" 2>/dev/null; do
-  # The window of the host or of the dialog's own process, its child.
-  window=$(for owner in "$pid" $(pgrep -P "$pid" || true); do
-             DISPLAY="$display" xdotool search --onlyvisible --pid "$owner" 2>/dev/null || true
-           done | head -n 1)
-  tries=$((tries + 1))
-  [ -n "$window" ] || sleep 0.1
-done
-if [ -z "$window" ]; then
-  echo "the dialog never appeared" >&2
-  kill "$pid" 2>/dev/null || true
-  cat "$folder/output.txt" "$folder/errors.txt" >&2
-  exit 1
-fi
+# The window of the host or of the dialog's own process, its child.
+await_window "$pid" "$folder/output.txt" "$folder/errors.txt"
 # The dialog is open: the X server goes away under it.
 kill -9 "$xvfb"
 wait "$xvfb" 2>/dev/null || true

@@ -4,6 +4,7 @@
 #
 #   xvfb_edit_test.sh ZONEPRICER      (exits 77 when Xvfb or xdotool is missing)
 set -eu
+. "$(dirname "$0")/../support/xvfb.sh"
 
 if [ "${1:-}" = "--inside" ]; then
   # Runs with DISPLAY naming the test's own X server.
@@ -12,25 +13,8 @@ if [ "${1:-}" = "--inside" ]; then
   output="${4:-$folder/output.txt}"
   "$tool" edit --settings "$folder" >"$output" 2>&1 &
   pid=$!
-  # The windows of the tool or of the dialog's own process, its child.
-  visible_window() {
-    for owner in "$pid" $(pgrep -P "$pid" || true); do
-      xdotool search --onlyvisible --pid "$owner" 2>/dev/null || true
-    done | head -n 1
-  }
-  window=""
-  tries=0
-  while [ -z "$window" ] && [ "$tries" -lt 300 ]; do
-    window=$(visible_window)
-    tries=$((tries + 1))
-    [ -n "$window" ] || sleep 0.1
-  done
-  if [ -z "$window" ]; then
-    echo "the dialog never appeared" >&2
-    kill "$pid" 2>/dev/null || true
-    cat "$output" >&2
-    exit 1
-  fi
+  # The window of the tool or of the dialog's own process, its child.
+  await_window "$pid" "$output"
   # No window manager: give the window the input focus directly.
   xdotool windowfocus --sync "$window"
   # Column 1's period-1 price, then column 2's (the caret is at the end of
@@ -46,7 +30,7 @@ if [ "${1:-}" = "--inside" ]; then
     sleep 0.1
     # The box that reports a failed save waits for an Enter of its own.
     if [ $((tries % 10)) -eq 0 ]; then
-      box=$(visible_window)
+      box=$(visible_window "$pid")
       if [ -n "$box" ] && xdotool windowfocus --sync "$box" 2>/dev/null; then
         xdotool key --clearmodifiers Return
       fi
@@ -62,7 +46,6 @@ if [ "${1:-}" = "--inside" ]; then
 fi
 
 tool="$1"
-. "$(dirname "$0")/../support/xvfb.sh"
 . "$(dirname "$0")/../support/dialog_script.sh"
 skip_without Xvfb xdotool
 if [ ! -x "$tool" ]; then

@@ -38,3 +38,32 @@ start_xvfb() {
   fi
   display=":$(cat "$xvfb_folder/display")"
 }
+
+# visible_window PID: the first visible window on $DISPLAY of process PID or
+# of one of its children (the dialog's own process); nothing when there is
+# none.
+visible_window() {
+  for owner in "$1" $(pgrep -P "$1" || true); do
+    xdotool search --onlyvisible --pid "$owner" 2>/dev/null || true
+  done | head -n 1
+}
+
+# await_window PID FILE...: waits up to 30 seconds, while the process lives,
+# for its visible_window and sets window to it. When none appears it ends the
+# process and the script (1), showing the FILEs (the process's output).
+await_window() {
+  window=""
+  tries=0
+  while [ -z "$window" ] && [ "$tries" -lt 300 ] && kill -0 "$1" 2>/dev/null; do
+    window=$(visible_window "$1")
+    tries=$((tries + 1))
+    [ -n "$window" ] || sleep 0.1
+  done
+  if [ -z "$window" ]; then
+    echo "the dialog never appeared" >&2
+    kill "$1" 2>/dev/null || true
+    shift
+    cat "$@" >&2
+    exit 1
+  fi
+}

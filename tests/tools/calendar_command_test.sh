@@ -6,10 +6,7 @@
 set -u
 tool="$1"
 src="$2"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+. "$(dirname "$0")/../support/checks.sh"
 
 mkdir "$work/office" "$work/plain"
 cp "$src/examples/ZonePricer.ini" "$work/plain/ZonePricer.ini"

@@ -9,10 +9,7 @@ tool="$1"
 plugin="$2"
 dialog="$3"
 src="$4"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+. "$(dirname "$0")/../support/checks.sh"
 export LC_ALL=C
 
 mkdir "$work/bin" "$work/settings"

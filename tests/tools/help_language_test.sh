@@ -11,10 +11,7 @@
 set -u
 tool="$1"
 runner="${2:-}"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+. "$(dirname "$0")/../support/checks.sh"
 unset LANG LANGUAGE LC_ALL LC_MESSAGES
 
 # Words a Russian text may hold as they are.

@@ -31,19 +31,29 @@ grep -q '^zonepricer: line 6: ' "$work/err.txt" || fail "a row of five fields: $
   fail "rows after a bad one: $(cat "$work/out.csv")"
 [ "$(wc -l <"$work/out.csv")" -eq 3 ] || fail "bad rows must not be priced: $(cat "$work/out.csv")"
 
+# priced_by NAME SETTINGS CALLS LINE ROW SUMMARY...: prices the rows CALLS
+# (after the header) by the tariff whose settings file SETTINGS writes (both
+# with printf's escapes); line LINE of the output must be ROW, and standard
+# error must hold a line that matches each SUMMARY.
+priced_by() {
+  name="$1"
+  mkdir -p "$work/$name"
+  printf '%b' "$2" >"$work/$name/ZonePricer.ini"
+  printf 'date,start,duration,zone\n%b' "$3" |
+    "$tool" price --settings "$work/$name" >"$work/out.csv" 2>"$work/err.txt"
+  [ "$(sed -n "$4p" "$work/out.csv")" = "$5" ] || fail "$name, cost: $(cat "$work/out.csv")"
+  shift 5
+  for summary in "$@"; do
+    grep -q "$summary" "$work/err.txt" || fail "$name, summary /$summary/: $(cat "$work/err.txt")"
+  done
+}
+
 # Both columns with the same zone mark: the call is column 2's (3 per minute),
 # and the summary says so.
-mkdir "$work/equal"
-printf '[Parameters]\nTimeBoundary1=8\nTimeBoundary2=20\nTimeBoundary3=23\n[Area1]\nMarkPrice=1.5\nPrice1=1\n[Area2]\nMarkPrice=1.5\nPrice1=3\n' \
-  >"$work/equal/ZonePricer.ini"
-printf 'date,start,duration,zone\n2023-03-15,08:00:00,61,1.5\n' |
-  "$tool" price --settings "$work/equal" >"$work/out.csv" 2>"$work/err.txt"
-[ "$(sed -n 2p "$work/out.csv")" = "2023-03-15,08:00:00,61,1.5,6.00" ] ||
-  fail "equal marks, cost: $(cat "$work/out.csv")"
-grep -q '^column 1 (.*): 0 calls, total cost 0.00$' "$work/err.txt" ||
-  fail "equal marks, column 1 summary: $(cat "$work/err.txt")"
-grep -q '^column 2 (.*): 1 call, total cost 6.00$' "$work/err.txt" ||
-  fail "equal marks, column 2 summary: $(cat "$work/err.txt")"
+priced_by "equal marks" \
+  '[Parameters]\nTimeBoundary1=8\nTimeBoundary2=20\nTimeBoundary3=23\n[Area1]\nMarkPrice=1.5\nPrice1=1\n[Area2]\nMarkPrice=1.5\nPrice1=3\n' \
+  '2023-03-15,08:00:00,61,1.5\n' 2 "2023-03-15,08:00:00,61,1.5,6.00" \
+  '^column 1 (.*): 0 calls, total cost 0.00$' '^column 2 (.*): 1 call, total cost 6.00$'
 
 # "--" ends the options: a file whose name starts with "-" is priced.
 cp "$src/examples/calls.csv" "$work/-calls.csv"
@@ -60,15 +70,10 @@ grep -qx "zonepricer: line 2: bad date \"$(printf '%080d' 0 | tr 0 x)…\"; row 
 
 # A price of 1E12 a minute: the total keeps the costs of 10^13 and more, to
 # the last digit.
-mkdir "$work/big"
-printf '[Parameters]\nTimeBoundary1=8\nTimeBoundary2=20\nTimeBoundary3=23\n[Area1]\nMarkPrice=1.5\nPrice1=1E12\n[Area2]\nMarkPrice=2.5\n' \
-  >"$work/big/ZonePricer.ini"
-printf 'date,start,duration,zone\n45000,28800,60,1.5\n45000,28800,600,1.5\n45000,28800,6000,1.5\n' |
-  "$tool" price --settings "$work/big" >"$work/out.csv" 2>"$work/err.txt"
-[ "$(sed -n 4p "$work/out.csv")" = "45000,28800,6000,1.5,100000000000000.00" ] ||
-  fail "1E12 a minute, cost: $(cat "$work/out.csv")"
-grep -q '^column 1 (.*): 3 calls, total cost 111000000000000.00$' "$work/err.txt" ||
-  fail "1E12 a minute, total: $(cat "$work/err.txt")"
+priced_by "1E12 a minute" \
+  '[Parameters]\nTimeBoundary1=8\nTimeBoundary2=20\nTimeBoundary3=23\n[Area1]\nMarkPrice=1.5\nPrice1=1E12\n[Area2]\nMarkPrice=2.5\n' \
+  '45000,28800,60,1.5\n45000,28800,600,1.5\n45000,28800,6000,1.5\n' 4 \
+  "45000,28800,6000,1.5,100000000000000.00" '^column 1 (.*): 3 calls, total cost 111000000000000.00$'
 
 # A Notepad file's byte-order mark: the header still reads, and the mark
 # stays in front of it, as do its CRLF line ends.
