@@ -67,14 +67,9 @@ const TrickyFile kTrickyFiles[] = {
 
 // Spellings of the keys the plug-in reads that the system also finds.
 const IniKey kOtherSpellings[] = {
-    {"AREA1", "MARKPRICE"},
-    {"area1", "markprice"},
-    {" Area1 ", " MarkPrice "},
-    {"Area1", "Mark Price"},
-    {"", "MarkPrice"},
-    {"", ""},
-    {"Area1", ""},
-    {"Area1", ";MarkPrice"},
+    {"AREA1", "MARKPRICE"},  {"area1", "markprice"},  {" Area1 ", " MarkPrice "},
+    {"Area1", "Mark Price"}, {"", "MarkPrice"},       {"", ""},
+    {"Area1", ""},           {"Area1", ";MarkPrice"},
 };
 
 // NUL-separated names as the system lists them; `length` excludes the final
