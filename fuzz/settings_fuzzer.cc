@@ -30,6 +30,7 @@
 #include "settings/text_bytes.h"
 #include "tariff/holiday_calendar.h"
 #include "tariff/tariff_params.h"
+#include "tests/support/loaded_ini_keys.h"
 
 namespace zp::fuzz {
 namespace {
@@ -66,31 +67,14 @@ void CheckLoad(std::string_view text, char separator, TTariffParams& params) {
   const KeyReadings readings = LoadParamsFromText(text, separator, params);
 
   // The keys as a load asks for them, re-read through the reader alone.
-  static constexpr IniKey kKeys[kLoadedKeyCount] = {
-      {"Parameters", "Col1label"},
-      {"Parameters", "Col2label"},
-      {"Parameters", "TimeBoundary1"},
-      {"Parameters", "TimeBoundary2"},
-      {"Parameters", "TimeBoundary3"},
-      {"Area1", "MarkPrice"},
-      {"Area1", "PriceWE"},
-      {"Area1", "Price1"},
-      {"Area1", "Price2"},
-      {"Area1", "Price3"},
-      {"Area2", "MarkPrice"},
-      {"Area2", "PriceWE"},
-      {"Area2", "Price1"},
-      {"Area2", "Price2"},
-      {"Area2", "Price3"},
-      {"Parameters", "RoundPeriod"},
-  };
-  const auto found = ReadIniValues(text, kKeys);
+  const auto& keys = test::kLoadedIniKeys;
+  const auto found = ReadIniValues(text, keys);
   for (std::size_t k = 0; k < kLoadedKeyCount; ++k) {
     const KeyReading& r = readings[kAllLoadedKeys[k]];
-    ZP_FUZZ_CHECK(r.section == kKeys[k].section && r.key == kKeys[k].key,
+    ZP_FUZZ_CHECK(r.section == keys[k].section && r.key == keys[k].key,
                   Describe(text, "reading " + std::to_string(k) + " names another key"));
     ZP_FUZZ_CHECK(r.found == found[k],
-                  Describe(text, "reading of " + std::string(kKeys[k].key) + " differs"));
+                  Describe(text, "reading of " + std::string(keys[k].key) + " differs"));
   }
 
   const char* titles[] = {params.Col1label, params.Col2label};

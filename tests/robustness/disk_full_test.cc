@@ -29,12 +29,6 @@
 namespace zp::robustness {
 namespace {
 
-using zp::test::ChildResult;
-using zp::test::ReadFile;
-using zp::test::RunWithDeadline;
-using zp::test::TempFolder;
-using zp::test::WriteFile;
-
 constexpr char kSkipped[] = "skipped: ";
 
 // Fills the file system at `folder` until it refuses more: with data in one
@@ -111,15 +105,15 @@ std::string SaveOntoFullDisk(const FullCase& c, const std::string& mount_point) 
   TTariffParams b;
   LoadParamsFromText(kTariffB, separator, b);
   const std::string file = mount_point + "/ZonePricer.ini";
-  WriteFile(file, kTariffA);
-  if (ReadFile(file) != kTariffA) return "the settings file could not be written at all";
+  test::WriteFile(file, kTariffA);
+  if (test::ReadFile(file) != kTariffA) return "the settings file could not be written at all";
   if (!c.fill(mount_point)) return "the file system never filled up";
 
   const SaveResult failed = SaveParams(file, b);
   if (failed.ok) return "the save onto a full disk reported success";
   if (failed.message != "Unable to write to " + file) return "wrong message: " + failed.message;
   if (failed.cause != std::errc::no_space_on_device) return "wrong cause: " + failed.cause_text;
-  if (ReadFile(file) != kTariffA) return "the failed save changed the file";
+  if (test::ReadFile(file) != kTariffA) return "the failed save changed the file";
   if (const std::string strays = Strays(mount_point); !strays.empty()) {
     return "the failed save left " + strays;
   }
@@ -127,7 +121,7 @@ std::string SaveOntoFullDisk(const FullCase& c, const std::string& mount_point) 
   Empty(mount_point);
   const SaveResult saved = SaveParams(file, b);
   if (!saved.ok) return "with space again the save failed: " + saved.message;
-  if (ReadFile(file) != SaveParamsToText(kTariffA, b, separator, platform::NewLine())) {
+  if (test::ReadFile(file) != SaveParamsToText(kTariffA, b, separator, platform::NewLine())) {
     return "with space again the file does not hold the new values";
   }
   return "";
@@ -160,7 +154,7 @@ std::string SaveInPlaceWhenFull(const std::string& folder, platform::FileSystem&
   LoadParamsFromText(kTariffB, platform::DecimalSeparator(), b);
   const std::string file = folder + "/ZonePricer.ini";
   const std::string old_text = InPlaceOldText();
-  WriteFile(file, old_text);
+  test::WriteFile(file, old_text);
   if (::link(file.c_str(), (folder + "/" + kOtherName).c_str()) != 0) {
     return std::string("link: ") + std::strerror(errno);
   }
@@ -172,14 +166,15 @@ std::string SaveInPlaceWhenFull(const std::string& folder, platform::FileSystem&
   const SaveResult failed = SaveParams(file, b, {}, files);
   if (failed.ok) return "the save onto a full disk reported success";
   if (failed.cause != std::errc::no_space_on_device) return "wrong cause: " + failed.cause_text;
-  if (ReadFile(file) != old_text) return "the failed save changed the file";
-  if (ReadFile(folder + "/" + kOtherName) != old_text) return "the failed save changed its link";
+  if (test::ReadFile(file) != old_text) return "the failed save changed the file";
+  if (test::ReadFile(folder + "/" + kOtherName) != old_text)
+    return "the failed save changed its link";
   return "";
 }
 
 TEST(SaveOntoFullDisk, AFailedRewriteInPlaceLeavesTheFile) {
-  TempFolder mount_point;
-  const ChildResult child = RunWithDeadline(
+  test::TempFolder mount_point;
+  const test::ChildResult child = test::RunWithDeadline(
       [&] {
         if (std::string skipped = MountTmpfs(mount_point.path(), "size=64k"); !skipped.empty()) {
           return skipped;
@@ -199,7 +194,7 @@ TEST(SaveOntoFullDisk, AFailedRewriteInPlaceLeavesTheFile) {
   // for the full disk.
   std::printf("no tmpfs (%s): the full disk is a file system that fails writes\n",
               child.output.c_str());
-  TempFolder folder;
+  test::TempFolder folder;
   test::FaultyFileSystem files(
       {{test::FileStep::kWrite, std::make_error_code(std::errc::no_space_on_device), 4096}});
   EXPECT_EQ(SaveInPlaceWhenFull(folder.path(), files, nullptr), "");
@@ -209,8 +204,8 @@ TEST(SaveOntoFullDisk, AFailedRewriteInPlaceLeavesTheFile) {
 TEST(SaveOntoFullDisk, FailsCleanlyAndRecovers) {
   for (const FullCase& c : kCases) {
     SCOPED_TRACE(c.name);
-    TempFolder mount_point;
-    const ChildResult child = RunWithDeadline(
+    test::TempFolder mount_point;
+    const test::ChildResult child = test::RunWithDeadline(
         [&] { return SaveOntoFullDisk(c, mount_point.path()); }, std::chrono::seconds(60));
     ASSERT_TRUE(child.finished) << "the save onto a full disk did not finish";
     ASSERT_TRUE(WIFEXITED(child.status) && WEXITSTATUS(child.status) == 0)

@@ -30,12 +30,6 @@
 namespace zp::robustness {
 namespace {
 
-using zp::test::Helper;
-using zp::test::ModeOf;
-using zp::test::ReadFile;
-using zp::test::TempFolder;
-using zp::test::WriteFile;
-
 int KillCount() {
   const char* text = std::getenv("ZP_KILL_COUNT");
   const int count = text != nullptr ? std::atoi(text) : 0;
@@ -63,9 +57,9 @@ TEST(KilledWhileSaving, FileIsAlwaysOneWholeSave) {
   ASSERT_EQ(SaveParamsToText(new_text, a, separator, platform::NewLine()), old_text)
       << "saving A over B must give A's text back, or the file has more than two states";
 
-  TempFolder folder;
+  test::TempFolder folder;
   const std::string file = folder.File("ZonePricer.ini");
-  WriteFile(file, old_text);
+  test::WriteFile(file, old_text);
   ::chmod(file.c_str(), 0640);
 
   std::mt19937 random(20240601);
@@ -77,7 +71,7 @@ TEST(KilledWhileSaving, FileIsAlwaysOneWholeSave) {
   long saves = 0;
   const auto began = std::chrono::steady_clock::now();
   for (int kill = 0; kill < kills; ++kill) {
-    Helper child({ZP_SAVE_LOOP_PATH, file});
+    test::Helper child({ZP_SAVE_LOOP_PATH, file});
     ASSERT_TRUE(child.running());
     // Wait for one completed save, so that the child is inside its loop.
     const std::string first = child.Read(std::chrono::seconds(20));
@@ -90,12 +84,12 @@ TEST(KilledWhileSaving, FileIsAlwaysOneWholeSave) {
         << "kill " << kill << ": the child ended by itself (a save failed), status " << status;
     saves += static_cast<long>(first.size() + rest.size());
 
-    const std::string text = ReadFile(file);
+    const std::string text = test::ReadFile(file);
     ASSERT_TRUE(text == old_text || text == new_text)
         << "kill " << kill << ": the file holds neither save whole:\n"
         << text;
     (text == old_text ? old_seen : new_seen)++;
-    ASSERT_EQ(ModeOf(file), 0640u) << "kill " << kill;
+    ASSERT_EQ(test::ModeOf(file), 0640u) << "kill " << kill;
     for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
       const std::string name = entry.path().filename().string();
       if (name == "ZonePricer.ini") continue;
@@ -110,7 +104,7 @@ TEST(KilledWhileSaving, FileIsAlwaysOneWholeSave) {
   // and removes it.
   const SaveResult saved = SaveParams(file, b);
   EXPECT_TRUE(saved.ok) << saved.message;
-  EXPECT_EQ(ReadFile(file), new_text);
+  EXPECT_EQ(test::ReadFile(file), new_text);
   EXPECT_EQ(OtherNames(folder.path()), std::vector<std::string>{})
       << "temporary files of killed savers survived a save";
   TTariffParams loaded;
@@ -129,16 +123,16 @@ TEST(KilledWhileSaving, FileIsAlwaysOneWholeSave) {
 // A saver holds a lock on its temporary file for as long as the file has its
 // temporary name; only files whose lock can be taken are left by the dead.
 TEST(StaleTemporaryFiles, OnlyThoseOfDeadSaversAreRemoved) {
-  TempFolder folder;
+  test::TempFolder folder;
   const std::string file = folder.File("ZonePricer.ini");
-  WriteFile(file, kTariffA);
+  test::WriteFile(file, kTariffA);
   const std::string live = folder.File(".ZonePricer.ini.live0001");
   const std::string dead = folder.File(".ZonePricer.ini.dead0001");
-  WriteFile(dead, "half a save");
+  test::WriteFile(dead, "half a save");
   // Not of the temporary files' form: an operator's own files.
   const std::vector<std::string> kept = {".ZonePricer.ini.bak", ".ZonePricer.ini.live0001.old",
                                          ".Other.ini.dead0002", "ZonePricer.ini.dead0003"};
-  for (const std::string& name : kept) WriteFile(folder.File(name), "keep");
+  for (const std::string& name : kept) test::WriteFile(folder.File(name), "keep");
 
   int ready[2];
   ASSERT_EQ(::pipe(ready), 0);
@@ -177,20 +171,20 @@ TEST(StaleTemporaryFiles, OnlyThoseOfDeadSaversAreRemoved) {
 // stale files on every save: neither may take the other's live one, or that
 // save's rename would fail and the saving child would stop.
 TEST(StaleTemporaryFiles, ConcurrentSaversNeverRemoveEachOthers) {
-  TempFolder folder;
+  test::TempFolder folder;
   const std::string file = folder.File("ZonePricer.ini");
-  WriteFile(file, kTariffA);
+  test::WriteFile(file, kTariffA);
   TTariffParams a, b;
   LoadParamsFromText(kTariffA, platform::DecimalSeparator(), a);
   LoadParamsFromText(kTariffB, platform::DecimalSeparator(), b);
-  Helper child({ZP_SAVE_LOOP_PATH, file});
+  test::Helper child({ZP_SAVE_LOOP_PATH, file});
   ASSERT_TRUE(child.running());
   ASSERT_FALSE(child.Read(std::chrono::seconds(20)).empty()) << "the saving child never saved";
   for (int save = 0; save < 2000; ++save) {
     const SaveResult saved = SaveParams(file, save % 2 == 0 ? a : b);
     ASSERT_TRUE(saved.ok) << "save " << save << ": " << saved.message;
     // The last save wins: the file is always one whole save of either.
-    const std::string text = ReadFile(file);
+    const std::string text = test::ReadFile(file);
     ASSERT_TRUE(
         text == kTariffA ||
         text == SaveParamsToText(kTariffA, b, platform::DecimalSeparator(), platform::NewLine()))

@@ -22,11 +22,6 @@
 namespace zp::robustness {
 namespace {
 
-using zp::test::Helper;
-using zp::test::ReadFile;
-using zp::test::TempFolder;
-using zp::test::WriteFile;
-
 struct Call {
   std::string name;                // write, fsync, fdatasync, close or rename
   std::vector<std::string> files;  // one, or for a rename where from and where to
@@ -35,7 +30,7 @@ struct Call {
 
 std::vector<Call> ReadTrace(const std::string& path) {
   std::vector<Call> calls;
-  std::istringstream lines(ReadFile(path));
+  std::istringstream lines(test::ReadFile(path));
   for (std::string line; std::getline(lines, line);) {
     std::vector<std::string> fields;
     std::istringstream parts(line);
@@ -71,21 +66,21 @@ std::optional<std::size_t> Find(const std::vector<Call>& calls, std::size_t from
 }
 
 TEST(SaveOrder, WrittenFlushedClosedRenamedThenTheFolderFlushed) {
-  TempFolder dir;
+  test::TempFolder dir;
   const std::string folder = std::filesystem::canonical(dir.path()).string();
   const std::string file = folder + "/ZonePricer.ini";
-  WriteFile(file, kTariffA);
+  test::WriteFile(file, kTariffA);
   const std::string trace = folder + "/trace.txt";
 
   // A sanitizer build would refuse a library preloaded ahead of its runtime.
-  Helper child({"/usr/bin/env", std::string("LD_PRELOAD=") + ZP_SAVE_TRACE_SHIM,
-                "ZP_SAVE_TRACE=" + trace, "ASAN_OPTIONS=verify_asan_link_order=0",
-                ZP_SAVE_LOOP_PATH, file, "1"});
+  test::Helper child({"/usr/bin/env", std::string("LD_PRELOAD=") + ZP_SAVE_TRACE_SHIM,
+                      "ZP_SAVE_TRACE=" + trace, "ASAN_OPTIONS=verify_asan_link_order=0",
+                      ZP_SAVE_LOOP_PATH, file, "1"});
   ASSERT_TRUE(child.running());
   EXPECT_EQ(child.Drain(), "s") << "one save, completed";
   const int status = child.Wait();
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
-  const std::string saved = ReadFile(file);
+  const std::string saved = test::ReadFile(file);
   ASSERT_NE(saved, kTariffA);
 
   const std::vector<Call> calls = ReadTrace(trace);

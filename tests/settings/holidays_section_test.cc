@@ -15,52 +15,45 @@ using P = HolidayItemProblem;
 // One item in a section of its own: what it reads as.
 struct ItemRow {
   const char* Name;
-  const char* Section;  // the whole [Holidays] section
-  const char* Text;     // the one item, as reported
+  const char* Line;  // the one line of the [Holidays] section
+  const char* Text;  // the one item, as reported
   HolidayItemProblem Problem;
   CivilDate Date;  // when it reads
 };
 
 const ItemRow kItemRows[] = {
-    {"every year", "[Holidays]\nDays=08.03\n", "08.03", P::kNone, {0, 3, 8}},
-    {"one year", "[Holidays]\nDays=31.12.2026\n", "31.12.2026", P::kNone, {2026, 12, 31}},
-    {"blanks around", "[Holidays]\nDays=\t 08.03  \n", "08.03", P::kNone, {0, 3, 8}},
-    {"29.02 of every year", "[Holidays]\nDays=29.02\n", "29.02", P::kNone, {0, 2, 29}},
-    {"29.02 of a leap year",
-     "[Holidays]\nDays=29.02.2024\n",
-     "29.02.2024",
-     P::kNone,
-     {2024, 2, 29}},
-    {"29.02 of a common year", "[Holidays]\nDays=29.02.2025\n", "29.02.2025", P::kNoSuchDate, {}},
-    {"29.02.1900: no leap year", "[Holidays]\nDays=29.02.1900\n", "29.02.1900", P::kNoSuchDate, {}},
-    {"29.02.2000: a leap year",
-     "[Holidays]\nDays=29.02.2000\n",
-     "29.02.2000",
-     P::kNone,
-     {2000, 2, 29}},
-    {"31.02", "[Holidays]\nDays=31.02\n", "31.02", P::kNoSuchDate, {}},
-    {"31.04", "[Holidays]\nDays=31.04\n", "31.04", P::kNoSuchDate, {}},
-    {"day 00", "[Holidays]\nDays=00.01\n", "00.01", P::kNoSuchDate, {}},
-    {"month 13", "[Holidays]\nDays=01.13\n", "01.13", P::kNoSuchDate, {}},
-    {"one-digit day, month and year", "[Holidays]\nDays=1.1.26\n", "1.1.26", P::kNotADate, {}},
-    {"two-digit year", "[Holidays]\nDays=01.01.26\n", "01.01.26", P::kNotADate, {}},
-    {"slashes", "[Holidays]\nDays=01/01\n", "01/01", P::kNotADate, {}},
-    {"a sign", "[Holidays]\nDays=+1.01\n", "+1.01", P::kNotADate, {}},
-    {"a blank inside", "[Holidays]\nDays=01. 01\n", "01. 01", P::kNotADate, {}},
-    {"a word", "[Holidays]\nDays=New Year\n", "New Year", P::kNotADate, {}},
-    {"1899", "[Holidays]\nDays=31.12.1899\n", "31.12.1899", P::kYearOutOfRange, {}},
-    {"1900", "[Holidays]\nDays=01.01.1900\n", "01.01.1900", P::kNone, {1900, 1, 1}},
-    {"2299", "[Holidays]\nDays=31.12.2299\n", "31.12.2299", P::kNone, {2299, 12, 31}},
-    {"2300", "[Holidays]\nDays=01.01.2300\n", "01.01.2300", P::kYearOutOfRange, {}},
-    {"a workday", "[Holidays]\nWorkdays=01.11.2025\n", "01.11.2025", P::kNone, {2025, 11, 1}},
-    {"a workday without its year", "[Holidays]\nWorkdays=01.11\n", "01.11", P::kNeedsYear, {}},
-    {"quotes around the value", "[Holidays]\nDays=\"08.03\"\n", "08.03", P::kNone, {0, 3, 8}},
+    {"every year", "Days=08.03", "08.03", P::kNone, {0, 3, 8}},
+    {"one year", "Days=31.12.2026", "31.12.2026", P::kNone, {2026, 12, 31}},
+    {"blanks around", "Days=\t 08.03  ", "08.03", P::kNone, {0, 3, 8}},
+    {"29.02 of every year", "Days=29.02", "29.02", P::kNone, {0, 2, 29}},
+    {"29.02 of a leap year", "Days=29.02.2024", "29.02.2024", P::kNone, {2024, 2, 29}},
+    {"29.02 of a common year", "Days=29.02.2025", "29.02.2025", P::kNoSuchDate, {}},
+    {"29.02.1900: no leap year", "Days=29.02.1900", "29.02.1900", P::kNoSuchDate, {}},
+    {"29.02.2000: a leap year", "Days=29.02.2000", "29.02.2000", P::kNone, {2000, 2, 29}},
+    {"31.02", "Days=31.02", "31.02", P::kNoSuchDate, {}},
+    {"31.04", "Days=31.04", "31.04", P::kNoSuchDate, {}},
+    {"day 00", "Days=00.01", "00.01", P::kNoSuchDate, {}},
+    {"month 13", "Days=01.13", "01.13", P::kNoSuchDate, {}},
+    {"one-digit day, month and year", "Days=1.1.26", "1.1.26", P::kNotADate, {}},
+    {"two-digit year", "Days=01.01.26", "01.01.26", P::kNotADate, {}},
+    {"slashes", "Days=01/01", "01/01", P::kNotADate, {}},
+    {"a sign", "Days=+1.01", "+1.01", P::kNotADate, {}},
+    {"a blank inside", "Days=01. 01", "01. 01", P::kNotADate, {}},
+    {"a word", "Days=New Year", "New Year", P::kNotADate, {}},
+    {"1899", "Days=31.12.1899", "31.12.1899", P::kYearOutOfRange, {}},
+    {"1900", "Days=01.01.1900", "01.01.1900", P::kNone, {1900, 1, 1}},
+    {"2299", "Days=31.12.2299", "31.12.2299", P::kNone, {2299, 12, 31}},
+    {"2300", "Days=01.01.2300", "01.01.2300", P::kYearOutOfRange, {}},
+    {"a workday", "Workdays=01.11.2025", "01.11.2025", P::kNone, {2025, 11, 1}},
+    {"a workday without its year", "Workdays=01.11", "01.11", P::kNeedsYear, {}},
+    {"quotes around the value", "Days=\"08.03\"", "08.03", P::kNone, {0, 3, 8}},
 };
 
 TEST(HolidaysSection, EachItem) {
   for (const ItemRow& row : kItemRows) {
     SCOPED_TRACE(row.Name);
-    const HolidayReading reading = ReadHolidaysFromText(row.Section);
+    const HolidayReading reading =
+        ReadHolidaysFromText("[Holidays]\n" + std::string(row.Line) + "\n");
     ASSERT_EQ(reading.items.size(), 1u);
     EXPECT_EQ(reading.items[0].text, row.Text);
     EXPECT_EQ(reading.items[0].problem, row.Problem);

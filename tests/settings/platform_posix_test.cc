@@ -92,14 +92,21 @@ TEST(ReadWholeFile, NoPermissionIsUnreadable) {
   EXPECT_EQ(child, 0);
 }
 
+// Replaces file `name` of `dir` with `text`: the replace must succeed and
+// leave that file, holding `text` with `mode`, as the only one in `dir`.
+void ExpectReplacedAlone(const TempFolder& dir, const std::string& name, const std::string& text,
+                         mode_t mode) {
+  const std::string path = dir.File(name);
+  EXPECT_FALSE(ReplaceFileContents(path, text));
+  EXPECT_EQ(ReadFile(path), text);
+  EXPECT_EQ(ModeOf(path), mode);
+  EXPECT_EQ(Names(dir.path()), std::vector<std::string>{name});
+}
+
 TEST(ReplaceFileContents, NewFileTakesTheUmask) {
   TempFolder dir;
   ScopedUmask mask(027);
-  const std::string path = dir.File("new.ini");
-  EXPECT_FALSE(ReplaceFileContents(path, "[S]\nk=1\n"));
-  EXPECT_EQ(ReadFile(path), "[S]\nk=1\n");
-  EXPECT_EQ(ModeOf(path), 0640u);
-  EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"new.ini"});
+  ExpectReplacedAlone(dir, "new.ini", "[S]\nk=1\n", 0640u);
 }
 
 TEST(ReplaceFileContents, ExistingFileKeepsItsMode) {
@@ -107,10 +114,7 @@ TEST(ReplaceFileContents, ExistingFileKeepsItsMode) {
   const std::string path = dir.File("a.ini");
   WriteFile(path, std::string(5000, 'o'));
   ::chmod(path.c_str(), 0604);
-  EXPECT_FALSE(ReplaceFileContents(path, "short"));
-  EXPECT_EQ(ReadFile(path), "short");
-  EXPECT_EQ(ModeOf(path), 0604u);
-  EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"a.ini"});
+  ExpectReplacedAlone(dir, "a.ini", "short", 0604u);
 }
 
 TEST(ReplaceFileContents, SymbolicLinkKeptTargetReplaced) {

@@ -24,10 +24,6 @@ struct TitleCase {
 };
 
 const TitleCase kTitleCases[] = {
-    {"empty", "", false, ""},
-    {"empty in a UTF-8 file", "", true, ""},
-    {"ASCII", "Zone A", false, "Zone A"},
-    {"ASCII in a UTF-8 file", "Zone A", true, "Zone A"},
     {"UTF-8 without a byte-order mark", "Город", false, "Город"},
     {"UTF-8 in a UTF-8 file", "Межгород", true, "Межгород"},
     {"Windows-1251", "\xC3\xEE\xF0\xEE\xE4", false, "Город"},
@@ -41,16 +37,37 @@ const TitleCase kTitleCases[] = {
      "\uFFFD\uFFFD\uFFFD"},
     {"invalid bytes among UTF-8 in a UTF-8 file", "Цена \xFF 1", true, "Цена \uFFFD 1"},
     {"a broken sequence in a UTF-8 file", "a\xE2\x82z", true, "a\uFFFD\uFFFDz"},
-    {"UTF-8 cut at the limit", Repeat("Ж", 127) + "\xD0", false, Repeat("Ж", 127)},
     {"3-byte UTF-8 cut at the limit", "a" + Repeat("Ж", 126) + "\xE2\x82", false,
      "a" + Repeat("Ж", 126)},
-    {"UTF-8 cut at the limit in a UTF-8 file", Repeat("Ж", 127) + "\xD0", true, Repeat("Ж", 127)},
     {"Windows-1251 at the limit", Repeat("\xD6", 255), false, Repeat("Ц", 255)},
 };
 
 TEST(TitleToUtf8, OneRuleForEveryView) {
   for (const TitleCase& c : kTitleCases) {
     EXPECT_EQ(TitleToUtf8(c.bytes, c.utf8_file), c.shown) << c.name;
+  }
+}
+
+// Bytes that show the same whether or not the file starts with a UTF-8
+// byte-order mark.
+struct EitherFileCase {
+  const char* name;
+  std::string bytes;
+  std::string shown;
+};
+
+const EitherFileCase kEitherFileCases[] = {
+    {"empty", "", ""},
+    {"ASCII", "Zone A", "Zone A"},
+    {"UTF-8 cut at the limit", Repeat("Ж", 127) + "\xD0", Repeat("Ж", 127)},
+};
+
+TEST(TitleToUtf8, TheSameInEitherFile) {
+  for (const EitherFileCase& c : kEitherFileCases) {
+    for (const bool utf8_file : {false, true}) {
+      EXPECT_EQ(TitleToUtf8(c.bytes, utf8_file), c.shown)
+          << c.name << (utf8_file ? " in a UTF-8 file" : "");
+    }
   }
 }
 

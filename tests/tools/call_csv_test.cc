@@ -2,32 +2,40 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 namespace zp::tool {
 namespace {
 
+// One of the parsers of a whole-number field: dates, start times, durations.
+using WholeNumberParser = std::optional<std::int32_t> (*)(std::string_view);
+
 TEST(CallCsv, ParsesTheFieldForms) {
-  EXPECT_EQ(ParseDate("2023-03-15"), 45000);
-  EXPECT_EQ(ParseDate("1899-12-30"), 0);
-  EXPECT_EQ(ParseDate("1899-12-29"), -1);
-  EXPECT_EQ(ParseDate("2024-02-29"), 45351);
-  EXPECT_EQ(ParseDate("45003"), 45003);
-  EXPECT_EQ(ParseDate("-7"), -7);
-  EXPECT_EQ(ParseStartTime("08:00:00"), 28800);
-  EXPECT_EQ(ParseStartTime("23:59:59"), 86399);
-  EXPECT_EQ(ParseStartTime("28799"), 28799);
-  EXPECT_EQ(ParseZonePrice("1.5"), 1.5);
-  EXPECT_EQ(ParseZonePrice("2.50"), 2.5);
-  EXPECT_EQ(ParseZonePrice("-1"), -1.0);
-  EXPECT_EQ(ParseWholeNumber("61"), 61);
-  EXPECT_EQ(ParseWholeNumber("+61"), 61);
-  EXPECT_EQ(ParseWholeNumber("-61"), -61);
-  EXPECT_EQ(ParseZonePrice("+2.5"), 2.5);
+  struct Case {
+    WholeNumberParser parse;
+    const char* text;
+    std::int32_t expected;
+  };
+  static const Case kCases[] = {
+      {ParseDate, "2023-03-15", 45000},    {ParseDate, "1899-12-30", 0},
+      {ParseDate, "1899-12-29", -1},       {ParseDate, "2024-02-29", 45351},
+      {ParseDate, "45003", 45003},         {ParseDate, "-7", -7},
+      {ParseStartTime, "08:00:00", 28800}, {ParseStartTime, "23:59:59", 86399},
+      {ParseStartTime, "28799", 28799},    {ParseWholeNumber, "61", 61},
+      {ParseWholeNumber, "+61", 61},       {ParseWholeNumber, "-61", -61},
+  };
+  for (const Case& c : kCases) EXPECT_EQ(c.parse(c.text), c.expected) << "\"" << c.text << "\"";
+  static const std::pair<const char*, double> kZones[] = {
+      {"1.5", 1.5}, {"2.50", 2.5}, {"-1", -1.0}, {"+2.5", 2.5}};
+  for (const auto& [zone, expected] : kZones) {
+    EXPECT_EQ(ParseZonePrice(zone), expected) << "zone \"" << zone << "\"";
+  }
 }
 
 TEST(CallCsv, RejectsWhatIsNotAField) {
   struct Case {
     const char* name;
-    std::optional<std::int32_t> (*parse)(std::string_view);
+    WholeNumberParser parse;
     const char* text;
   };
   static const Case kCases[] = {

@@ -108,12 +108,24 @@ class JsonReader {
     return Number(out.number);
   }
 
-  bool Object(Json& out, int depth) {
-    out.type = Json::kObject;
+  // The items of an object or an array, from its opening bracket to `close`,
+  // separated by commas; `item` reads one.
+  template <typename ReadItem>
+  bool Items(std::string_view close, ReadItem item) {
     ++pos_;
     Blanks();
-    if (Literal("}")) return true;
+    if (Literal(close)) return true;
     for (;;) {
+      if (!item()) return false;
+      Blanks();
+      if (Literal(close)) return true;
+      if (!Literal(",")) return false;
+    }
+  }
+
+  bool Object(Json& out, int depth) {
+    out.type = Json::kObject;
+    return Items("}", [&] {
       Blanks();
       std::string name;
       if (pos_ >= text_.size() || text_[pos_] != '"' || !String(name)) return false;
@@ -122,25 +134,18 @@ class JsonReader {
       Json value;
       if (!Value(value, depth + 1)) return false;
       out.members.emplace_back(std::move(name), std::move(value));
-      Blanks();
-      if (Literal("}")) return true;
-      if (!Literal(",")) return false;
-    }
+      return true;
+    });
   }
 
   bool Array(Json& out, int depth) {
     out.type = Json::kArray;
-    ++pos_;
-    Blanks();
-    if (Literal("]")) return true;
-    for (;;) {
+    return Items("]", [&] {
       Json value;
       if (!Value(value, depth + 1)) return false;
       out.items.push_back(std::move(value));
-      Blanks();
-      if (Literal("]")) return true;
-      if (!Literal(",")) return false;
-    }
+      return true;
+    });
   }
 
   static void AppendUtf8(std::uint32_t cp, std::string& out) {

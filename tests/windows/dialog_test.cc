@@ -216,6 +216,15 @@ void SendKeys(std::string_view keys) {
   EXPECT_EQ(SendInput(static_cast<UINT>(input.size()), input.data(), sizeof(INPUT)), input.size());
 }
 
+// A step of the operator's: the clipboard gets `text`, then `keys` are
+// pressed (as SendKeys names them).
+std::function<void(HWND)> WithClipboard(std::wstring text, std::string keys) {
+  return [text = std::move(text), keys = std::move(keys)](HWND) {
+    SetClipboardText(text);
+    SendKeys(keys);
+  };
+}
+
 struct KeyRow {
   std::string name;
   std::string keys;
@@ -306,6 +315,16 @@ class Operator {
   UINT_PTR timer_ = 0;
 };
 
+// The lines of `saved` that differ from the point tariff's, each as
+// "<line>: <old text> -> <new text>".
+std::vector<std::string> ChangesToPointTariff(const std::string& saved) {
+  std::vector<std::string> out;
+  for (const LineChange& c : ChangedLines(kPointTariff, saved)) {
+    out.push_back(std::to_string(c.line) + ": " + c.before + " -> " + c.after);
+  }
+  return out;
+}
+
 class DialogTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -340,6 +359,26 @@ class DialogTest : public ::testing::Test {
 
   double Price(std::int32_t start, double zone) const {
     return plugin_.Price(kWednesday, start, 61, zone);
+  }
+
+  // Plays an operator who types 3 into column 1's Price1 and presses Enter,
+  // meets the save error's box, runs `check` on it and confirms it; expects
+  // SetParams to report the failed save, and prints what the box said.
+  void MeetTheSaveError(const std::function<void(HWND box)>& check) {
+    std::wstring box_text;
+    Operator op;
+    op.Then(L"Параметры", [](HWND) {
+      Operator::Key(VK_DOWN);
+      Operator::Type(L"3");
+      Operator::Key(VK_RETURN);
+    });
+    op.Then(L"ZonePricer", [&](HWND box) {
+      check(box);
+      box_text = ChildTexts(box);
+      PostMessageW(box, WM_COMMAND, IDOK, 0);
+    });
+    EXPECT_EQ(RunSetParams(op), 2);
+    std::printf("the save error box says: %s\n", WideToUtf8(box_text).c_str());
   }
 
   static HWND Editor(HWND dialog) {
@@ -510,28 +549,17 @@ TEST_F(DialogTest, TheFormIsLaidOutAsDesignedAndModalToTheHostWindow) {
 TEST_F(DialogTest, AFailedSaveIsShownOwnedByTheHostWindowAndReported) {
   ASSERT_TRUE(SetFileAttributesA(settings_.c_str(), FILE_ATTRIBUTE_READONLY));
   const std::wstring expected = L"Unable to write to " + AnsiToWide(settings_);
-  std::wstring box_text;
-  Operator op;
-  op.Then(L"Параметры", [](HWND) {
-    Operator::Key(VK_DOWN);
-    Operator::Type(L"3");
-    Operator::Key(VK_RETURN);
-  });
-  op.Then(L"ZonePricer", [&](HWND box) {
+  MeetTheSaveError([&](HWND box) {
     EXPECT_EQ(GetWindow(box, GW_OWNER), host_);
     // The first line exactly, then the cause in the user's language.
     EXPECT_TRUE(HasChildWithText(box, expected + L"\nПричина: " +
                                           Utf8ToWide(CauseInUserLanguage(
                                               std::make_error_code(std::errc::permission_denied)))))
         << "no \"Unable to write to <path>\" and its cause in the box";
-    box_text = ChildTexts(box);
-    PostMessageW(box, WM_COMMAND, IDOK, 0);
   });
-  EXPECT_EQ(RunSetParams(op), 2);
   EXPECT_EQ(ReadBytes(settings_), kRussianTariff);
   EXPECT_EQ(Price(28800, 1.5), 6.00) << "the confirmed values are in force";
   SetFileAttributesA(settings_.c_str(), FILE_ATTRIBUTE_NORMAL);
-  std::printf("the save error box says: %s\n", WideToUtf8(box_text).c_str());
 }
 
 // A full disk: full_disk_test.sh gives the folder, on a file system it has
@@ -545,21 +573,10 @@ TEST_F(DialogTest, AFullDiskIsTheCauseTheSaveErrorBoxGives) {
   const std::wstring expected =
       L"Unable to write to " + AnsiToWide(settings) + L"\nПричина: " +
       Utf8ToWide(CauseInUserLanguage(std::make_error_code(std::errc::no_space_on_device)));
-  std::wstring box_text;
-  Operator op;
-  op.Then(L"Параметры", [](HWND) {
-    Operator::Key(VK_DOWN);
-    Operator::Type(L"3");
-    Operator::Key(VK_RETURN);
-  });
-  op.Then(L"ZonePricer", [&](HWND box) {
+  MeetTheSaveError([&](HWND box) {
     EXPECT_TRUE(HasChildWithText(box, expected)) << WideToUtf8(ChildTexts(box));
-    box_text = ChildTexts(box);
-    PostMessageW(box, WM_COMMAND, IDOK, 0);
   });
-  EXPECT_EQ(RunSetParams(op), 2);
   EXPECT_EQ(ReadBytes(settings), before) << "the file keeps its old text";
-  std::printf("the save error box says: %s\n", WideToUtf8(box_text).c_str());
 }
 
 // Under this Russian locale a decimal point does not read: the operator's
@@ -578,12 +595,8 @@ TEST_F(DialogTest, OnAFileWrittenWithPointsOneEditChangesOneLine) {
     Operator::Key(VK_RETURN);
   });
   EXPECT_EQ(RunSetParams(op), 0);
-  const std::string saved = ReadBytes(settings_);
-  const std::vector<LineChange> changes = ChangedLines(kPointTariff, saved);
-  ASSERT_EQ(changes.size(), 1u) << saved;
-  EXPECT_EQ(changes[0].line, 12u);
-  EXPECT_EQ(changes[0].before, "Price1=1\r\n");
-  EXPECT_EQ(changes[0].after, "Price1=2,75\r\n");
+  EXPECT_EQ(ChangesToPointTariff(ReadBytes(settings_)),
+            std::vector<std::string>{"12: Price1=1\r\n -> Price1=2,75\r\n"});
   EXPECT_EQ(Price(28800, 1.5), 0.0) << "the mark that did not read keeps its default";
 }
 
@@ -741,10 +754,7 @@ TEST_F(DialogTest, TheTableOfKeySequencesDecidesWhetherTheFileChanges) {
 
 TEST_F(DialogTest, ShiftArrowsSelectABlockAndCtrlCCopiesItsShownTexts) {
   Operator op;
-  op.Then(L"Параметры", [](HWND) {
-    SetClipboardText(L"");
-    SendKeys("shift+Down shift+Down shift+Right");
-  });
+  op.Then(L"Параметры", WithClipboard(L"", "shift+Down shift+Down shift+Right"));
   op.Then(L"Параметры", [](HWND dialog) {
     EXPECT_EQ(Selection(dialog), "1,1-2,3");
     EXPECT_EQ(CurrentCell(dialog), MAKELONG(1, 1)) << "the editor stays on the current cell";
@@ -803,12 +813,9 @@ TEST_F(DialogTest, AMouseDragSelectsABlock) {
 
 TEST_F(DialogTest, ASpreadsheetBlockPastesIntoTheValueCellsAndOkSavesExactlyThose) {
   Operator op;
-  op.Then(L"Параметры", [](HWND) {
-    // Three rows of two cells as a spreadsheet copies them: CRLF, a line
-    // end after the last row, a quoted cell.
-    SetClipboardText(L"4\t5\r\n\"6,5\"\t7\r\n8\t9\r\n");
-    SendKeys("Down ctrl+v");
-  });
+  // Three rows of two cells as a spreadsheet copies them: CRLF, a line end
+  // after the last row, a quoted cell.
+  op.Then(L"Параметры", WithClipboard(L"4\t5\r\n\"6,5\"\t7\r\n8\t9\r\n", "Down ctrl+v"));
   op.Then(L"Параметры", [](HWND dialog) {
     EXPECT_EQ(CurrentCell(dialog), MAKELONG(1, 2));
     EXPECT_EQ(WindowText(Editor(dialog)), L"4");
@@ -843,10 +850,7 @@ TEST_F(DialogTest, ASpreadsheetBlockPastesIntoTheValueCellsAndOkSavesExactlyThos
 
 TEST_F(DialogTest, ASingleValuePastesIntoTheEditorAsTyping) {
   Operator op;
-  op.Then(L"Параметры", [](HWND) {
-    SetClipboardText(L"25\r\n");
-    SendKeys("End BackSpace BackSpace ctrl+v");
-  });
+  op.Then(L"Параметры", WithClipboard(L"25\r\n", "End BackSpace BackSpace ctrl+v"));
   op.Then(L"Параметры", [](HWND dialog) {
     EXPECT_EQ(WindowText(Editor(dialog)), L"1,25");
     EXPECT_EQ(Selection(dialog), "1,1-1,1");
@@ -909,15 +913,10 @@ TEST_F(DialogTest, CellsThatWillNotReadOrDidNotReadFromTheFileAreMarked) {
   // What OK stores is what it stored without the marks: the typed mark, the
   // old value (the default) for the cells that are not numbers, and the
   // lines of the values that did not read and were not edited untouched.
-  const std::string saved = ReadBytes(settings_);
-  const std::vector<LineChange> changes = ChangedLines(kPointTariff, saved);
-  ASSERT_EQ(changes.size(), 3u) << saved;
-  EXPECT_EQ(changes[0].line, 10u);
-  EXPECT_EQ(changes[0].after, "MarkPrice=2\r\n");
-  EXPECT_EQ(changes[1].line, 13u);
-  EXPECT_EQ(changes[1].after, "Price2 = 0\r\n");
-  EXPECT_EQ(changes[2].line, 17u);
-  EXPECT_EQ(changes[2].after, "MarkPrice=0\r\n");
+  EXPECT_EQ(ChangesToPointTariff(ReadBytes(settings_)),
+            (std::vector<std::string>{"10: MarkPrice=1.5\r\n -> MarkPrice=2\r\n",
+                                      "13: Price2 = 0.8 ; evening\r\n -> Price2 = 0\r\n",
+                                      "17: MarkPrice=2.5\r\n -> MarkPrice=0\r\n"}));
 }
 
 // The system's words for the causes of a failed save, in the user's

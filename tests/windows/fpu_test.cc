@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "tests/cases/fpu_host_checks.h"
+#include "tests/support/host_fpu_fixture.h"
 #include "tests/support/host_fpu_state.h"
 #include "tests/support/host_record.h"
 #include "tests/windows/win32_test_support.h"
@@ -19,7 +19,7 @@ std::uint32_t Arg(const void* pointer) {
   return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(pointer));
 }
 
-class FpuTest : public ::testing::TestWithParam<HostFpuState> {
+class FpuTest : public HostFpuFixture {
  public:
   void SetUp() override { ASSERT_TRUE(plugin_.loaded()); }
 
@@ -30,10 +30,9 @@ class FpuTest : public ::testing::TestWithParam<HostFpuState> {
     }
     const std::string path = folder_.path();
     StdcallResult result{};
-    const FpuAfterCall after = CallUnderHostState(
-        GetParam(), [&] { result = CallStdcall2(plugin_.init, Arg(path.c_str()), 0); });
+    const FpuAfterCall after =
+        CallInitUnderHostState([&] { result = CallStdcall2(plugin_.init, Arg(path.c_str()), 0); });
     EXPECT_EQ(result.stack_change, 0);
-    EXPECT_EQ(WhatChanged(GetParam(), after), "") << "after Init";
     return after;
   }
 
@@ -42,35 +41,20 @@ class FpuTest : public ::testing::TestWithParam<HostFpuState> {
     unsigned char record[160] = {};
     PutCall(record, day, start, duration);
     StdcallResult result{};
-    const FpuAfterCall after = CallUnderHostState(
-        GetParam(), [&] { result = CallStdcall2(plugin_.calc_price, Arg(record), Arg(&zone)); });
+    CallPriceUnderHostState(
+        [&] { result = CallStdcall2(plugin_.calc_price, Arg(record), Arg(&zone)); });
     EXPECT_EQ(result.stack_change, 0);
-    EXPECT_EQ(WhatChanged(GetParam(), after), "") << "after CalcPrice";
-    after_price_ = after;
     return GetDouble(record, kCallCostAt);
   }
-  const FpuAfterCall& AfterLastPrice() const { return after_price_; }
 
  private:
-  FpuAfterCall after_price_{};
   Plugin plugin_;
   TempFolder folder_{"fpu"};
 };
 
-TEST_P(FpuTest, DecimalsReadExactlyAndMarksMatch) { ExpectDecimalMarkCosts(*this); }
-
-TEST_P(FpuTest, SharedCasesCostTheSameBitForBit) { ExpectSharedCaseCosts(*this); }
-
-TEST_P(FpuTest, AnOverflowingCostRaisesNothingInTheHost) { ExpectOverflowingCost(*this); }
-
 // The 32-bit DLL does its arithmetic on the x87 and none in SSE: Init raises
 // no SSE flag, and the host's MXCSR comes back exactly as it was.
-TEST_P(FpuTest, FlagsTheHostMasksAreLeftSet) { ExpectMaskedSseFlagsLeftSet(*this, GetParam(), 0); }
-
-TEST_P(FpuTest, X87FlagsTheHostMasksAreLeftSet) { ExpectMaskedX87FlagsLeftSet(*this, GetParam()); }
-
-INSTANTIATE_TEST_SUITE_P(HostStates, FpuTest, ::testing::ValuesIn(kHostFpuStates),
-                         [](const auto& info) { return TestNameOf(info.param); });
+ZP_HOST_FPU_TESTS(FpuTest, 0);
 
 }  // namespace
 }  // namespace zp::test

@@ -11,6 +11,7 @@
 #include "settings/file_encoding.h"
 #include "settings/ini_text.h"
 #include "settings/text_bytes.h"
+#include "tests/support/loaded_ini_keys.h"
 #include "tests/support/utf16_bytes.h"
 #include "tests/windows/win32_test_support.h"
 
@@ -64,32 +65,11 @@ const TrickyFile kTrickyFiles[] = {
     {"blank lines only", "\r\n  \r\n\t\r\n"},
 };
 
-// The keys the plug-in reads, and spellings of them the system also finds.
-const IniKey kPluginKeys[] = {
-    {"Parameters", "Col1label"},
-    {"Parameters", "Col2label"},
-    {"Parameters", "TimeBoundary1"},
-    {"Parameters", "TimeBoundary2"},
-    {"Parameters", "TimeBoundary3"},
-    {"Parameters", "RoundPeriod"},
-    {"Area1", "MarkPrice"},
-    {"Area1", "PriceWE"},
-    {"Area1", "Price1"},
-    {"Area1", "Price2"},
-    {"Area1", "Price3"},
-    {"Area2", "MarkPrice"},
-    {"Area2", "PriceWE"},
-    {"Area2", "Price1"},
-    {"Area2", "Price2"},
-    {"Area2", "Price3"},
-    {"AREA1", "MARKPRICE"},
-    {"area1", "markprice"},
-    {" Area1 ", " MarkPrice "},
-    {"Area1", "Mark Price"},
-    {"", "MarkPrice"},
-    {"", ""},
-    {"Area1", ""},
-    {"Area1", ";MarkPrice"},
+// Spellings of the keys the plug-in reads that the system also finds.
+const IniKey kOtherSpellings[] = {
+    {"AREA1", "MARKPRICE"},  {"area1", "markprice"},  {" Area1 ", " MarkPrice "},
+    {"Area1", "Mark Price"}, {"", "MarkPrice"},       {"", ""},
+    {"Area1", ""},           {"Area1", ";MarkPrice"},
 };
 
 // NUL-separated names as the system lists them; `length` excludes the final
@@ -160,7 +140,8 @@ void CompareWithTheSystem(const std::string& name, const std::string& bytes) {
   ASSERT_TRUE(WriteBytes(path, bytes));
 
   std::vector<std::pair<std::string, std::string>> keys;
-  for (const IniKey& key : kPluginKeys) keys.emplace_back(key.section, key.key);
+  for (const IniKey& key : kLoadedIniKeys) keys.emplace_back(key.section, key.key);
+  for (const IniKey& key : kOtherSpellings) keys.emplace_back(key.section, key.key);
   std::set<std::string> seen_sections;
   for (const std::string& section : SystemSections(path)) {
     if (!seen_sections.insert(section).second) continue;

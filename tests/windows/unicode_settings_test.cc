@@ -39,29 +39,37 @@ std::string SystemValue(const std::string& path, std::string_view section, std::
   return std::string(buffer, n);
 }
 
+// Writes the Russian tariff into `folder` as each of kFiles in turn, and
+// after each runs `check` with the settings file's path and the file's kind.
+template <typename Check>
+void ForEachByteOrder(const TempFolder& folder, Check check) {
+  const std::string path = folder.File("ZonePricer.ini");
+  for (const Utf16File& file : kFiles) {
+    SCOPED_TRACE(file.name);
+    ASSERT_TRUE(WriteBytes(path, file.bytes(kRussianTariff)));
+    check(path, file);
+    if (::testing::Test::HasFatalFailure()) return;  // as a failed ASSERT in the loop would
+  }
+}
+
 TEST(UnicodeSettingsTest, TheExampleCallCostsTwoFromEitherByteOrder) {
   ASSERT_EQ(platform::DecimalSeparator(), ',') << "expected a Russian user locale";
   Plugin plugin;
   ASSERT_TRUE(plugin.loaded());
   TempFolder folder("utf16-host");
-  for (const Utf16File& file : kFiles) {
-    SCOPED_TRACE(file.name);
-    ASSERT_TRUE(WriteBytes(folder.File("ZonePricer.ini"), file.bytes(kRussianTariff)));
+  ForEachByteOrder(folder, [&](const std::string&, const Utf16File&) {
     plugin.Init(nullptr, 0);
     EXPECT_EQ(plugin.Init(folder.path().c_str(), 0), 0);
     EXPECT_EQ(plugin.Price(kWednesday, 28800, 61, 1.5), 2.0);
     EXPECT_EQ(plugin.Price(kWednesday, 28800, 61, 2.5), 4.8);
-  }
+  });
 }
 
 // Every key the plug-in reads, as GetPrivateProfileStringA returns it (in the
 // ANSI code page) and as our loader reads it (titles in UTF-8).
 TEST(UnicodeSettingsTest, KeysReadAsTheSystemReadsThem) {
   TempFolder folder("utf16-system");
-  const std::string path = folder.File("ZonePricer.ini");
-  for (const Utf16File& file : kFiles) {
-    SCOPED_TRACE(file.name);
-    ASSERT_TRUE(WriteBytes(path, file.bytes(kRussianTariff)));
+  ForEachByteOrder(folder, [](const std::string& path, const Utf16File&) {
     TTariffParams params{};
     const LoadReport report = LoadParamsWithReport(path, params);
     for (const KeyReading& r : report.keys) {
@@ -69,15 +77,12 @@ TEST(UnicodeSettingsTest, KeysReadAsTheSystemReadsThem) {
                 platform::SingleByteToUtf8(SystemValue(path, r.section, r.key)))
           << r.section << "." << r.key;
     }
-  }
+  });
 }
 
 TEST(UnicodeSettingsTest, ASaveKeepsTheEncodingAndEveryOtherLine) {
   TempFolder folder("utf16-save");
-  const std::string path = folder.File("ZonePricer.ini");
-  for (const Utf16File& file : kFiles) {
-    SCOPED_TRACE(file.name);
-    ASSERT_TRUE(WriteBytes(path, file.bytes(kRussianTariff)));
+  ForEachByteOrder(folder, [](const std::string& path, const Utf16File& file) {
     TTariffParams params{};
     LoadParams(path, params);
     ASSERT_TRUE(SaveParams(path, params).ok);
@@ -90,7 +95,7 @@ TEST(UnicodeSettingsTest, ASaveKeepsTheEncodingAndEveryOtherLine) {
     // And the system still reads it as Unicode.
     EXPECT_EQ(SystemValue(path, "Parameters", "Col1label"), "\xC3\xEE\xF0\xEE\xE4");
     EXPECT_EQ(SystemValue(path, "Area1", "Price1"), "1,25");
-  }
+  });
 }
 
 }  // namespace
