@@ -12,7 +12,7 @@ namespace zp::test {
 
 // Mixed line ends and a note after one value; UTF-8 titles without a
 // byte-order mark. Under a comma locale only Price1 of each column reads.
-// Line 12 holds Area1's Price1, line 6 Area1's MarkPrice, line 10 its PriceWE.
+// Line 12 holds Area1's Price1, line 10 Area1's MarkPrice, line 11 its PriceWE.
 inline constexpr char kPointTariff[] =
     "[Parameters]\r\n"
     "Col1label=Город\r\n"

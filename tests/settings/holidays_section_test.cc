@@ -57,7 +57,9 @@ TEST(HolidaysSection, EachItem) {
     ASSERT_EQ(reading.items.size(), 1u);
     EXPECT_EQ(reading.items[0].text, row.Text);
     EXPECT_EQ(reading.items[0].problem, row.Problem);
-    if (row.Problem == P::kNone) EXPECT_EQ(reading.items[0].date, row.Date);
+    if (row.Problem == P::kNone) {
+      EXPECT_EQ(reading.items[0].date, row.Date);
+    }
   }
 }
 
@@ -95,6 +97,19 @@ const KeysRow kKeysRows[] = {
      1},
     {"only the first line of a key", "[Holidays]\nDays=01.01\nDAYS=08.03\n", {"Days"}, 1},
     {"a key without '=' is missing", "[Holidays]\nDays\nWorkdays=01.11.2025\n", {"Workdays"}, 1},
+    // A text that never names the section is not read for it at all; the
+    // name in any case or wherever it stands still is.
+    {"the name in another case, among blanks", "[ hOLIDAYS ]\nDays=01.01\n", {"Days"}, 1},
+    {"the name after a long text",
+     "[Parameters]\n; holidayz, Holiday, HOLIDAY\nRoundPeriod=60\n[Holidays]\nDays=01.01\n",
+     {"Days"},
+     1},
+    {"the name in a comment only",
+     "; Holidays: none this year\n[Parameters]\nRoundPeriod=60\n",
+     {},
+     0},
+    {"the name cut by a line end", "[Holi\ndays]\nDays=01.01\n", {}, 0},
+    {"a text shorter than the name", "[Holi", {}, 0},
 };
 
 TEST(HolidaysSection, Keys) {
