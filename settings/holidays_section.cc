@@ -71,7 +71,10 @@ void AddItems(HolidayReading& reading, HolidayKind kind, const std::string& key,
     const std::string_view text = TrimItem(value.substr(start, comma - start));
     start = comma + 1;
     if (text.empty()) continue;
-    HolidayItem item{kind, key, std::string(text)};
+    HolidayItem item;
+    item.kind = kind;
+    item.key = key;
+    item.text = text;
     ReadItem(item);
     reading.items.push_back(std::move(item));
   }
