@@ -7,13 +7,13 @@
 
 namespace zp::tool {
 
-void JsonWriter::BeginObject() { Open('{', true); }
+void JsonWriter::BeginObject() { Open('{'); }
 void JsonWriter::EndObject() { Close('}'); }
-void JsonWriter::BeginArray() { Open('[', false); }
+void JsonWriter::BeginArray() { Open('['); }
 void JsonWriter::EndArray() { Close(']'); }
 
 JsonWriter& JsonWriter::Key(std::string_view name) {
-  if (levels_.back().count++ > 0) out_ += ',';
+  if (levels_.back()++ > 0) out_ += ',';
   NewLine();
   Quoted(name);
   out_ += ": ";
@@ -48,15 +48,15 @@ void JsonWriter::Null() {
   out_ += "null";
 }
 
-void JsonWriter::Open(char bracket, bool is_object) {
+void JsonWriter::Open(char bracket) {
   BeforeValue();
   out_ += bracket;
-  levels_.push_back({is_object, 0});
+  levels_.push_back(0);
 }
 
 // An empty container closes right after its bracket: "{}" or "[]".
 void JsonWriter::Close(char bracket) {
-  const bool empty = levels_.back().count == 0;
+  const bool empty = levels_.back() == 0;
   levels_.pop_back();
   if (!empty) NewLine();
   out_ += bracket;
@@ -68,7 +68,7 @@ void JsonWriter::BeforeValue() {
     return;
   }
   if (levels_.empty()) return;
-  if (levels_.back().count++ > 0) out_ += ',';
+  if (levels_.back()++ > 0) out_ += ',';
   NewLine();
 }
 

@@ -39,18 +39,14 @@ class JsonWriter {
   const std::string& text() const { return out_; }
 
  private:
-  struct Level {
-    bool is_object;
-    std::size_t count;
-  };
-  void Open(char bracket, bool is_object);
+  void Open(char bracket);
   void Close(char bracket);
   void BeforeValue();
   void NewLine();
   void Quoted(std::string_view text);
 
   std::string out_;
-  std::vector<Level> levels_;
+  std::vector<std::size_t> levels_;  // per open container: the items written in it
   bool after_key_ = false;
 };
 

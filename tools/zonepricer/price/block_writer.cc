@@ -24,20 +24,16 @@ bool ReportProblem(const Problem& problem, long long first_line) {
 }
 
 bool BlockWriter::Write(const Block& block, const std::vector<Problem>& more) {
-  if (more.empty()) {
-    for (const Problem& p : block.problems) {
-      if (ReportProblem(p, line_)) stopped_ = true;
-    }
-  } else {
+  std::vector<const Problem*> problems;
+  for (const Problem& p : block.problems) problems.push_back(&p);
+  if (!more.empty()) {
     // Each list is in line order and a block holds few.
-    std::vector<const Problem*> problems;
-    for (const Problem& p : block.problems) problems.push_back(&p);
     for (const Problem& p : more) problems.push_back(&p);
     std::stable_sort(problems.begin(), problems.end(),
                      [](const Problem* a, const Problem* b) { return a->line < b->line; });
-    for (const Problem* p : problems) {
-      if (ReportProblem(*p, line_)) stopped_ = true;
-    }
+  }
+  for (const Problem* p : problems) {
+    if (ReportProblem(*p, line_)) stopped_ = true;
   }
   AddTotals(totals_, block.totals, line_);
   line_ += block.lines;
